@@ -1,0 +1,11 @@
+// The edge detection pass: a 24-bit picture in, its black-and-white edge map out.
+#pragma once
+
+#include "Graphics.h"
+
+// Runs the whole pass over a copy of source and returns the edge map: a pf24bit
+// picture of source's size whose pixels are black (0, 0, 0) or white
+// (255, 255, 255). source is left unchanged. An empty source gives an empty
+// result. Throws EOutOfMemory when the planes cannot be allocated; everything
+// allocated so far is released first.
+TBitmap DetectEdges(const TBitmap& source);

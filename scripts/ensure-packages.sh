@@ -1,0 +1,20 @@
+# Sourced by ./run, ./test and .ci/run: installs the Debian packages that are
+# missing, with sudo when not root. Usage: ensure_packages NAME...
+ensure_packages() {
+    local missing=() pkg
+    for pkg in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$pkg")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}" >&2
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+}
+
+# What building and testing the project needs.
+BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config libgtest-dev
+                qt6-base-dev qt6-base-dev-tools libgl-dev libhwy-dev)

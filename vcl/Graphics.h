@@ -1,0 +1,116 @@
+// The graphics classes of the platform layer: TBitmap and TPicture. No GUI
+// dependency: pictures live in memory and are read from and written to BMP files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+enum TPixelFormat { pfDevice, pf1bit, pf2bit, pf4bit, pf8bit, pf16bit, pf24bit, pf32bit };
+
+// One palette entry, in the byte order of a BMP colour table.
+struct TRGBQuad {
+    std::uint8_t Blue = 0;
+    std::uint8_t Green = 0;
+    std::uint8_t Red = 0;
+    std::uint8_t Reserved = 0;
+    friend bool operator==(const TRGBQuad&, const TRGBQuad&) = default;
+};
+
+// Where the channels of a 16- or 32-bit pixel lie. A zero mask means the
+// channel is absent (alpha usually is).
+struct TColorMasks {
+    std::uint32_t Red = 0;
+    std::uint32_t Green = 0;
+    std::uint32_t Blue = 0;
+    std::uint32_t Alpha = 0;
+    friend bool operator==(const TColorMasks&, const TColorMasks&) = default;
+};
+
+// A picture held in memory, rows addressed from the top.
+//
+// Copies share their pixels until one of them asks for writable rows, so
+// Assign and copying are cheap and a write through one copy never shows in
+// another.
+class TBitmap {
+public:
+    TBitmap();
+    TBitmap(const TBitmap&) = default;
+    TBitmap(TBitmap&&) noexcept = default;
+    TBitmap& operator=(const TBitmap&) = default;
+    TBitmap& operator=(TBitmap&&) noexcept = default;
+    ~TBitmap();
+
+    int Width() const noexcept;
+    int Height() const noexcept;
+    bool Empty() const noexcept { return Width() == 0 || Height() == 0; }
+
+    // A new bitmap is pf24bit and 0 x 0.
+    TPixelFormat PixelFormat() const noexcept;
+    // Converting to pf24bit works from every format; setting the current format
+    // changes nothing; any other conversion throws Exception.
+    void SetPixelFormat(TPixelFormat format);
+
+    // Resizes to width x height of the current format; every pixel (index 0 for
+    // palette formats) becomes black. Throws EOutOfMemory or Exception for sizes
+    // that cannot be held.
+    void SetSize(int width, int height);
+
+    // Row y counted from the top. A row holds at least
+    // ceil(Width * bits per pixel / 8) bytes and may be padded beyond them.
+    // The writable form gives this bitmap its own copy of shared pixels first.
+    std::uint8_t* ScanLine(int y);
+    const std::uint8_t* ScanLine(int y) const;
+    // Bytes from the start of one row to the start of the next.
+    std::ptrdiff_t RowStride() const noexcept;
+
+    // Palette of pf1bit, pf2bit, pf4bit and pf8bit pictures. Indexes beyond it
+    // are black.
+    const std::vector<TRGBQuad>& Palette() const noexcept;
+    void SetPalette(std::vector<TRGBQuad> palette);
+    // Channel layout of pf16bit and pf32bit pictures.
+    TColorMasks Masks() const noexcept;
+    void SetMasks(const TColorMasks& masks);
+
+    // Takes the same picture as source: size, format, palette, masks and pixels.
+    void Assign(const TBitmap& source);
+
+    // Replaces the picture with the one in a BMP file or buffer. Throws
+    // EFOpenError, EReadError or EInvalidGraphic with the platform's message;
+    // on failure the bitmap keeps its previous picture.
+    void LoadFromFile(const std::string& fileName);
+    void LoadFromBuffer(std::span<const std::uint8_t> data);
+
+    // Writes the picture as a 24-bit BMP (bottom-up, 40-byte header), converting
+    // a copy when the bitmap is in another format.
+    void SaveToFile(const std::string& fileName) const;
+    std::vector<std::uint8_t> SaveToBuffer() const;
+
+    struct TStorage;
+
+private:
+    std::shared_ptr<TStorage> Storage;
+    TStorage& Detach();
+};
+
+// Holds one picture, as a bitmap.
+class TPicture {
+public:
+    // The held picture; a picture that holds nothing gives an empty bitmap.
+    TBitmap& Bitmap() noexcept { return Held; }
+    const TBitmap& Bitmap() const noexcept { return Held; }
+
+    // Takes its own copy of the source and reports the change.
+    void Assign(const TBitmap& source);
+    void Assign(const TPicture& source) { Assign(source.Held); }
+
+    // Called after every Assign, so that a view can resize and repaint.
+    std::function<void()> OnChange;
+
+private:
+    TBitmap Held;
+};
