@@ -1,0 +1,13 @@
+// canny-edge: the detection pass from the command line.
+#include "CannyEdgeTool.h"
+
+#include <filesystem>
+#include <iostream>
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+    const std::string programName =
+        argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "canny-edge";
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    return RunCannyEdge(programName, args, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
+}
