@@ -1,0 +1,57 @@
+#include "ToolOptions.h"
+
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace {
+
+using TMode = TToolOptions::TMode;
+
+struct TGoodCase {
+    std::vector<std::string> Args;
+    TMode Mode;
+    std::vector<std::string> Inputs;
+    std::string Output;
+    std::string OutputDir;
+    unsigned Jobs;
+};
+
+class ToolOptionsAccepts : public testing::TestWithParam<TGoodCase> {};
+
+TEST_P(ToolOptionsAccepts, ReadsModeFilesAndJobs) {
+    const TGoodCase& c = GetParam();
+    const TToolOptions options = ParseToolOptions(c.Args);
+    EXPECT_EQ(options.Mode, c.Mode);
+    EXPECT_EQ(options.Inputs, c.Inputs);
+    EXPECT_EQ(options.Output, c.Output);
+    EXPECT_EQ(options.OutputDir, c.OutputDir);
+    EXPECT_EQ(options.Jobs, c.Jobs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ToolOptionsAccepts,
+    testing::Values(
+        TGoodCase{{"in.bmp", "out.bmp"}, TMode::Single, {"in.bmp"}, "out.bmp", "", 1},
+        TGoodCase{{"-o", "dir", "a.bmp", "b.bmp"}, TMode::Batch, {"a.bmp", "b.bmp"}, "", "dir", 1},
+        TGoodCase{{"a.bmp", "--output-dir=d", "-j3"}, TMode::Batch, {"a.bmp"}, "", "d", 3},
+        TGoodCase{
+            {"--jobs", "2", "-o", "d", "--", "-odd.bmp"}, TMode::Batch, {"-odd.bmp"}, "", "d", 2},
+        TGoodCase{{"in.bmp", "--help", "whatever"}, TMode::Help, {}, "", "", 1},
+        TGoodCase{{"--version"}, TMode::Version, {}, "", "", 1}));
+
+TEST(ToolOptions, RefusesArgumentsThatMakeNoSense) {
+    const std::vector<std::vector<std::string>> cases = {{},
+                                                         {"only-one.bmp"},
+                                                         {"a.bmp", "b.bmp", "c.bmp"},
+                                                         {"-o"},
+                                                         {"-o", "dir"},
+                                                         {"-o", "", "a.bmp"},
+                                                         {"--bogus", "a", "b"},
+                                                         {"-j", "0", "-o", "d", "a"},
+                                                         {"-jx", "-o", "d", "a"}};
+    for (const auto& args : cases) {
+        EXPECT_THROW(ParseToolOptions(args), std::invalid_argument) << testing::PrintToString(args);
+    }
+}
+
+} // namespace
