@@ -1,0 +1,22 @@
+#include "CannyEdgeMain.h"
+
+#include "Forms.h"
+#include "Unit1.h"
+
+int CannyEdgeMain(const char* programPath) {
+    TApplication application(programPath);
+    try {
+        Application->Initialize();
+        Application->CreateForm(Form1);
+        Application->Run();
+    } catch (const Exception& error) {
+        Application->ShowException(error);
+    } catch (...) {
+        try {
+            throw Exception("");
+        } catch (const Exception& error) {
+            Application->ShowException(error);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,6 @@
+#include "Buttons.h"
+
+TBitBtn::TBitBtn(QWidget* parent) : QPushButton(parent) {
+    setAutoDefault(false);
+    connect(this, &QPushButton::clicked, this, [this] { DispatchEvent(OnClick, this); });
+}
