@@ -1,0 +1,26 @@
+// The benchmark's command line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct TBenchSize {
+    int Width = 0;
+    int Height = 0;
+};
+
+struct TBenchOptions {
+    std::vector<TBenchSize> Sizes;
+    std::vector<std::string> Pictures;
+    int Repeat = 3;
+    bool Stages = true;
+    bool Library = true;
+    // Write the pictures as BMP files into this folder instead of timing them.
+    std::string WriteDir;
+    bool Help = false;
+};
+
+// Throws std::invalid_argument with a message for the user.
+TBenchOptions ParseBenchOptions(const std::vector<std::string>& args);
+
+std::string BenchUsage();

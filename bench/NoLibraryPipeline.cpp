@@ -1,0 +1,5 @@
+#include "LibraryPipeline.h"
+
+std::optional<double> TimeLibraryPipeline(const TBitmap&, int) {
+    return std::nullopt;
+}

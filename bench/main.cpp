@@ -1,0 +1,133 @@
+// canny-bench: the detection pass against the library pipeline on generated
+// pictures. Not a test: numbers depend on the machine and its load.
+#include "BenchOptions.h"
+#include "BenchPictures.h"
+#include "DetectionPass.h"
+#include "LibraryPipeline.h"
+#include "PassStages.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <limits>
+#include <map>
+#include <optional>
+#include <stdexcept>
+
+namespace {
+
+double TimePass(const TBitmap& picture, int repeat, TBitmap& edges) {
+    double best = std::numeric_limits<double>::infinity();
+    for (int run = 0; run < repeat; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        edges = DetectEdges(picture);
+        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+        best = std::min(best, spent.count());
+    }
+    return best;
+}
+
+// Fewest seconds each stage took over repeat runs.
+std::vector<TStageTime> TimeStages(const TBitmap& picture, int repeat) {
+    std::vector<TStageTime> best;
+    for (int run = 0; run < repeat; ++run) {
+        TBitmap edges;
+        const auto times = TimePassStages(picture, edges);
+        if (best.empty()) {
+            best = times;
+            continue;
+        }
+        for (std::size_t k = 0; k < times.size(); ++k)
+            best[k].Seconds = std::min(best[k].Seconds, times[k].Seconds);
+    }
+    return best;
+}
+
+double EdgeShare(const TBitmap& edges) {
+    std::size_t white = 0;
+    for (int y = 0; y < edges.Height(); ++y) {
+        const std::uint8_t* row = edges.ScanLine(y);
+        for (int x = 0; x < edges.Width(); ++x)
+            white += row[3 * x] != 0 ? 1 : 0;
+    }
+    return 100.0 * static_cast<double>(white) /
+           (static_cast<double>(edges.Width()) * edges.Height());
+}
+
+void WritePictures(const TBenchOptions& options) {
+    std::filesystem::create_directories(options.WriteDir);
+    for (const TBenchSize& size : options.Sizes) {
+        for (const std::string& name : options.Pictures) {
+            const auto path = std::filesystem::path(options.WriteDir) /
+                              (name + "-" + std::to_string(size.Width) + "x" +
+                               std::to_string(size.Height) + ".bmp");
+            MakeBenchPicture(name, size.Width, size.Height).SaveToFile(path.string());
+            std::cout << path.string() << '\n';
+        }
+    }
+}
+
+void RunBenchmark(const TBenchOptions& options) {
+    std::printf("%-13s %-10s %6s %9s %8s %9s %8s %9s %8s %7s\n", "picture", "size", "MP", "pass ms",
+                "MP/s", "ocv ms", "MP/s", "pass/ocv", "vs photo", "edges%");
+    for (const TBenchSize& size : options.Sizes) {
+        const double megapixels = static_cast<double>(size.Width) * size.Height / 1e6;
+        std::optional<double> photoSeconds;
+        for (const std::string& name : options.Pictures) {
+            const TBitmap picture = MakeBenchPicture(name, size.Width, size.Height);
+            TBitmap edges;
+            const double pass = TimePass(picture, options.Repeat, edges);
+            if (name == "photo")
+                photoSeconds = pass;
+            const bool withLibrary = options.Library && LibraryPipelineBuilt();
+            const double library = withLibrary ? TimeLibraryPipeline(picture, options.Repeat) : 0;
+            const std::string dims = std::to_string(size.Width) + "x" + std::to_string(size.Height);
+            std::printf("%-13s %-10s %6.2f %9.1f %8.1f ", name.c_str(), dims.c_str(), megapixels,
+                        pass * 1e3, megapixels / pass);
+            if (withLibrary)
+                std::printf("%9.1f %8.1f %9.2f ", library * 1e3, megapixels / library,
+                            pass / library);
+            else
+                std::printf("%9s %8s %9s ", "-", "-", "-");
+            if (photoSeconds)
+                std::printf("%8.2f ", pass / *photoSeconds);
+            else
+                std::printf("%8s ", "-");
+            std::printf("%7.2f\n", EdgeShare(edges));
+            if (options.Stages) {
+                std::printf("%13s", "stages ms:");
+                for (const TStageTime& stage : TimeStages(picture, options.Repeat))
+                    std::printf("  %s %.1f", stage.Stage.c_str(), stage.Seconds * 1e3);
+                std::printf("\n");
+            }
+            std::fflush(stdout);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        const TBenchOptions options =
+            ParseBenchOptions(std::vector<std::string>(argv + 1, argv + argc));
+        if (options.Help) {
+            std::cout << BenchUsage();
+            return 0;
+        }
+        if (!options.WriteDir.empty())
+            WritePictures(options);
+        else
+            RunBenchmark(options);
+        return 0;
+    } catch (const std::invalid_argument& error) {
+        std::cerr << "canny-bench: " << error.what() << "\n\n" << BenchUsage();
+        return 2;
+    } catch (const std::exception& error) {
+        std::cerr << "canny-bench: " << error.what() << '\n';
+        return 1;
+    }
+}
