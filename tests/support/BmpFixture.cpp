@@ -1,0 +1,115 @@
+#include "BmpFixture.h"
+
+#include <fstream>
+
+namespace BmpFixture {
+
+namespace {
+
+void Put16(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value) {
+    out[at] = static_cast<std::uint8_t>(value);
+    out[at + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void Put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value) {
+    for (std::size_t i = 0; i < 4; ++i) {
+        out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+}
+
+void Append32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    out.resize(out.size() + 4);
+    Put32(out, out.size() - 4, value);
+}
+
+} // namespace
+
+std::vector<std::uint8_t> Build(const Spec& spec) {
+    constexpr std::size_t fileHeaderSize = 14;
+    std::vector<std::uint8_t> out(fileHeaderSize + spec.InfoSize);
+    for (std::size_t i = 0; i < 2 && i < spec.Signature.size(); ++i) {
+        out[i] = static_cast<std::uint8_t>(spec.Signature[i]);
+    }
+    const std::size_t info = fileHeaderSize;
+    const auto put16 = [&](std::size_t at, std::uint32_t value) {
+        if (at + 2 <= spec.InfoSize) {
+            Put16(out, info + at, value);
+        }
+    };
+    const auto put32 = [&](std::size_t at, std::uint32_t value) {
+        if (at + 4 <= spec.InfoSize) {
+            Put32(out, info + at, value);
+        }
+    };
+    put32(0, spec.InfoSize);
+    const bool core = spec.InfoSize == 12;
+    if (core) {
+        put16(4, static_cast<std::uint32_t>(spec.Width));
+        put16(6, static_cast<std::uint32_t>(spec.Height));
+        put16(8, spec.Planes);
+        put16(10, spec.BitsPerPixel);
+    } else {
+        put32(4, static_cast<std::uint32_t>(spec.Width));
+        put32(8, static_cast<std::uint32_t>(spec.Height));
+        put16(12, spec.Planes);
+        put16(14, spec.BitsPerPixel);
+        put32(16, spec.Compression);
+        put32(32, spec.ColorsUsed.value_or(static_cast<std::uint32_t>(spec.Palette.size())));
+    }
+
+    if (spec.InfoSize >= 52) {
+        for (std::size_t i = 0; i < spec.Masks.size(); ++i) {
+            put32(40 + 4 * i, spec.Masks[i]);
+        }
+    } else {
+        for (const std::uint32_t mask : spec.Masks) {
+            Append32(out, mask);
+        }
+    }
+    for (const Color& color : spec.Palette) {
+        out.push_back(color.Blue);
+        out.push_back(color.Green);
+        out.push_back(color.Red);
+        if (!core) {
+            out.push_back(0);
+        }
+    }
+    out.resize(out.size() + spec.Gap);
+    Put32(out, 10, spec.PixelOffset.value_or(static_cast<std::uint32_t>(out.size())));
+    out.insert(out.end(), spec.Pixels.begin(), spec.Pixels.end());
+    Put32(out, 2, static_cast<std::uint32_t>(out.size()));
+    return out;
+}
+
+std::vector<std::uint8_t> PackRows(const std::vector<std::vector<std::uint32_t>>& rows,
+                                   int bitsPerPixel) {
+    std::vector<std::uint8_t> out;
+    const auto bits = static_cast<std::size_t>(bitsPerPixel);
+    for (const auto& row : rows) {
+        const std::size_t stride = (row.size() * bits + 31) / 32 * 4;
+        std::vector<std::uint8_t> packed(stride);
+        for (std::size_t x = 0; x < row.size(); ++x) {
+            const std::uint32_t value = row[x];
+            if (bits < 8) {
+                const std::size_t bit = x * bits;
+                const std::size_t shift = 8 - bits - bit % 8;
+                packed[bit / 8] |= static_cast<std::uint8_t>((value & ((1u << bits) - 1)) << shift);
+            } else {
+                for (std::size_t i = 0; i < bits / 8; ++i) {
+                    packed[x * bits / 8 + i] = static_cast<std::uint8_t>(value >> (8 * i));
+                }
+            }
+        }
+        out.insert(out.end(), packed.begin(), packed.end());
+    }
+    return out;
+}
+
+bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(file.flush());
+}
+
+} // namespace BmpFixture

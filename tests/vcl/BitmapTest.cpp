@@ -1,0 +1,329 @@
+// TBitmap and TPicture: sizes, rows, copies that share until written, format
+// conversion, and files in and out.
+
+#include "BmpFixture.h"
+#include "Graphics.h"
+#include "PictureRows.h"
+#include "SysUtils.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A 3 x 2 pf24bit picture whose every pixel differs.
+TBitmap Sample() {
+    TBitmap bitmap;
+    bitmap.SetSize(3, 2);
+    for (int y = 0; y < 2; ++y) {
+        std::uint8_t* row = bitmap.ScanLine(y);
+        for (int i = 0; i < 9; ++i) {
+            row[i] = static_cast<std::uint8_t>(10 * y + i + 1);
+        }
+    }
+    return bitmap;
+}
+
+class TempFolder : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "vcl-test-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        Folder = pattern;
+    }
+    void TearDown() override { fs::remove_all(Folder); }
+    std::string PathOf(const std::string& name) const { return (Folder / name).string(); }
+
+    fs::path Folder;
+};
+
+TEST(Bitmap, NewIsEmpty24Bit) {
+    const TBitmap bitmap;
+    EXPECT_EQ(bitmap.Width(), 0);
+    EXPECT_EQ(bitmap.Height(), 0);
+    EXPECT_TRUE(bitmap.Empty());
+    EXPECT_EQ(bitmap.PixelFormat(), pf24bit);
+}
+
+TEST(Bitmap, SetSizeGivesBlackPaddedRows) {
+    TBitmap bitmap;
+    bitmap.SetSize(5, 3);
+    EXPECT_EQ(bitmap.Width(), 5);
+    EXPECT_EQ(bitmap.Height(), 3);
+    EXPECT_FALSE(bitmap.Empty());
+    EXPECT_EQ(bitmap.RowStride(), 16);
+    EXPECT_EQ(RowsOf(bitmap), PixelRows(3, std::vector<std::uint32_t>(5, 0)));
+}
+
+TEST(Bitmap, SetSizeRefusesNegativeAndHugeSizes) {
+    TBitmap bitmap;
+    EXPECT_THROW(bitmap.SetSize(-1, 2), Exception);
+    EXPECT_THROW(bitmap.SetSize(65536, 65536), EOutOfMemory);
+    EXPECT_TRUE(bitmap.Empty());
+}
+
+TEST(Bitmap, ScanLineZeroIsTheTopRow) {
+    // Stored bottom-up in the file: the first file row is the bottom one.
+    BmpFixture::Spec spec;
+    spec.Width = 1;
+    spec.Height = 3;
+    spec.Pixels = BmpFixture::PackRows({{0x000001}, {0x000002}, {0x000003}}, 24);
+    const TBitmap bitmap = LoadBytes(BmpFixture::Build(spec));
+    EXPECT_EQ(bitmap.ScanLine(0)[0], 3);
+    EXPECT_EQ(bitmap.ScanLine(2)[0], 1);
+    EXPECT_EQ(bitmap.ScanLine(1) - bitmap.ScanLine(0), bitmap.RowStride());
+}
+
+TEST(Bitmap, ScanLineOutOfRangeThrows) {
+    TBitmap bitmap = Sample();
+    EXPECT_THROW(bitmap.ScanLine(-1), Exception);
+    EXPECT_THROW(bitmap.ScanLine(2), Exception);
+    EXPECT_THROW(static_cast<const TBitmap&>(bitmap).ScanLine(2), Exception);
+}
+
+TEST(Bitmap, AssignedCopyWritesOnlyItself) {
+    const TBitmap source = Sample();
+    const PixelRows before = RowsOf(source);
+    TBitmap target;
+    target.Assign(source);
+    EXPECT_EQ(target.Width(), 3);
+    EXPECT_EQ(target.Height(), 2);
+    EXPECT_EQ(RowsOf(target), before);
+    target.ScanLine(1)[0] = 0xEE;
+    EXPECT_EQ(RowsOf(source), before);
+    EXPECT_EQ(target.ScanLine(1)[0], 0xEE);
+}
+
+TEST(Bitmap, SourceWrittenAfterAssignLeavesCopy) {
+    TBitmap source = Sample();
+    TBitmap target;
+    target.Assign(source);
+    const PixelRows before = RowsOf(target);
+    source.ScanLine(0)[2] = 0;
+    source.SetPixelFormat(pf24bit);
+    EXPECT_EQ(RowsOf(target), before);
+    EXPECT_EQ(source.ScanLine(0)[2], 0);
+}
+
+TEST(Bitmap, CopyConstructedAndSetSizeAreIndependent) {
+    TBitmap source = Sample();
+    TBitmap copy(source);
+    copy.SetSize(1, 1);
+    EXPECT_EQ(source.Width(), 3);
+    EXPECT_EQ(RowsOf(source), RowsOf(Sample()));
+}
+
+TEST(Bitmap, MovedFromIsEmpty) {
+    TBitmap source = Sample();
+    TBitmap target(std::move(source));
+    EXPECT_EQ(target.Width(), 3);
+    EXPECT_TRUE(source.Empty()); // NOLINT(bugprone-use-after-move): the state is defined
+    source.SetSize(1, 1);
+    EXPECT_EQ(source.Width(), 1);
+}
+
+TEST(Bitmap, ConvertsIndexedKeepingSize) {
+    TBitmap bitmap;
+    BmpFixture::Spec spec;
+    spec.Width = 2;
+    spec.Height = 1;
+    spec.BitsPerPixel = 8;
+    spec.Palette = {{1, 2, 3}, {4, 5, 6}};
+    spec.Pixels = BmpFixture::PackRows({{1, 0}}, 8);
+    bitmap.LoadFromBuffer(BmpFixture::Build(spec));
+    EXPECT_EQ(bitmap.Palette().size(), 2u);
+    EXPECT_EQ(bitmap.Palette()[1], (TRGBQuad{4, 5, 6, 0}));
+    bitmap.SetPixelFormat(pf24bit);
+    EXPECT_EQ(bitmap.Width(), 2);
+    EXPECT_EQ(bitmap.Height(), 1);
+    EXPECT_EQ(RowsOf(bitmap), (PixelRows{{0x060504, 0x030201}}));
+}
+
+TEST(Bitmap, PaletteAndMasksCanBeSetBeforeConverting) {
+    TBitmap indexed;
+    BmpFixture::Spec spec;
+    spec.Width = 1;
+    spec.BitsPerPixel = 8;
+    spec.Palette = {{0, 0, 0}};
+    spec.Pixels = BmpFixture::PackRows({{0}}, 8);
+    indexed.LoadFromBuffer(BmpFixture::Build(spec));
+    indexed.SetPalette({{9, 8, 7, 0}});
+    indexed.SetPixelFormat(pf24bit);
+    EXPECT_EQ(RowsOf(indexed), (PixelRows{{0x070809}}));
+
+    TBitmap direct;
+    spec = {};
+    spec.BitsPerPixel = 16;
+    spec.Pixels = BmpFixture::PackRows({{0x001F}}, 16);
+    direct.LoadFromBuffer(BmpFixture::Build(spec));
+    EXPECT_EQ(direct.Masks(), (TColorMasks{0x7C00, 0x03E0, 0x001F, 0}));
+    direct.SetMasks({0x001F, 0, 0, 0});
+    direct.SetPixelFormat(pf24bit);
+    EXPECT_EQ(RowsOf(direct), (PixelRows{{0xFF0000}}));
+}
+
+TEST(Bitmap, OnlyConversionTo24BitsIsOffered) {
+    TBitmap bitmap = Sample();
+    EXPECT_THROW(bitmap.SetPixelFormat(pf8bit), Exception);
+    EXPECT_EQ(bitmap.PixelFormat(), pf24bit);
+    EXPECT_EQ(RowsOf(bitmap), RowsOf(Sample()));
+}
+
+TEST(Bitmap, SaveToBufferWritesPlainBottomUp24Bit) {
+    const std::vector<std::uint8_t> file = Sample().SaveToBuffer();
+    // 14 + 40 header bytes, then two rows of 9 pixel bytes padded to 12.
+    ASSERT_EQ(file.size(), 54u + 2 * 12);
+    EXPECT_EQ(file[0], 'B');
+    EXPECT_EQ(file[1], 'M');
+    EXPECT_EQ(file[10], 54);    // pixel offset
+    EXPECT_EQ(file[14], 40);    // info header size
+    EXPECT_EQ(file[18], 3);     // width
+    EXPECT_EQ(file[22], 2);     // height, positive: bottom-up
+    EXPECT_EQ(file[28], 24);    // bits per pixel
+    EXPECT_EQ(file[30], 0);     // no compression
+    EXPECT_EQ(file[54], 11);    // first stored row is the bottom one
+    EXPECT_EQ(file[54 + 9], 0); // padding
+    EXPECT_EQ(file[54 + 12], 1);
+}
+
+TEST(Bitmap, SavingAnEmptyBitmapThrows) {
+    EXPECT_THROW(TBitmap().SaveToBuffer(), Exception);
+}
+
+TEST_F(TempFolder, SaveThenLoadGivesTheSamePicture) {
+    for (const int width : {1, 2, 3, 4, 5}) {
+        TBitmap bitmap;
+        bitmap.SetSize(width, 3);
+        for (int y = 0; y < 3; ++y) {
+            for (int i = 0; i < 3 * width; ++i) {
+                bitmap.ScanLine(y)[i] = static_cast<std::uint8_t>(y * 50 + i * 7);
+            }
+        }
+        const std::string path = PathOf("round.bmp");
+        bitmap.SaveToFile(path);
+        TBitmap loaded;
+        loaded.LoadFromFile(path);
+        EXPECT_EQ(loaded.PixelFormat(), pf24bit);
+        EXPECT_EQ(RowsOf(loaded), RowsOf(bitmap)) << "width " << width;
+    }
+}
+
+TEST_F(TempFolder, SaveConvertsOtherFormats) {
+    BmpFixture::Spec spec;
+    spec.Width = 2;
+    spec.BitsPerPixel = 1;
+    spec.Palette = {{0, 0, 0}, {255, 255, 255}};
+    spec.Pixels = BmpFixture::PackRows({{1, 0}}, 1);
+    const TBitmap indexed = LoadBytes(BmpFixture::Build(spec));
+    indexed.SaveToFile(PathOf("one.bmp"));
+    EXPECT_EQ(indexed.PixelFormat(), pf1bit);
+    TBitmap loaded;
+    loaded.LoadFromFile(PathOf("one.bmp"));
+    EXPECT_EQ(RowsOf(loaded), (PixelRows{{0xFFFFFF, 0x000000}}));
+}
+
+TEST_F(TempFolder, MissingFileCannotBeOpened) {
+    const std::string path = PathOf("missing.bmp");
+    TBitmap bitmap = Sample();
+    try {
+        bitmap.LoadFromFile(path);
+        FAIL() << "no exception";
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(e.Message(), "Cannot open file " + path);
+    }
+    EXPECT_EQ(RowsOf(bitmap), RowsOf(Sample()));
+}
+
+TEST_F(TempFolder, FolderCannotBeOpenedAsFile) {
+    TBitmap bitmap;
+    try {
+        bitmap.LoadFromFile(Folder.string());
+        FAIL() << "no exception";
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(e.Message(), "Cannot open file " + Folder.string());
+    }
+}
+
+// An empty file is a file that ends before its headers, not an empty picture.
+TEST_F(TempFolder, ZeroByteFileIsAReadError) {
+    const std::string path = PathOf("empty.bmp");
+    std::ofstream(path).close();
+    TBitmap bitmap = Sample();
+    try {
+        bitmap.LoadFromFile(path);
+        FAIL() << "no exception";
+    } catch (const EReadError& e) {
+        EXPECT_EQ(e.Message(), "Stream read error");
+    }
+    EXPECT_EQ(RowsOf(bitmap), RowsOf(Sample()));
+}
+
+TEST_F(TempFolder, FileWithNoPictureIsInvalid) {
+    const std::string path = PathOf("text.bmp");
+    std::ofstream(path) << "not a picture at all";
+    TBitmap bitmap;
+    EXPECT_THROW(
+        {
+            try {
+                bitmap.LoadFromFile(path);
+            } catch (const EInvalidGraphic& e) {
+                EXPECT_EQ(e.Message(), "Bitmap image is not valid");
+                throw;
+            }
+        },
+        EInvalidGraphic);
+}
+
+TEST_F(TempFolder, SavingIntoMissingFolderCannotCreate) {
+    const std::string path = PathOf("no/such/folder.bmp");
+    try {
+        Sample().SaveToFile(path);
+        FAIL() << "no exception";
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(e.Message(), "Cannot create file " + path);
+    }
+}
+
+TEST(Bitmap, WriteFailureIsAWriteError) {
+    if (!std::filesystem::exists("/dev/full")) {
+        GTEST_SKIP() << "/dev/full is not available";
+    }
+    try {
+        Sample().SaveToFile("/dev/full");
+        FAIL() << "no exception";
+    } catch (const EWriteError& e) {
+        EXPECT_EQ(e.Message(), "Stream write error");
+    }
+}
+
+TEST(Picture, NewHoldsAnEmptyBitmap) {
+    const TPicture picture;
+    EXPECT_TRUE(picture.Bitmap().Empty());
+}
+
+TEST(Picture, AssignTakesOwnCopyAndReportsChange) {
+    TPicture picture;
+    int changes = 0;
+    picture.OnChange = [&] { ++changes; };
+    {
+        TBitmap temporary = Sample();
+        picture.Assign(temporary);
+        temporary.ScanLine(0)[0] = 0xFF;
+    }
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(RowsOf(picture.Bitmap()), RowsOf(Sample()));
+
+    TPicture other;
+    other.Assign(picture);
+    other.Bitmap().ScanLine(0)[0] = 0;
+    EXPECT_EQ(RowsOf(picture.Bitmap()), RowsOf(Sample()));
+    EXPECT_EQ(changes, 1);
+}
+
+} // namespace

@@ -1,0 +1,212 @@
+#include "BmpHeaders.h"
+
+#include "BmpBytes.h"
+#include "BmpImage.h"
+#include "BmpMasks.h"
+
+#include <algorithm>
+
+namespace Bmp {
+
+namespace {
+
+constexpr std::uint64_t FileHeaderSize = 14;
+
+// Values of the compression field.
+constexpr std::uint32_t BiRgb = 0;
+constexpr std::uint32_t BiRle8 = 1;
+constexpr std::uint32_t BiRle4 = 2;
+constexpr std::uint32_t BiBitFields = 3;
+constexpr std::uint32_t BiAlphaBitFields = 6;
+
+enum class HeaderKind { Core, Os2, Windows };
+
+bool KindOfSize(std::uint32_t size, HeaderKind& kind) noexcept {
+    switch (size) {
+    case 12:
+        kind = HeaderKind::Core;
+        return true;
+    case 16:
+    case 64:
+        kind = HeaderKind::Os2;
+        return true;
+    case 40:
+    case 52:
+    case 56:
+    case 108:
+    case 124:
+        kind = HeaderKind::Windows;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool KnownBitCount(unsigned bits) noexcept {
+    return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 ||
+           bits == 32;
+}
+
+// The facts of the info header as stored, before they are checked.
+struct InfoFields {
+    std::int64_t Width = 0;
+    std::int64_t Height = 0;
+    unsigned Planes = 0;
+    unsigned Bits = 0;
+    std::uint32_t Compression = BiRgb;
+    std::uint32_t ColorsUsed = 0;
+};
+
+InfoFields ReadInfo(const std::uint8_t* info, std::uint32_t size, HeaderKind kind) noexcept {
+    InfoFields fields;
+    if (kind == HeaderKind::Core) {
+        fields.Width = ReadU16(info + 4);
+        fields.Height = ReadU16(info + 6);
+        fields.Planes = ReadU16(info + 8);
+        fields.Bits = ReadU16(info + 10);
+        return fields;
+    }
+    fields.Width = ReadI32(info + 4);
+    fields.Height = ReadI32(info + 8);
+    fields.Planes = ReadU16(info + 12);
+    fields.Bits = ReadU16(info + 14);
+    if (size >= 20) {
+        fields.Compression = ReadU32(info + 16);
+    }
+    if (size >= 36) {
+        fields.ColorsUsed = ReadU32(info + 32);
+    }
+    return fields;
+}
+
+// Maps the compression field to a pixel coding; bit fields are plain pixels
+// with explicit masks. OS/2 headers give 3 and 4 other meanings (Huffman,
+// RLE24), which this reader does not take.
+bool ChooseCoding(const InfoFields& fields, HeaderKind kind, PixelCoding& coding,
+                  bool& bitFields) noexcept {
+    coding = PixelCoding::Plain;
+    bitFields = false;
+    switch (fields.Compression) {
+    case BiRgb:
+        return true;
+    case BiRle8:
+        coding = PixelCoding::Rle8;
+        return fields.Bits == 8;
+    case BiRle4:
+        coding = PixelCoding::Rle4;
+        return fields.Bits == 4;
+    case BiBitFields:
+    case BiAlphaBitFields:
+        bitFields = true;
+        return kind == HeaderKind::Windows && (fields.Bits == 16 || fields.Bits == 32);
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+Error ParseHeaders(std::span<const std::uint8_t> file, Layout& layout) {
+    if (file.size() >= 2 && (file[0] != 'B' || file[1] != 'M')) {
+        return Error::Invalid;
+    }
+    if (file.size() < FileHeaderSize + 4) {
+        return Error::Truncated;
+    }
+    const std::uint32_t pixelOffset = ReadU32(file.data() + 10);
+    const std::uint32_t infoSize = ReadU32(file.data() + FileHeaderSize);
+    HeaderKind kind{};
+    if (!KindOfSize(infoSize, kind)) {
+        return Error::Invalid;
+    }
+    if (file.size() < FileHeaderSize + infoSize) {
+        return Error::Truncated;
+    }
+    const std::uint8_t* info = file.data() + FileHeaderSize;
+    const InfoFields fields = ReadInfo(info, infoSize, kind);
+
+    PixelCoding coding{};
+    bool bitFields = false;
+    if (fields.Planes != 1 || !KnownBitCount(fields.Bits) || fields.Width <= 0 ||
+        fields.Height == 0 || !ChooseCoding(fields, kind, coding, bitFields)) {
+        return Error::Invalid;
+    }
+    const bool topDown = fields.Height < 0;
+    const std::int64_t height = topDown ? -fields.Height : fields.Height;
+    if ((topDown && coding != PixelCoding::Plain) || !SizeCanBeHeld(fields.Width, height)) {
+        return Error::Invalid;
+    }
+
+    layout = Layout{};
+    layout.Width = static_cast<int>(fields.Width);
+    layout.Height = static_cast<int>(height);
+    layout.TopDown = topDown;
+    layout.BitsPerPixel = static_cast<int>(fields.Bits);
+    layout.Coding = coding;
+
+    std::uint64_t position = FileHeaderSize + infoSize;
+    if (bitFields) {
+        const bool withAlpha = fields.Compression == BiAlphaBitFields;
+        const std::uint8_t* masks = info + 40;
+        if (infoSize == 40) {
+            // The masks follow a 40-byte header; larger headers hold them.
+            const std::uint64_t bytes = withAlpha ? 16 : 12;
+            if (file.size() < position + bytes) {
+                return Error::Truncated;
+            }
+            masks = file.data() + position;
+            position += bytes;
+        }
+        layout.Masks.Red = ReadU32(masks);
+        layout.Masks.Green = ReadU32(masks + 4);
+        layout.Masks.Blue = ReadU32(masks + 8);
+        if (withAlpha || infoSize >= 56) {
+            layout.Masks.Alpha = ReadU32(masks + 12);
+        }
+        if (!MasksAreValid(layout.Masks, layout.BitsPerPixel)) {
+            return Error::Invalid;
+        }
+    } else if (fields.Bits == 16 || fields.Bits == 32) {
+        layout.Masks = DefaultMasks(layout.BitsPerPixel);
+    }
+
+    // Pictures of more than 8 bits may carry a colour table too; it only
+    // matters for finding the pixels when the pixel offset is 0.
+    const bool indexed = fields.Bits <= 8;
+    const std::uint64_t entrySize = kind == HeaderKind::Core ? 3 : 4;
+    std::uint64_t colors = fields.ColorsUsed;
+    if (indexed) {
+        const std::uint64_t maxColors = std::uint64_t{1} << fields.Bits;
+        if (colors == 0 || kind == HeaderKind::Core) {
+            colors = maxColors;
+        } else if (colors > maxColors) {
+            return Error::Invalid;
+        }
+    }
+    if (pixelOffset == 0) {
+        layout.PixelOffset = position + colors * entrySize;
+    } else {
+        if (pixelOffset < position) {
+            return Error::Invalid;
+        }
+        // Pixels that start inside the colour table cut it short.
+        colors = std::min(colors, (pixelOffset - position) / entrySize);
+        layout.PixelOffset = pixelOffset;
+    }
+    if (indexed) {
+        if (file.size() < position + colors * entrySize) {
+            return Error::Truncated;
+        }
+        layout.Palette.resize(static_cast<std::size_t>(colors));
+        const std::uint8_t* entry = file.data() + position;
+        for (TRGBQuad& color : layout.Palette) {
+            color.Blue = entry[0];
+            color.Green = entry[1];
+            color.Red = entry[2];
+            entry += entrySize;
+        }
+    }
+    return Error::None;
+}
+
+} // namespace Bmp

@@ -1,0 +1,93 @@
+#include "BmpImage.h"
+
+#include <cstring>
+#include <new>
+
+namespace Bmp {
+
+int BitsPerPixel(TPixelFormat format) noexcept {
+    switch (format) {
+    case pf1bit:
+        return 1;
+    case pf2bit:
+        return 2;
+    case pf4bit:
+        return 4;
+    case pf8bit:
+        return 8;
+    case pf16bit:
+        return 16;
+    case pf32bit:
+        return 32;
+    case pfDevice:
+    case pf24bit:
+        break;
+    }
+    return 24;
+}
+
+std::size_t RowStride(int width, int bitsPerPixel) noexcept {
+    const auto bits = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(bitsPerPixel);
+    return static_cast<std::size_t>((bits + 31) / 32 * 4);
+}
+
+std::size_t RowBytes(int width, int bitsPerPixel) noexcept {
+    const auto bits = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(bitsPerPixel);
+    return static_cast<std::size_t>((bits + 7) / 8);
+}
+
+bool SizeCanBeHeld(std::int64_t width, std::int64_t height) noexcept {
+    if (width < 0 || height < 0 || width > static_cast<std::int64_t>(MaxPixels) ||
+        height > static_cast<std::int64_t>(MaxPixels)) {
+        return false;
+    }
+    return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <= MaxPixels;
+}
+
+namespace {
+
+// calloc: large blocks come as fresh zero pages, so a picture only costs
+// memory for the rows that are written.
+PixelBuffer AllocateZeroed(std::size_t bytes) {
+    if (bytes == 0) {
+        return {};
+    }
+    PixelBuffer block(static_cast<std::uint8_t*>(std::calloc(bytes, 1)));
+    if (!block) {
+        throw std::bad_alloc();
+    }
+    return block;
+}
+
+} // namespace
+
+Image AllocateImage(int width, int height, TPixelFormat format) {
+    Image image;
+    image.Width = width;
+    image.Height = height;
+    image.Format = format;
+    image.Stride = RowStride(width, BitsPerPixel(format));
+    image.Pixels = AllocateZeroed(image.Stride * static_cast<std::size_t>(height));
+    return image;
+}
+
+Image CopyImage(const Image& source) {
+    Image copy;
+    copy.Width = source.Width;
+    copy.Height = source.Height;
+    copy.Format = source.Format;
+    copy.Stride = source.Stride;
+    copy.Palette = source.Palette;
+    copy.Masks = source.Masks;
+    const std::size_t bytes = source.Stride * static_cast<std::size_t>(source.Height);
+    if (bytes != 0) {
+        copy.Pixels.reset(static_cast<std::uint8_t*>(std::malloc(bytes)));
+        if (!copy.Pixels) {
+            throw std::bad_alloc();
+        }
+        std::memcpy(copy.Pixels.get(), source.Pixels.get(), bytes);
+    }
+    return copy;
+}
+
+} // namespace Bmp

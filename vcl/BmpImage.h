@@ -1,0 +1,61 @@
+// The pixels of one picture as the graphics classes hold them, and the
+// allocation rules every decoder and conversion goes through.
+#pragma once
+
+#include "Graphics.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace Bmp {
+
+// No picture larger than this many pixels is held (16384 x 16384; 805 MB at
+// 24 bits). RLE data can describe a huge area in a few bytes, so every decoder
+// refuses larger sizes before it allocates anything.
+inline constexpr std::uint64_t MaxPixels = std::uint64_t{1} << 28;
+
+int BitsPerPixel(TPixelFormat format) noexcept;
+
+// Bytes from one row to the next: the row's bits rounded up to whole 4-byte
+// words, as in a BMP file. Width must not be negative.
+std::size_t RowStride(int width, int bitsPerPixel) noexcept;
+// Bytes a row's pixels occupy, without padding.
+std::size_t RowBytes(int width, int bitsPerPixel) noexcept;
+
+// True when width x height pixels fit under MaxPixels (and neither is negative).
+bool SizeCanBeHeld(std::int64_t width, std::int64_t height) noexcept;
+
+struct FreeDeleter {
+    void operator()(std::uint8_t* block) const noexcept { std::free(block); }
+};
+using PixelBuffer = std::unique_ptr<std::uint8_t[], FreeDeleter>;
+
+// Rows are stored top row first, each Stride bytes long; padding bytes are 0.
+struct Image {
+    int Width = 0;
+    int Height = 0;
+    TPixelFormat Format = pf24bit;
+    std::size_t Stride = 0;
+    PixelBuffer Pixels;
+    std::vector<TRGBQuad> Palette;
+    TColorMasks Masks;
+
+    std::uint8_t* Row(int y) noexcept {
+        return Pixels.get() + static_cast<std::size_t>(y) * Stride;
+    }
+    const std::uint8_t* Row(int y) const noexcept {
+        return Pixels.get() + static_cast<std::size_t>(y) * Stride;
+    }
+};
+
+// A zeroed picture of the given size and format. Throws std::bad_alloc when
+// the memory cannot be had; the caller checks SizeCanBeHeld first.
+Image AllocateImage(int width, int height, TPixelFormat format);
+
+// A deep copy: own pixels, same palette and masks.
+Image CopyImage(const Image& source);
+
+} // namespace Bmp

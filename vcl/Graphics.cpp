@@ -1,0 +1,187 @@
+#include "Graphics.h"
+
+#include "BmpConvert.h"
+#include "BmpFileIo.h"
+#include "BmpImage.h"
+#include "BmpReader.h"
+#include "BmpWriter.h"
+#include "SysUtils.h"
+
+#include <new>
+#include <utility>
+
+struct TBitmap::TStorage {
+    Bmp::Image Image;
+};
+
+namespace {
+
+const Bmp::Image& EmptyImage() noexcept {
+    static const Bmp::Image empty;
+    return empty;
+}
+
+[[noreturn]] void ThrowOutOfMemory() {
+    throw EOutOfMemory("Out of memory");
+}
+
+// Runs an operation that allocates a picture, reporting a failed allocation
+// the platform's way.
+template <typename Operation>
+auto Allocating(Operation operation) {
+    try {
+        return operation();
+    } catch (const std::bad_alloc&) {
+        ThrowOutOfMemory();
+    }
+}
+
+} // namespace
+
+TBitmap::TBitmap() : Storage(std::make_shared<TStorage>()) {}
+
+TBitmap::~TBitmap() = default;
+
+namespace {
+
+// A moved-from bitmap has no storage and reads as empty.
+const Bmp::Image& ImageOf(const std::shared_ptr<TBitmap::TStorage>& storage) noexcept {
+    return storage ? storage->Image : EmptyImage();
+}
+
+} // namespace
+
+int TBitmap::Width() const noexcept {
+    return ImageOf(Storage).Width;
+}
+
+int TBitmap::Height() const noexcept {
+    return ImageOf(Storage).Height;
+}
+
+TPixelFormat TBitmap::PixelFormat() const noexcept {
+    return ImageOf(Storage).Format;
+}
+
+std::ptrdiff_t TBitmap::RowStride() const noexcept {
+    return static_cast<std::ptrdiff_t>(ImageOf(Storage).Stride);
+}
+
+const std::vector<TRGBQuad>& TBitmap::Palette() const noexcept {
+    return ImageOf(Storage).Palette;
+}
+
+TColorMasks TBitmap::Masks() const noexcept {
+    return ImageOf(Storage).Masks;
+}
+
+TBitmap::TStorage& TBitmap::Detach() {
+    if (!Storage) {
+        Storage = std::make_shared<TStorage>();
+    } else if (Storage.use_count() > 1) {
+        auto own = std::make_shared<TStorage>();
+        own->Image = Allocating([this] { return Bmp::CopyImage(Storage->Image); });
+        Storage = std::move(own);
+    }
+    return *Storage;
+}
+
+void TBitmap::SetPixelFormat(TPixelFormat format) {
+    const TPixelFormat current = PixelFormat();
+    if (format == current) {
+        return;
+    }
+    if (format != pf24bit) {
+        throw Exception("Pixel format conversion not supported");
+    }
+    auto converted = std::make_shared<TStorage>();
+    converted->Image = Allocating([this] { return Bmp::ConvertTo24(ImageOf(Storage)); });
+    Storage = std::move(converted);
+}
+
+void TBitmap::SetSize(int width, int height) {
+    if (width < 0 || height < 0) {
+        throw Exception("Invalid bitmap size");
+    }
+    if (!Bmp::SizeCanBeHeld(width, height)) {
+        ThrowOutOfMemory();
+    }
+    const Bmp::Image& old = ImageOf(Storage);
+    auto resized = std::make_shared<TStorage>();
+    resized->Image = Allocating([&] { return Bmp::AllocateImage(width, height, old.Format); });
+    resized->Image.Palette = old.Palette;
+    resized->Image.Masks = old.Masks;
+    Storage = std::move(resized);
+}
+
+std::uint8_t* TBitmap::ScanLine(int y) {
+    if (y < 0 || y >= Height()) {
+        throw Exception("Scan line index out of range");
+    }
+    return Detach().Image.Row(y);
+}
+
+const std::uint8_t* TBitmap::ScanLine(int y) const {
+    if (y < 0 || y >= Height()) {
+        throw Exception("Scan line index out of range");
+    }
+    return ImageOf(Storage).Row(y);
+}
+
+void TBitmap::SetPalette(std::vector<TRGBQuad> palette) {
+    Detach().Image.Palette = std::move(palette);
+}
+
+void TBitmap::SetMasks(const TColorMasks& masks) {
+    Detach().Image.Masks = masks;
+}
+
+void TBitmap::Assign(const TBitmap& source) {
+    Storage = source.Storage;
+}
+
+void TBitmap::LoadFromFile(const std::string& fileName) {
+    const Bmp::FileContents contents =
+        Allocating([&] { return Bmp::FileContents::Read(fileName); });
+    LoadFromBuffer(contents.Bytes());
+}
+
+void TBitmap::LoadFromBuffer(std::span<const std::uint8_t> data) {
+    auto loaded = std::make_shared<TStorage>();
+    const Bmp::Error error = Allocating([&] { return Bmp::ReadBmp(data, loaded->Image); });
+    switch (error) {
+    case Bmp::Error::None:
+        Storage = std::move(loaded);
+        return;
+    case Bmp::Error::Truncated:
+        throw EReadError("Stream read error");
+    case Bmp::Error::Invalid:
+        break;
+    }
+    throw EInvalidGraphic("Bitmap image is not valid");
+}
+
+std::vector<std::uint8_t> TBitmap::SaveToBuffer() const {
+    const Bmp::Image& image = ImageOf(Storage);
+    if (image.Width == 0 || image.Height == 0) {
+        throw Exception("Cannot save an empty bitmap");
+    }
+    return Allocating([&] {
+        if (image.Format == pf24bit) {
+            return Bmp::EncodeBmp24(image);
+        }
+        return Bmp::EncodeBmp24(Bmp::ConvertTo24(image));
+    });
+}
+
+void TBitmap::SaveToFile(const std::string& fileName) const {
+    const std::vector<std::uint8_t> bytes = SaveToBuffer();
+    Bmp::WriteFile(fileName, bytes);
+}
+
+void TPicture::Assign(const TBitmap& source) {
+    Held.Assign(source);
+    if (OnChange) {
+        OnChange();
+    }
+}
