@@ -104,11 +104,13 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void PlaceFrame();
+    void FitClientArea();
 
     TComponent* OwnerValue;
     QScrollArea* Scroller;

@@ -2,6 +2,7 @@
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
 
 add_library(vcl_window
+    Application.cpp
     Buttons.cpp
     Buttons.h
     Controls.cpp
@@ -18,6 +19,7 @@ add_library(vcl_window
     FormReader.h
     Folders.cpp
     Folders.h
+    Font.cpp
     Forms.cpp
     Forms.h
     ListItemDelegate.cpp

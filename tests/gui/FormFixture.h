@@ -1,0 +1,56 @@
+// A started window over a temporary start folder, and the pictures and
+// gestures the tests use.
+#pragma once
+
+#include "Unit1.h"
+
+#include <QListWidget>
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A picture whose pixels depend on its size and on seed, so that pictures of
+// different files differ.
+TBitmap MakePicture(int width, int height, int seed);
+// A picture of one colour.
+TBitmap MakeFilledPicture(int width, int height, std::uint8_t blue, std::uint8_t green,
+                          std::uint8_t red);
+// Byte for byte: size, format and every pixel of every row.
+bool SamePicture(const TBitmap& a, const TBitmap& b);
+
+void WritePicture(const QString& path, const TBitmap& picture);
+void WriteBytes(const QString& path, const QByteArray& bytes);
+void MakeFolder(const QString& path);
+
+// The entries of a list, top to bottom.
+std::vector<std::string> Entries(const QListWidget& list);
+
+void Click(QListWidget& list, const QString& entry);
+void DoubleClick(QListWidget& list, const QString& entry);
+
+class TFormTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A path inside the start folder.
+    QString Path(const QString& name) const { return StartFolder + '/' + name; }
+
+    // Creates Form1 in the start folder and shows it.
+    void Start();
+
+    const TBitmap& Shown(const TImage& image) const { return image.Picture().Bitmap(); }
+
+    QTemporaryDir Folder;
+    // The start folder as the file system reports it.
+    QString StartFolder;
+    // Messages of the exceptions that escaped a handler.
+    std::vector<std::string> Errors;
+
+private:
+    QString PreviousFolder;
+    std::unique_ptr<TApplication> App;
+};
