@@ -15,7 +15,7 @@ TDirectoryListBox::TDirectoryListBox(QWidget* parent)
     : QListWidget(parent), Delegate(new TListItemDelegate(this)) {
     setItemDelegate(Delegate);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    SetDirectory(QDir::currentPath().toStdString());
+    SetDirectory(CurrentFolder().toStdString());
 }
 
 int TDirectoryListBox::ItemHeight() const {

@@ -7,8 +7,7 @@
 #include <QSignalBlocker>
 
 TFileListBox::TFileListBox(QWidget* parent)
-    : QListWidget(parent), Delegate(new TListItemDelegate(this)),
-      DirectoryValue(QDir::currentPath()) {
+    : QListWidget(parent), Delegate(new TListItemDelegate(this)), DirectoryValue(CurrentFolder()) {
     setItemDelegate(Delegate);
     setSelectionMode(QAbstractItemView::SingleSelection);
     connect(this, &QListWidget::itemSelectionChanged, this,

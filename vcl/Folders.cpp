@@ -29,6 +29,13 @@ QStringList ReadFiles(const QString& folder, const QStringList& patterns) {
     return Read(folder, patterns, QDir::Files);
 }
 
+QString CurrentFolder() {
+    const QString folder = QDir::currentPath();
+    if (folder.isEmpty())
+        throw Exception("Cannot read the current folder");
+    return folder;
+}
+
 QString JoinPath(const QString& folder, const QString& name) {
     return folder.endsWith('/') ? folder + name : folder + '/' + name;
 }

@@ -11,5 +11,9 @@
 QStringList ReadSubfolders(const QString& folder);
 QStringList ReadFiles(const QString& folder, const QStringList& patterns);
 
+// The process's current folder. Throws Exception when it has none (it was
+// removed while the process stood in it).
+QString CurrentFolder();
+
 // folder + "/" + name, with one separator.
 QString JoinPath(const QString& folder, const QString& name);

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <cstring>
 
 TBitmap MakePicture(int width, int height, int seed) {
@@ -85,6 +87,20 @@ void DoubleClick(QListWidget& list, const QString& entry) {
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, Centre(list, entry));
 }
 
+void TBoxCloser::Arm() {
+    QTimer::singleShot(0, &Context, [this] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            // Not open yet: look again on the next turn of the event loop.
+            if (++Looks < 100)
+                Arm();
+            return;
+        }
+        Seen = {true, box->windowTitle(), box->text(), box->icon(), box->standardButtons()};
+        box->button(QMessageBox::Ok)->click();
+    });
+}
+
 void TFormTest::SetUp() {
     ASSERT_TRUE(Folder.isValid());
     StartFolder = QDir(Folder.path()).canonicalPath();
@@ -94,6 +110,10 @@ void TFormTest::SetUp() {
 void TFormTest::TearDown() {
     App.reset();
     QDir::setCurrent(PreviousFolder);
+}
+
+void TFormTest::ShowErrorsInBox() {
+    App->OnException = nullptr;
 }
 
 void TFormTest::Start() {

@@ -5,6 +5,7 @@
 #include "Unit1.h"
 
 #include <QListWidget>
+#include <QMessageBox>
 #include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -31,6 +32,29 @@ std::vector<std::string> Entries(const QListWidget& list);
 void Click(QListWidget& list, const QString& entry);
 void DoubleClick(QListWidget& list, const QString& entry);
 
+// What a modal message box showed.
+struct TBoxSeen {
+    bool Shown = false;
+    QString Title;
+    QString Text;
+    QMessageBox::Icon Icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons Buttons;
+};
+
+// Closes the next modal message box with its OK button from inside the box's
+// own event loop, and records what it showed.
+class TBoxCloser {
+public:
+    TBoxCloser() { Arm(); }
+    TBoxSeen Seen;
+
+private:
+    void Arm();
+    // Cancels a pending look once the closer is gone.
+    QObject Context;
+    int Looks = 0;
+};
+
 class TFormTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -41,6 +65,8 @@ protected:
 
     // Creates Form1 in the start folder and shows it.
     void Start();
+    // From now on errors go to the error box instead of Errors.
+    void ShowErrorsInBox();
 
     const TBitmap& Shown(const TImage& image) const { return image.Picture().Bitmap(); }
 

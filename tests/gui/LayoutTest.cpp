@@ -2,9 +2,6 @@
 #include "FormFixture.h"
 
 #include <QApplication>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QTimer>
 
 namespace {
 
@@ -78,28 +75,6 @@ TEST_F(LayoutTest, ControlsStayPutWhenTheWindowIsResized) {
     Form1->resize(800, 700);
     EXPECT_EQ(Form1->Image1->geometry(), QRect(201, 8, 320, 240));
     EXPECT_EQ(Form1->FileListBox1->geometry(), QRect(0, 128, 145, 129));
-}
-
-// The box is inspected and closed from inside its own modal loop.
-TEST_F(LayoutTest, TheErrorBoxShowsTheMessageUnderTheProgramsName) {
-    struct TSeen {
-        QString Title;
-        QString Text;
-        QMessageBox::Icon Icon = QMessageBox::NoIcon;
-        QMessageBox::StandardButtons Buttons;
-    } seen;
-    QTimer::singleShot(0, [&seen] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        seen = {box->windowTitle(), box->text(), box->icon(), box->standardButtons()};
-        box->button(QMessageBox::Ok)->click();
-    });
-    Application->ShowException(Exception("Bitmap image is not valid"));
-
-    EXPECT_EQ(seen.Title, "canny-edge-gui");
-    EXPECT_EQ(seen.Text, "Bitmap image is not valid");
-    EXPECT_EQ(seen.Icon, QMessageBox::Critical);
-    EXPECT_EQ(seen.Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 }
 
 } // namespace
