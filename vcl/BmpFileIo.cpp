@@ -11,45 +11,39 @@
 
 namespace Bmp {
 
-namespace {
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) noexcept : Fd(fd) {}
-    ~FileDescriptor() {
-        if (Fd >= 0) {
-            ::close(Fd);
-        }
+FileDescriptor::~FileDescriptor() {
+    if (Fd >= 0) {
+        ::close(Fd);
     }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int Get() const noexcept { return Fd; }
-    // Closes now, so that a failure to flush can be reported.
-    bool Close() noexcept {
-        const int fd = Fd;
-        Fd = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int Fd;
-};
-
-[[noreturn]] void ThrowReadError() {
-    throw EReadError("Stream read error");
 }
 
-// Reads until size bytes are in or the file ends; returns how many came.
-std::size_t ReadFully(int fd, std::uint8_t* into, std::size_t size) {
+bool FileDescriptor::Close() noexcept {
+    const int fd = Fd;
+    Fd = -1;
+    return ::close(fd) == 0;
+}
+
+InputFile::InputFile(const std::string& path) : File(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    struct stat status {};
+    if (File.Get() < 0 || ::fstat(File.Get(), &status) != 0 || S_ISDIR(status.st_mode)) {
+        throw EFOpenError("Cannot open file " + path);
+    }
+    Regular = S_ISREG(status.st_mode);
+    Size = Regular ? static_cast<std::uint64_t>(status.st_size) : 0;
+}
+
+std::size_t ReadAt(const InputFile& input, std::uint8_t* into, std::size_t size,
+                   std::uint64_t offset) {
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t got = ::read(fd, into + done, size - done);
+        const ssize_t got = input.Regular ? ::pread(input.File.Get(), into + done, size - done,
+                                                    static_cast<off_t>(offset + done))
+                                          : ::read(input.File.Get(), into + done, size - done);
         if (got < 0 && errno == EINTR) {
             continue;
         }
         if (got < 0) {
-            ThrowReadError();
+            throw EReadError("Stream read error");
         }
         if (got == 0) {
             break;
@@ -58,6 +52,8 @@ std::size_t ReadFully(int fd, std::uint8_t* into, std::size_t size) {
     }
     return done;
 }
+
+namespace {
 
 PixelBuffer Reallocate(PixelBuffer block, std::size_t bytes) {
     auto* grown = static_cast<std::uint8_t*>(std::realloc(block.get(), bytes));
@@ -70,22 +66,16 @@ PixelBuffer Reallocate(PixelBuffer block, std::size_t bytes) {
 
 } // namespace
 
-FileContents FileContents::Read(const std::string& path) {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat status {};
-    if (file.Get() < 0 || ::fstat(file.Get(), &status) != 0 || S_ISDIR(status.st_mode)) {
-        throw EFOpenError("Cannot open file " + path);
-    }
+FileContents FileContents::Read(const InputFile& input) {
     FileContents contents;
-    // Regular files are read in one piece of their size; anything else (a
-    // pipe, say) in growing pieces. One spare byte shows whether a regular
-    // file grew meanwhile.
-    std::size_t capacity = S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) + 1
-                                                   : std::size_t{1} << 16;
+    // A regular file is read in one piece of its length, plus a spare byte
+    // that shows whether it grew meanwhile; a pipe in growing pieces.
+    std::size_t capacity =
+        input.Regular ? static_cast<std::size_t>(input.Size) + 1 : std::size_t{1} << 16;
     contents.Data = Reallocate(std::move(contents.Data), capacity);
     for (;;) {
-        contents.Size +=
-            ReadFully(file.Get(), contents.Data.get() + contents.Size, capacity - contents.Size);
+        contents.Size += ReadAt(input, contents.Data.get() + contents.Size,
+                                capacity - contents.Size, contents.Size);
         if (contents.Size < capacity) {
             return contents;
         }

@@ -33,7 +33,9 @@ struct FreeDeleter {
 };
 using PixelBuffer = std::unique_ptr<std::uint8_t[], FreeDeleter>;
 
-// Rows are stored top row first, each Stride bytes long; padding bytes are 0.
+// Rows are stored bottom row first, each Stride bytes long, as in a bottom-up
+// BMP file: such a file's pixel data is the buffer as it stands, so it can be
+// read straight into place.
 struct Image {
     int Width = 0;
     int Height = 0;
@@ -43,11 +45,13 @@ struct Image {
     std::vector<TRGBQuad> Palette;
     TColorMasks Masks;
 
-    std::uint8_t* Row(int y) noexcept {
-        return Pixels.get() + static_cast<std::size_t>(y) * Stride;
-    }
-    const std::uint8_t* Row(int y) const noexcept {
-        return Pixels.get() + static_cast<std::size_t>(y) * Stride;
+    // Row y counted from the top.
+    std::uint8_t* Row(int y) noexcept { return Pixels.get() + Offset(y); }
+    const std::uint8_t* Row(int y) const noexcept { return Pixels.get() + Offset(y); }
+
+private:
+    std::size_t Offset(int y) const noexcept {
+        return static_cast<std::size_t>(Height - 1 - y) * Stride;
     }
 };
 

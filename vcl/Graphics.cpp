@@ -2,6 +2,7 @@
 
 #include "BmpConvert.h"
 #include "BmpFileIo.h"
+#include "BmpFileReader.h"
 #include "BmpImage.h"
 #include "BmpReader.h"
 #include "BmpWriter.h"
@@ -140,18 +141,12 @@ void TBitmap::Assign(const TBitmap& source) {
     Storage = source.Storage;
 }
 
-void TBitmap::LoadFromFile(const std::string& fileName) {
-    const Bmp::FileContents contents =
-        Allocating([&] { return Bmp::FileContents::Read(fileName); });
-    LoadFromBuffer(contents.Bytes());
-}
+namespace {
 
-void TBitmap::LoadFromBuffer(std::span<const std::uint8_t> data) {
-    auto loaded = std::make_shared<TStorage>();
-    const Bmp::Error error = Allocating([&] { return Bmp::ReadBmp(data, loaded->Image); });
+// Turns a decoder's verdict into the platform's exception.
+void ThrowOnError(Bmp::Error error) {
     switch (error) {
     case Bmp::Error::None:
-        Storage = std::move(loaded);
         return;
     case Bmp::Error::Truncated:
         throw EReadError("Stream read error");
@@ -159,6 +154,20 @@ void TBitmap::LoadFromBuffer(std::span<const std::uint8_t> data) {
         break;
     }
     throw EInvalidGraphic("Bitmap image is not valid");
+}
+
+} // namespace
+
+void TBitmap::LoadFromFile(const std::string& fileName) {
+    auto loaded = std::make_shared<TStorage>();
+    ThrowOnError(Allocating([&] { return Bmp::ReadBmpFile(fileName, loaded->Image); }));
+    Storage = std::move(loaded);
+}
+
+void TBitmap::LoadFromBuffer(std::span<const std::uint8_t> data) {
+    auto loaded = std::make_shared<TStorage>();
+    ThrowOnError(Allocating([&] { return Bmp::ReadBmp(data, loaded->Image); }));
+    Storage = std::move(loaded);
 }
 
 std::vector<std::uint8_t> TBitmap::SaveToBuffer() const {

@@ -65,7 +65,9 @@ public:
     // The writable form gives this bitmap its own copy of shared pixels first.
     std::uint8_t* ScanLine(int y);
     const std::uint8_t* ScanLine(int y) const;
-    // Bytes from the start of one row to the start of the next.
+    // The length of a row in bytes, padding included (a multiple of 4). Rows
+    // need not follow each other top to bottom in memory: address each one
+    // through ScanLine.
     std::ptrdiff_t RowStride() const noexcept;
 
     // Palette of pf1bit, pf2bit, pf4bit and pf8bit pictures. Indexes beyond it

@@ -6,6 +6,7 @@
 #include "PictureRows.h"
 #include "SysUtils.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -77,7 +78,7 @@ TEST(Bitmap, ScanLineZeroIsTheTopRow) {
     const TBitmap bitmap = LoadBytes(BmpFixture::Build(spec));
     EXPECT_EQ(bitmap.ScanLine(0)[0], 3);
     EXPECT_EQ(bitmap.ScanLine(2)[0], 1);
-    EXPECT_EQ(bitmap.ScanLine(1) - bitmap.ScanLine(0), bitmap.RowStride());
+    EXPECT_EQ(std::abs(bitmap.ScanLine(1) - bitmap.ScanLine(0)), bitmap.RowStride());
 }
 
 TEST(Bitmap, ScanLineOutOfRangeThrows) {

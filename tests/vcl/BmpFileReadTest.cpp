@@ -1,0 +1,165 @@
+// Large files are read straight into the picture rather than through a copy
+// of the file; that way must give the same picture or the same error as
+// reading the same bytes from memory.
+
+#include "BmpFixture.h"
+#include "Graphics.h"
+#include "PictureRows.h"
+#include "SysUtils.h"
+
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using BmpFixture::Spec;
+
+struct FileCase {
+    std::string Name;
+    std::function<std::vector<std::uint8_t>()> Make;
+};
+
+void PrintTo(const FileCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+// Over a megabyte: 24 bits, 800 x 500 pixels.
+Spec Large(int bits = 24, int width = 800, int height = 500) {
+    Spec spec;
+    spec.Width = width;
+    spec.Height = height;
+    spec.BitsPerPixel = static_cast<std::uint16_t>(bits);
+    if (bits <= 8) {
+        for (int i = 0; i < (1 << bits); ++i) {
+            spec.Palette.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(3 * i),
+                                    static_cast<std::uint8_t>(255 - i)});
+        }
+    }
+    std::vector<std::vector<std::uint32_t>> rows(static_cast<std::size_t>(std::abs(height)));
+    for (std::size_t y = 0; y < rows.size(); ++y) {
+        for (int x = 0; x < width; ++x) {
+            const auto value = static_cast<std::uint32_t>(x * 2654435761u + y * 40503u);
+            rows[y].push_back(bits <= 8 ? value % (1u << bits) : value);
+        }
+    }
+    spec.Pixels = BmpFixture::PackRows(rows, bits);
+    return spec;
+}
+
+template <typename Change>
+std::function<std::vector<std::uint8_t>()> Made(Change change) {
+    return [change] {
+        Spec spec = Large();
+        change(spec);
+        return BmpFixture::Build(spec);
+    };
+}
+
+std::function<std::vector<std::uint8_t>()> Cut(std::size_t bytesOff) {
+    return [bytesOff] {
+        std::vector<std::uint8_t> file = BmpFixture::Build(Large());
+        file.resize(file.size() - bytesOff);
+        return file;
+    };
+}
+
+const std::vector<FileCase> FileCases{
+    {"BottomUp24", Made([](Spec&) {})},
+    {"TopDown24", Made([](Spec& s) { s.Height = -s.Height; })},
+    {"LastRowWithoutPadding", Made([](Spec& s) { s.Pixels.resize(s.Pixels.size() - 4); })},
+    {"GapBeforePixels", Made([](Spec& s) { s.Gap = 1000; })},
+    {"Pal8", [] { return BmpFixture::Build(Large(8, 1500, 700)); }},
+    {"Pal8TopDown", [] { return BmpFixture::Build(Large(8, 1500, -700)); }},
+    {"Rgb16", [] { return BmpFixture::Build(Large(16, 1000, 600)); }},
+    {"Rle8",
+     [] {
+         // A big file of runs: 700 rows of 1000 pixels in runs of 250.
+         Spec spec = Large(8, 1000, 700);
+         spec.Compression = BmpFixture::BiRle8;
+         spec.Pixels.clear();
+         for (int y = 0; y < 700; ++y) {
+             for (int run = 0; run < 4; ++run) {
+                 spec.Pixels.push_back(250);
+                 spec.Pixels.push_back(static_cast<std::uint8_t>(y + run));
+             }
+             spec.Pixels.push_back(0);
+             spec.Pixels.push_back(0);
+         }
+         spec.Gap = 1 << 20;
+         return BmpFixture::Build(spec);
+     }},
+    {"PixelsCutShort", Cut(1)},
+    {"PixelsCutByManyRows", Cut(20000)},
+    {"PixelOffsetPastEnd", Made([](Spec& s) { s.PixelOffset = 0x7FFFFFFF; })},
+    {"InvalidPlanes", Made([](Spec& s) { s.Planes = 3; })},
+};
+
+class BmpFileRead : public testing::TestWithParam<FileCase> {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "vcl-read-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        Folder = pattern;
+    }
+    void TearDown() override { fs::remove_all(Folder); }
+
+    fs::path Folder;
+};
+
+// "loads" or the exception's message.
+template <typename Load>
+std::string Outcome(Load load) {
+    try {
+        load();
+        return "loads";
+    } catch (const EReadError& e) {
+        return e.Message();
+    } catch (const EInvalidGraphic& e) {
+        return e.Message();
+    }
+}
+
+TEST_P(BmpFileRead, FileGivesWhatTheSameBytesGiveFromMemory) {
+    const std::vector<std::uint8_t> bytes = GetParam().Make();
+    ASSERT_GE(bytes.size(), 1u << 20);
+    const std::string path = (Folder / "large.bmp").string();
+    ASSERT_TRUE(BmpFixture::WriteFile(path, bytes));
+
+    TBitmap fromFile;
+    TBitmap fromMemory;
+    const std::string fileOutcome = Outcome([&] { fromFile.LoadFromFile(path); });
+    const std::string memoryOutcome = Outcome([&] { fromMemory.LoadFromBuffer(bytes); });
+    EXPECT_EQ(fileOutcome, memoryOutcome);
+    if (fileOutcome == "loads") {
+        EXPECT_EQ(fromFile.PixelFormat(), fromMemory.PixelFormat());
+        fromFile.SetPixelFormat(pf24bit);
+        fromMemory.SetPixelFormat(pf24bit);
+        EXPECT_EQ(RowsOf(fromFile), RowsOf(fromMemory));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LargeFiles, BmpFileRead, testing::ValuesIn(FileCases),
+                         [](const auto& info) { return info.param.Name; });
+
+// The two ways agree with each other; this pins one of them to the file's
+// pixels, so that a shared fault cannot hide.
+TEST(BmpFileReadPixels, BottomUpTopRowIsTheLastInTheFile) {
+    const std::string path = (fs::temp_directory_path() / "vcl-read-top.bmp").string();
+    Spec spec = Large();
+    ASSERT_TRUE(BmpFixture::WriteFile(path, BmpFixture::Build(spec)));
+    TBitmap bitmap;
+    bitmap.LoadFromFile(path);
+    fs::remove(path);
+    const std::size_t stride = 3 * 800;
+    const std::uint8_t* lastFileRow = spec.Pixels.data() + stride * 499;
+    const std::uint8_t* firstFileRow = spec.Pixels.data();
+    EXPECT_TRUE(std::equal(lastFileRow, lastFileRow + 3 * 800, bitmap.ScanLine(0)));
+    EXPECT_TRUE(std::equal(firstFileRow, firstFileRow + 3 * 800, bitmap.ScanLine(499)));
+}
+
+} // namespace
