@@ -160,7 +160,8 @@ Error ParseHeaders(std::span<const std::uint8_t> file, Layout& layout) {
         layout.Masks.Red = ReadU32(masks);
         layout.Masks.Green = ReadU32(masks + 4);
         layout.Masks.Blue = ReadU32(masks + 8);
-        if (withAlpha || infoSize >= 56) {
+        // A 52-byte header has no room for an alpha mask.
+        if ((infoSize == 40 && withAlpha) || infoSize >= 56) {
             layout.Masks.Alpha = ReadU32(masks + 12);
         }
         if (!MasksAreValid(layout.Masks, layout.BitsPerPixel)) {

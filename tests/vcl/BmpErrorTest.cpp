@@ -92,6 +92,16 @@ std::vector<ErrorCase> ErrorCases() {
                  s.Height = 10000;
              }),
          Failure::Read},
+        // A 52-byte header holds no alpha mask, so nothing past it is read.
+        {"Header52AlphaBitFieldsEndsAfterHeader",
+         Bad(32,
+             [](Spec& s) {
+                 s.InfoSize = 52;
+                 s.Compression = BmpFixture::BiAlphaBitFields;
+                 s.Masks = {0xFF0000, 0xFF00, 0xFF};
+                 s.Pixels.clear();
+             }),
+         Failure::Read},
         {"Rle8EndsWithoutEndCode", rle8({2, 0, 0, 0}), Failure::Read},
         {"Rle8DeltaCut", rle8({0, 2, 1}), Failure::Read},
         {"Rle8AbsoluteRunCut", rle8({0, 3, 1, 2}), Failure::Read},

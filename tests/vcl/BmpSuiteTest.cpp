@@ -5,6 +5,7 @@
 #include "Graphics.h"
 #include "SysUtils.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -91,8 +92,6 @@ TEST_P(GoodFile, EqualsItsReferencePicture) {
     }
 }
 
-// The suite's files are read where they are; without them there is nothing
-// to compare, which the skip makes visible.
 class BadFile : public testing::TestWithParam<std::string> {};
 
 // What this reader makes of the bad files whose fault it recognises; the
@@ -140,6 +139,8 @@ TEST_P(BadFile, GivesAMessageOrLoads) {
     }
 }
 
+// The suite's files are read where they are; without them there is nothing
+// to compare, and this skip makes that visible.
 TEST(BmpSuite, IsPresent) {
     if (!fs::is_directory(Suite)) {
         GTEST_SKIP() << "BMP suite not found at " << Suite << "; its conformance tests did not run";
