@@ -9,12 +9,8 @@ QColor ColorOf(TColor color) {
     switch (color) {
     case clBtnFace:
         return palette.color(QPalette::Button);
-    case clWindow:
-        return palette.color(QPalette::Base);
     case clWindowText:
         return palette.color(QPalette::WindowText);
-    case clBtnText:
-        return palette.color(QPalette::ButtonText);
     }
     return palette.color(QPalette::Window);
 }

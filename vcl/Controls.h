@@ -16,10 +16,10 @@ using TNotifyEvent = std::function<void(TObject* Sender)>;
 namespace Vcl {
 Q_NAMESPACE
 
-enum TColor { clBtnFace, clWindow, clWindowText, clBtnText };
+enum TColor { clBtnFace, clWindowText };
 Q_ENUM_NS(TColor)
 
-enum TFontCharset { DEFAULT_CHARSET, ANSI_CHARSET };
+enum TFontCharset { DEFAULT_CHARSET };
 Q_ENUM_NS(TFontCharset)
 
 // The platform's colour for a system colour name.

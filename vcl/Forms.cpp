@@ -13,7 +13,7 @@
 
 TForm::TForm(TComponent* Owner)
     : QWidget(nullptr), OwnerValue(Owner), Scroller(new QScrollArea(this)), Canvas(new QWidget),
-      FontValue(nullptr) {
+      FontValue(new TFont(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Scroller);
@@ -23,7 +23,6 @@ TForm::TForm(TComponent* Owner)
     Scroller->setWidget(Canvas);
     Canvas->setAutoFillBackground(true);
     Canvas->installEventFilter(this);
-    FontValue = new TFont(this);
     SetColor(ColorValue);
 }
 
