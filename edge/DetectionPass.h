@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Graphics.h"
+#include "PlaneMemory.h"
 
 // Runs the whole pass over a copy of source and returns the edge map: a pf24bit
 // picture of source's size whose pixels are black (0, 0, 0) or white
@@ -9,3 +10,6 @@
 // result. Throws EOutOfMemory when the planes cannot be allocated; everything
 // allocated so far is released first.
 TBitmap DetectEdges(const TBitmap& source);
+
+// The same, with the planes taken from memory.
+TBitmap DetectEdges(const TBitmap& source, TPlaneMemory& memory);

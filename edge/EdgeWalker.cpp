@@ -1,0 +1,104 @@
+#include "EdgeWalker.h"
+
+#include <array>
+
+namespace {
+
+// One axis may move from index i by step s without leaving 0 .. size - 1.
+bool AxisCanMove(int i, int s, int size) {
+    return s < 0 ? i > 0 : i < size - 1;
+}
+
+bool CanAdvance(int Row, int Col, int RowStep, int ColStep, int Height, int Width) {
+    return AxisCanMove(Row, RowStep, Height) && AxisCanMove(Col, ColStep, Width);
+}
+
+struct TRunEntry {
+    float Row;
+    float Col;
+    float Magnitude;
+};
+
+constexpr int RunBufferSize = 320;
+
+struct TRun {
+    std::array<TRunEntry, RunBufferSize> RunBuffer;
+    int Count = 0;
+};
+
+// Appends the marked pixels of direction Code that follow the start pixel along
+// (RowStep, ColStep), nearest first, until one does not qualify or the buffer
+// is full.
+void GatherRun(TRun& run, int RowStep, int ColStep, int StartRow, int StartCol, int Code,
+               int Height, int Width, const std::int32_t* const* DirectionPlane,
+               const float* const* MagnitudePlane, const std::int32_t* const* EdgePlane) {
+    if (!CanAdvance(StartRow, StartCol, RowStep, ColStep, Height, Width))
+        return;
+    int row = StartRow + RowStep;
+    int col = StartCol + ColStep;
+    while (run.Count < RunBufferSize && DirectionPlane[row][col] == Code &&
+           EdgePlane[row][col] == 255) {
+        run.RunBuffer[run.Count] = {static_cast<float>(row), static_cast<float>(col),
+                                    MagnitudePlane[row][col]};
+        ++run.Count;
+        if (!CanAdvance(row, col, RowStep, ColStep, Height, Width))
+            return;
+        row += RowStep;
+        col += ColStep;
+    }
+}
+
+} // namespace
+
+void TEdgeWalker::TraceEdge(int RowStep, int ColStep, int StartRow, int StartCol, int Code,
+                            int LowerThreshold, int Height, int Width,
+                            const std::int32_t* const* DirectionPlane,
+                            const float* const* MagnitudePlane, std::int32_t* const* EdgePlane) {
+    if (!CanAdvance(StartRow, StartCol, RowStep, ColStep, Height, Width))
+        return;
+    const auto lower = static_cast<float>(LowerThreshold);
+    int row = StartRow + RowStep;
+    int col = StartCol + ColStep;
+    while (DirectionPlane[row][col] == Code && MagnitudePlane[row][col] > lower) {
+        EdgePlane[row][col] = 255;
+        if (!CanAdvance(row, col, RowStep, ColStep, Height, Width))
+            return;
+        row += RowStep;
+        col += ColStep;
+    }
+}
+
+void TEdgeWalker::SuppressRun(int RowStep, int ColStep, int StartRow, int StartCol, int Code,
+                              int Height, int Width, const std::int32_t* const* DirectionPlane,
+                              const float* const* MagnitudePlane, std::int32_t* const* EdgePlane) {
+    // Both walks are gathered before anything is cleared, so they see EdgePlane
+    // as it was on entry.
+    TRun run;
+    GatherRun(run, RowStep, ColStep, StartRow, StartCol, Code, Height, Width, DirectionPlane,
+              MagnitudePlane, EdgePlane);
+    GatherRun(run, -RowStep, -ColStep, StartRow, StartCol, Code, Height, Width, DirectionPlane,
+              MagnitudePlane, EdgePlane);
+
+    // The held maximum is kept in whole numbers, so a later entry takes over
+    // whenever it exceeds the whole part of the one held.
+    int heldRow = 0;
+    int heldCol = 0;
+    int heldMagnitude = 0;
+    bool haveSurvivor = false;
+    for (int k = 0; k < run.Count; ++k) {
+        const TRunEntry& entry = run.RunBuffer[k];
+        if (entry.Magnitude > static_cast<float>(heldMagnitude)) {
+            heldRow = static_cast<int>(entry.Row);
+            heldCol = static_cast<int>(entry.Col);
+            heldMagnitude = static_cast<int>(entry.Magnitude);
+            haveSurvivor = true;
+        }
+    }
+
+    for (int k = 0; k < run.Count; ++k) {
+        const int row = static_cast<int>(run.RunBuffer[k].Row);
+        const int col = static_cast<int>(run.RunBuffer[k].Col);
+        if (!haveSurvivor || row != heldRow || col != heldCol)
+            EdgePlane[row][col] = 0;
+    }
+}

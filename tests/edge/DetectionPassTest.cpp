@@ -1,0 +1,184 @@
+#include "DetectionPass.h"
+
+#include "BmpFixture.h"
+#include "RecordingMemory.h"
+#include "SysUtils.h"
+#include "TestPictures.h"
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <random>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Mostly dark noise with pure white and nearly white pixels sprinkled in, so
+// that both the stages and the white frame rule have something to do.
+TBitmap NoisyPicture(int width, int height, unsigned seed) {
+    std::mt19937 random(seed);
+    return MakePicture(width, height, [&](int, int) {
+        switch (random() % 6) {
+        case 0:
+            return White;
+        case 1:
+            return TPixel{255, 254, 255};
+        default: {
+            const auto v = static_cast<std::uint8_t>(random() % 256);
+            return TPixel{v, static_cast<std::uint8_t>(random() % 256), v};
+        }
+        }
+    });
+}
+
+bool OnlyBlackAndWhite(const TBitmap& picture) {
+    for (int row = 0; row < picture.Height(); ++row) {
+        for (int col = 0; col < picture.Width(); ++col) {
+            const TPixel p = PixelAt(picture, row, col);
+            if (p != Black && p != White)
+                return false;
+        }
+    }
+    return true;
+}
+
+struct TSize {
+    int Width;
+    int Height;
+};
+
+class WholePass : public testing::TestWithParam<TSize> {};
+
+TEST_P(WholePass, GivesABlackAndWhitePictureOfTheSameSizeAndLeavesTheSourceAlone) {
+    const TSize size = GetParam();
+    const TBitmap source = NoisyPicture(size.Width, size.Height, 17);
+    const auto before = PixelBytes(source);
+    const TBitmap result = DetectEdges(source);
+    EXPECT_EQ(result.PixelFormat(), pf24bit);
+    EXPECT_EQ(result.Width(), size.Width);
+    EXPECT_EQ(result.Height(), size.Height);
+    EXPECT_TRUE(OnlyBlackAndWhite(result));
+    EXPECT_EQ(source.PixelFormat(), pf24bit);
+    EXPECT_EQ(PixelBytes(source), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, WholePass,
+                         testing::Values(TSize{0, 0}, TSize{1, 1}, TSize{2, 7}, TSize{7, 2},
+                                         TSize{3, 3}, TSize{4, 9}, TSize{9, 4}, TSize{5, 5},
+                                         TSize{31, 24}, TSize{64, 48}));
+
+class TinyPicture : public testing::TestWithParam<TSize> {};
+
+TEST_P(TinyPicture, IsWhiteExactlyWhereThePictureIsPureWhite) {
+    const TSize size = GetParam();
+    const TBitmap source = NoisyPicture(size.Width, size.Height, 3);
+    const TBitmap result = DetectEdges(source);
+    for (int row = 0; row < size.Height; ++row)
+        for (int col = 0; col < size.Width; ++col)
+            EXPECT_EQ(PixelAt(result, row, col), PixelAt(source, row, col) == White ? White : Black)
+                << "at " << row << "," << col;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TinyPicture,
+                         testing::Values(TSize{1, 1}, TSize{2, 7}, TSize{7, 2}, TSize{2, 2},
+                                         TSize{9, 1}, TSize{1, 9}));
+
+class WhiteFramePixel : public testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(WhiteFramePixel, StaysWhiteOnABlackPicture) {
+    const auto [whiteRow, whiteCol] = GetParam();
+    const TBitmap source = MakePicture(
+        9, 9, [&](int row, int col) { return row == whiteRow && col == whiteCol ? White : Black; });
+    const TBitmap result = DetectEdges(source);
+    EXPECT_EQ(PixelAt(result, whiteRow, whiteCol), White);
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, WhiteFramePixel,
+                         testing::Values(std::pair{0, 0}, std::pair{0, 4}, std::pair{8, 8},
+                                         std::pair{4, 0}, std::pair{1, 1}, std::pair{7, 3}));
+
+TEST(DetectEdges, WhiteTenByTen) {
+    // Nothing is strong enough to trace, so only the unsmoothed frame two pixels
+    // wide stays white. Then the top and bottom rows lose columns 2 to 7: each
+    // is the whole run, of magnitude 0, of the code-0 pixel below or above it.
+    const TBitmap result = DetectEdges(MakePicture(10, 10, [](int, int) { return White; }));
+    for (int row = 0; row < 10; ++row) {
+        for (int col = 0; col < 10; ++col) {
+            const bool frame = row < 2 || row > 7 || col < 2 || col > 7;
+            const bool takenAway = (row == 0 || row == 9) && col >= 2 && col <= 7;
+            EXPECT_EQ(PixelAt(result, row, col), frame && !takenAway ? White : Black)
+                << "at " << row << "," << col;
+        }
+    }
+}
+
+// An 8-bit grey picture and a 32-bit one, each of 6 x 5 pixels, as BMP files.
+TBitmap LoadedPicture(int bitsPerPixel) {
+    BmpFixture::Spec spec;
+    spec.Width = 6;
+    spec.Height = 5;
+    spec.BitsPerPixel = static_cast<std::uint16_t>(bitsPerPixel);
+    std::vector<std::vector<std::uint32_t>> rows(5);
+    for (int row = 0; row < 5; ++row) {
+        for (int col = 0; col < 6; ++col) {
+            const std::uint32_t level = (row * 6 + col) % 4 == 0 ? 255 : 40u * ((row + col) % 5);
+            rows[row].push_back(bitsPerPixel == 8 ? level : level * 0x010101u);
+        }
+    }
+    if (bitsPerPixel == 8)
+        for (std::uint32_t level = 0; level < 256; ++level)
+            spec.Palette.push_back({static_cast<std::uint8_t>(level),
+                                    static_cast<std::uint8_t>(level),
+                                    static_cast<std::uint8_t>(level)});
+    spec.Pixels = BmpFixture::PackRows(rows, bitsPerPixel);
+    TBitmap picture;
+    const std::vector<std::uint8_t> file = BmpFixture::Build(spec);
+    picture.LoadFromBuffer(file);
+    return picture;
+}
+
+class OtherPixelFormat : public testing::TestWithParam<std::pair<int, TPixelFormat>> {};
+
+TEST_P(OtherPixelFormat, IsPassedOverAs24BitAndLeftUnconverted) {
+    const auto [bitsPerPixel, format] = GetParam();
+    const TBitmap source = LoadedPicture(bitsPerPixel);
+    ASSERT_EQ(source.PixelFormat(), format);
+    const auto before = PixelBytes(source);
+    TBitmap converted;
+    converted.Assign(source);
+    converted.SetPixelFormat(pf24bit);
+
+    const TBitmap result = DetectEdges(source);
+
+    EXPECT_EQ(result.PixelFormat(), pf24bit);
+    EXPECT_EQ(PixelBytes(result), PixelBytes(DetectEdges(converted)));
+    EXPECT_EQ(source.PixelFormat(), format);
+    EXPECT_EQ(PixelBytes(source), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, OtherPixelFormat,
+                         testing::Values(std::pair{8, pf8bit}, std::pair{32, pf32bit}));
+
+class PlanesOutOfMemory : public testing::TestWithParam<int> {};
+
+TEST_P(PlanesOutOfMemory, ThrowsAfterReleasingEverythingAndLeavesTheSourceAlone) {
+    const TBitmap source = NoisyPicture(6, 4, 8);
+    const auto before = PixelBytes(source);
+    TRecordingMemory memory(GetParam());
+    EXPECT_THROW(DetectEdges(source, memory), EOutOfMemory);
+    EXPECT_TRUE(memory.Outstanding.empty());
+    EXPECT_EQ(PixelBytes(source), before);
+}
+
+// The first row array, a row in the middle, the last row of all.
+INSTANTIATE_TEST_SUITE_P(Requests, PlanesOutOfMemory, testing::Values(0, 7, 19));
+
+TEST(DetectEdges, ReleasesEveryPlaneAfterASuccessfulPass) {
+    TRecordingMemory memory;
+    const TBitmap result = DetectEdges(NoisyPicture(6, 4, 9), memory);
+    EXPECT_EQ(memory.Sizes.size(), 20u);
+    EXPECT_EQ(memory.Released.size(), 20u);
+    EXPECT_TRUE(memory.Outstanding.empty());
+}
+
+} // namespace
