@@ -22,6 +22,11 @@ const Bmp::Image& EmptyImage() noexcept {
     return empty;
 }
 
+// A moved-from bitmap has no storage and reads as empty.
+const Bmp::Image& ImageOf(const std::shared_ptr<TBitmap::TStorage>& storage) noexcept {
+    return storage ? storage->Image : EmptyImage();
+}
+
 [[noreturn]] void ThrowOutOfMemory() {
     throw EOutOfMemory("Out of memory");
 }
@@ -42,15 +47,6 @@ auto Allocating(Operation operation) {
 TBitmap::TBitmap() : Storage(std::make_shared<TStorage>()) {}
 
 TBitmap::~TBitmap() = default;
-
-namespace {
-
-// A moved-from bitmap has no storage and reads as empty.
-const Bmp::Image& ImageOf(const std::shared_ptr<TBitmap::TStorage>& storage) noexcept {
-    return storage ? storage->Image : EmptyImage();
-}
-
-} // namespace
 
 int TBitmap::Width() const noexcept {
     return ImageOf(Storage).Width;
