@@ -4,7 +4,8 @@
 
 namespace {
 
-// One axis may move from index i by step s without leaving 0 .. size - 1.
+// Whether one axis may move from index i by step s. A step of 0 counts as a
+// forward step, so it too stops at the last index.
 bool AxisCanMove(int i, int s, int size) {
     return s < 0 ? i > 0 : i < size - 1;
 }
@@ -13,6 +14,8 @@ bool CanAdvance(int Row, int Col, int RowStep, int ColStep, int Height, int Widt
     return AxisCanMove(Row, RowStep, Height) && AxisCanMove(Col, ColStep, Width);
 }
 
+// Row and column are held in single precision beside the magnitude, exact for
+// any picture size the pass can hold.
 struct TRunEntry {
     float Row;
     float Col;

@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -97,20 +99,40 @@ INSTANTIATE_TEST_SUITE_P(Positions, WhiteFramePixel,
                          testing::Values(std::pair{0, 0}, std::pair{0, 4}, std::pair{8, 8},
                                          std::pair{4, 0}, std::pair{1, 1}, std::pair{7, 3}));
 
-TEST(DetectEdges, WhiteTenByTen) {
-    // Nothing is strong enough to trace, so only the unsmoothed frame two pixels
-    // wide stays white. Then the top and bottom rows lose columns 2 to 7: each
-    // is the whole run, of magnitude 0, of the code-0 pixel below or above it.
-    const TBitmap result = DetectEdges(MakePicture(10, 10, [](int, int) { return White; }));
-    for (int row = 0; row < 10; ++row) {
-        for (int col = 0; col < 10; ++col) {
-            const bool frame = row < 2 || row > 7 || col < 2 || col > 7;
-            const bool takenAway = (row == 0 || row == 9) && col >= 2 && col <= 7;
-            EXPECT_EQ(PixelAt(result, row, col), frame && !takenAway ? White : Black)
+// An all-white picture: nothing is strong enough to trace, so only the
+// unsmoothed frame two pixels wide is white after the clean-up. Suppression then
+// clears every border pixel that forms, on its own or with other border pixels
+// of magnitude 0, the run of a code-0 pixel above or below it: such a run has no
+// survivor. '#' is white.
+struct TWhiteCase {
+    const char* Name;
+    std::vector<std::string> Expected;
+    friend void PrintTo(const TWhiteCase& c, std::ostream* os) { *os << c.Name; }
+};
+
+class AllWhitePicture : public testing::TestWithParam<TWhiteCase> {};
+
+TEST_P(AllWhitePicture, KeepsTheFramePixelsThatNoRunClears) {
+    const TWhiteCase& c = GetParam();
+    const int height = static_cast<int>(c.Expected.size());
+    const int width = static_cast<int>(c.Expected[0].size());
+    const TBitmap result = DetectEdges(MakePicture(width, height, [](int, int) { return White; }));
+    for (int row = 0; row < height; ++row)
+        for (int col = 0; col < width; ++col)
+            EXPECT_EQ(PixelAt(result, row, col), c.Expected[row][col] == '#' ? White : Black)
                 << "at " << row << "," << col;
-        }
-    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, AllWhitePicture,
+    testing::Values(
+        TWhiteCase{"ThreeByThree", {"#.#", "###", "#.#"}},
+        TWhiteCase{"NineWideFourHigh", {"#.......#", "#########", "#.......#", "#.......#"}},
+        TWhiteCase{"FiveByFive", {"##.##", "#####", "##.##", "#####", "##.##"}},
+        TWhiteCase{"TenByTen",
+                   {"##......##", "##########", "##......##", "##......##", "##......##",
+                    "##......##", "##......##", "##......##", "##########", "##......##"}}),
+    [](const testing::TestParamInfo<TWhiteCase>& info) { return info.param.Name; });
 
 // An 8-bit grey picture and a 32-bit one, each of 6 x 5 pixels, as BMP files.
 TBitmap LoadedPicture(int bitsPerPixel) {

@@ -190,6 +190,52 @@ TEST(Suppression, RunLongerThanTheBufferGathersOnlyItsFirst320Pixels) {
     EXPECT_EQ(planes.Marked(), (std::set<TPosition>{{0, 1}, {1, 1}, {321, 1}, {399, 1}}));
 }
 
+TEST(Suppression, PixelsStillMarkedWhenVisitedSurviveTheStage) {
+    // The scan is followed here call by call to know what each visit found; its
+    // end result must match the stage's own.
+    const std::pair<int, int> steps[] = {{1, 0}, {1, -1}, {0, 1}, {1, 1}};
+    const std::int32_t codes[] = {0, 45, 90, 135};
+    std::mt19937 random(31);
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        constexpr int height = 14;
+        constexpr int width = 17;
+        TSuppressionPlanes followed(height, width, 0);
+        TSuppressionPlanes whole(height, width, 0);
+        for (int row = 0; row < height; ++row) {
+            for (int col = 0; col < width; ++col) {
+                // Codes come in patches so that runs of one code form.
+                const std::int32_t code = codes[(row / 4 + col / 5 + attempt) % 4];
+                const std::int32_t mark = random() % 5 == 0 ? 0 : 255;
+                const float magnitude = random() % 2 == 0
+                                            ? static_cast<float>(1 + random() % 40)
+                                            : static_cast<float>(1 + random() % 400) / 10.0f;
+                for (TSuppressionPlanes* planes : {&followed, &whole}) {
+                    planes->Direction(row, col) = code;
+                    planes->Edge(row, col) = mark;
+                    planes->Magnitude(row, col) = magnitude;
+                }
+            }
+        }
+        std::vector<TPosition> visited;
+        for (int row = 1; row < height - 1; ++row) {
+            for (int col = 1; col < width - 1; ++col) {
+                if (followed.Edge(row, col) != 255)
+                    continue;
+                const std::int32_t code = followed.Direction(row, col);
+                const auto& step = steps[code / 45];
+                visited.push_back({row, col});
+                TEdgeWalker::SuppressRun(step.first, step.second, row, col, code, height, width,
+                                         followed.Direction.Plane(), followed.Magnitude.Plane(),
+                                         followed.Edge.Plane());
+            }
+        }
+        whole.Suppress();
+        ASSERT_EQ(whole.Edge.AllCells(), followed.Edge.AllCells());
+        for (const auto& [row, col] : visited)
+            ASSERT_EQ(followed.Edge(row, col), 255) << "at " << row << "," << col;
+    }
+}
+
 TEST(SuppressRun, NeverClearsItsStartPixelAndOnlyClears255) {
     std::mt19937 random(99);
     const std::int32_t codes[] = {0, 45, 90, 135};
