@@ -14,11 +14,12 @@ bool CanAdvance(int Row, int Col, int RowStep, int ColStep, int Height, int Widt
     return AxisCanMove(Row, RowStep, Height) && AxisCanMove(Col, ColStep, Width);
 }
 
-// Row and column are held in single precision beside the magnitude, exact for
-// any picture size the pass can hold.
+// Positions are kept as integers rather than single-precision numbers: a float
+// loses whole numbers above 2^24, and a picture may be that wide, which would
+// clear the wrong pixel or one past the row's end.
 struct TRunEntry {
-    float Row;
-    float Col;
+    int Row;
+    int Col;
     float Magnitude;
 };
 
@@ -41,8 +42,7 @@ void GatherRun(TRun& run, int RowStep, int ColStep, int StartRow, int StartCol, 
     int col = StartCol + ColStep;
     while (run.Count < RunBufferSize && DirectionPlane[row][col] == Code &&
            EdgePlane[row][col] == 255) {
-        run.RunBuffer[run.Count] = {static_cast<float>(row), static_cast<float>(col),
-                                    MagnitudePlane[row][col]};
+        run.RunBuffer[run.Count] = {row, col, MagnitudePlane[row][col]};
         ++run.Count;
         if (!CanAdvance(row, col, RowStep, ColStep, Height, Width))
             return;
@@ -91,16 +91,16 @@ void TEdgeWalker::SuppressRun(int RowStep, int ColStep, int StartRow, int StartC
     for (int k = 0; k < run.Count; ++k) {
         const TRunEntry& entry = run.RunBuffer[k];
         if (entry.Magnitude > static_cast<float>(heldMagnitude)) {
-            heldRow = static_cast<int>(entry.Row);
-            heldCol = static_cast<int>(entry.Col);
+            heldRow = entry.Row;
+            heldCol = entry.Col;
             heldMagnitude = static_cast<int>(entry.Magnitude);
             haveSurvivor = true;
         }
     }
 
     for (int k = 0; k < run.Count; ++k) {
-        const int row = static_cast<int>(run.RunBuffer[k].Row);
-        const int col = static_cast<int>(run.RunBuffer[k].Col);
+        const int row = run.RunBuffer[k].Row;
+        const int col = run.RunBuffer[k].Col;
         if (!haveSurvivor || row != heldRow || col != heldCol)
             EdgePlane[row][col] = 0;
     }
