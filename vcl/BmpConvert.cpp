@@ -16,6 +16,20 @@ void ConvertIndexed(const Image& source, Image& target) {
         colors[i] = {source.Palette[i].Blue, source.Palette[i].Green, source.Palette[i].Red};
     }
     const int bits = BitsPerPixel(source.Format);
+    if (bits == 8) {
+        // The common case, without the bit arithmetic of packed indexes.
+        for (int y = 0; y < source.Height; ++y) {
+            const std::uint8_t* in = source.Row(y);
+            std::uint8_t* out = target.Row(y);
+            for (int x = 0; x < source.Width; ++x, out += 3) {
+                const auto& color = colors[in[x]];
+                out[0] = color[0];
+                out[1] = color[1];
+                out[2] = color[2];
+            }
+        }
+        return;
+    }
     const int perByte = 8 / bits;
     const unsigned indexMask = (1u << bits) - 1;
     for (int y = 0; y < source.Height; ++y) {
