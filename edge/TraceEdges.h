@@ -1,4 +1,4 @@
-// Stage 4 and 5 of the pass: hysteresis tracing from strong pixels, then the
+// Stages 4 and 5 of the pass: hysteresis tracing from strong pixels, then the
 // clean-up that leaves EdgePlane holding only 0 and 255.
 #pragma once
 
