@@ -22,8 +22,13 @@ public:
         static std::atomic<unsigned> counter{0};
         const std::filesystem::path targetPath(target);
         for (int attempt = 0; attempt < 100 && Descriptor < 0; ++attempt) {
-            const auto name = "." + targetPath.filename().string() + ".tmp-" +
-                              std::to_string(::getpid()) + "-" + std::to_string(counter++);
+            // Built by appending: GCC 12 warns falsely about "." + std::string.
+            std::string name(".");
+            name.append(targetPath.filename().string())
+                .append(".tmp-")
+                .append(std::to_string(::getpid()))
+                .append("-")
+                .append(std::to_string(counter++));
             Path = (targetPath.parent_path() / name).string();
             // 0666 lets the umask decide, as for any new file.
             Descriptor = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

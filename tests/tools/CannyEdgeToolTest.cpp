@@ -86,7 +86,7 @@ struct TRun {
     std::string Err;
 };
 
-TRun Run(const std::vector<std::string>& args) {
+TRun RunTool(const std::vector<std::string>& args) {
     std::ostringstream out;
     std::ostringstream err;
     const int status = RunCannyEdge("canny-edge", args, out, err, false);
@@ -98,7 +98,7 @@ TEST(CannyEdgeTool, WritesTheEdgeMapOfOnePicture) {
     const TBitmap picture = SquarePicture(40, 30);
     picture.SaveToFile(dir / "in.bmp");
 
-    const TRun run = Run({dir / "in.bmp", dir / "out.bmp"});
+    const TRun run = RunTool({dir / "in.bmp", dir / "out.bmp"});
 
     ASSERT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Err, "");
@@ -126,7 +126,7 @@ TEST(CannyEdgeTool, ReportsAFailureWithTheReadersMessageAndKeepsTheOldOutput) {
         }
         WriteText(dir / "out.bmp", "previous result");
 
-        const TRun run = Run({dir / c.Input, dir / "out.bmp"});
+        const TRun run = RunTool({dir / c.Input, dir / "out.bmp"});
 
         EXPECT_EQ(run.Status, 1);
         EXPECT_EQ(run.Err, (dir / c.Input) + ": " + c.Message + "\n");
@@ -144,7 +144,7 @@ TEST(CannyEdgeTool, RefusesToWriteOverItsInput) {
     fs::create_directories(dir / "sub");
 
     for (const std::string& output : {dir / "in.bmp", dir / "sub/../in.bmp"}) {
-        const TRun run = Run({dir / "in.bmp", output});
+        const TRun run = RunTool({dir / "in.bmp", output});
         EXPECT_EQ(run.Status, 1);
         EXPECT_NE(run.Err.find("Refusing to write over the input file"), std::string::npos);
         EXPECT_EQ(ReadText(dir / "in.bmp"), before);
@@ -159,8 +159,8 @@ TEST(CannyEdgeTool, BatchDoesEveryFileAndCountsTheFailures) {
     WriteText(in / "bad.bmp", "BM but nothing else");
 
     for (const char* jobs : {"1", "2"}) {
-        const TRun run =
-            Run({"-j", jobs, "-o", out.Root.string(), in / "a.bmp", in / "bad.bmp", in / "b.bmp"});
+        const TRun run = RunTool(
+            {"-j", jobs, "-o", out.Root.string(), in / "a.bmp", in / "bad.bmp", in / "b.bmp"});
 
         EXPECT_EQ(run.Status, 1);
         EXPECT_EQ(run.Out, "2 succeeded, 1 failed\n");
@@ -183,12 +183,12 @@ TEST(CannyEdgeTool, BatchIntoTheInputFolderOrWithOneNameTwiceFailsThoseFiles) {
     SquarePicture(11, 11).SaveToFile(other / "a.bmp");
     const std::string before = ReadText(in / "a.bmp");
 
-    const TRun intoInput = Run({"-o", in.Root.string(), in / "a.bmp"});
+    const TRun intoInput = RunTool({"-o", in.Root.string(), in / "a.bmp"});
     EXPECT_EQ(intoInput.Status, 1);
     EXPECT_EQ(ReadText(in / "a.bmp"), before);
 
     TScratch out;
-    const TRun twice = Run({"-o", out.Root.string(), in / "a.bmp", other / "a.bmp"});
+    const TRun twice = RunTool({"-o", out.Root.string(), in / "a.bmp", other / "a.bmp"});
     EXPECT_EQ(twice.Status, 1);
     EXPECT_EQ(twice.Out, "1 succeeded, 1 failed\n");
     TBitmap written;
@@ -197,15 +197,15 @@ TEST(CannyEdgeTool, BatchIntoTheInputFolderOrWithOneNameTwiceFailsThoseFiles) {
 }
 
 TEST(CannyEdgeTool, UsageErrorsHelpAndVersion) {
-    const TRun usage = Run({"just-one.bmp"});
+    const TRun usage = RunTool({"just-one.bmp"});
     EXPECT_EQ(usage.Status, 2);
     EXPECT_NE(usage.Err.find("--help"), std::string::npos);
 
-    const TRun help = Run({"--help"});
+    const TRun help = RunTool({"--help"});
     EXPECT_EQ(help.Status, 0);
     EXPECT_EQ(help.Out.rfind("Usage: canny-edge", 0), 0u);
 
-    const TRun version = Run({"--version"});
+    const TRun version = RunTool({"--version"});
     EXPECT_EQ(version.Status, 0);
     EXPECT_EQ(version.Out.rfind("canny-edge ", 0), 0u);
 }
