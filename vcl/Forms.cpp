@@ -11,9 +11,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-TForm::TForm(TComponent* Owner)
-    : QWidget(nullptr), OwnerValue(Owner), Scroller(new QScrollArea(this)), Canvas(new QWidget),
-      FontValue(new TFont(this)) {
+TForm::TForm(TComponent* Owner) : QWidget(nullptr), OwnerValue(Owner) {
+    Scroller = new QScrollArea(this);
+    Canvas = new QWidget;
+    FontValue = new TFont(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Scroller);

@@ -113,9 +113,11 @@ private:
     void FitClientArea();
 
     TComponent* OwnerValue;
-    QScrollArea* Scroller;
-    QWidget* Canvas;
-    TFont* FontValue;
+    // Made in the constructor's body: they send events to the form, whose
+    // other members must be ready by then.
+    QScrollArea* Scroller = nullptr;
+    QWidget* Canvas = nullptr;
+    TFont* FontValue = nullptr;
     QRect Outer{0, 0, 0, 0};
     bool FrameKnown = false;
     Vcl::TColor ColorValue = Vcl::clBtnFace;

@@ -55,7 +55,7 @@ TEST_F(ExitTest, TheProgramOnAnXServerEndsWithStatusZeroWhenClosed) {
     client.RequestClose(window.Id);
     ASSERT_TRUE(program.waitForFinished(60000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
 }
 
 } // namespace
