@@ -3,6 +3,8 @@
 #include "ComputeGradients.h"
 #include "GradientBorder.h"
 #include "Luminance.h"
+#include "PassSweep.h"
+#include "PlaneArena.h"
 #include "Planes.h"
 #include "SmoothLuminance.h"
 #include "SuppressRuns.h"
@@ -10,63 +12,88 @@
 
 #include <chrono>
 #include <optional>
-#include <utility>
 
 namespace {
 
-class TStageClock {
+class TStageClock final : public TPassObserver {
 public:
-    explicit TStageClock(std::vector<TStageTime>& times) : Times(times) {}
+    TStageClock() : Start(std::chrono::steady_clock::now()) {}
 
-    template <typename Stage>
-    void Time(const char* name, Stage stage) {
-        const auto start = std::chrono::steady_clock::now();
-        stage();
-        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-        Times.push_back({name, spent.count()});
+    void StageDone(const char* stage) override {
+        const auto now = std::chrono::steady_clock::now();
+        const std::chrono::duration<double> spent = now - Start;
+        Times.push_back({stage, spent.count()});
+        Start = now;
     }
 
+    std::vector<TStageTime> Times;
+
 private:
-    std::vector<TStageTime>& Times;
+    std::chrono::steady_clock::time_point Start;
 };
 
 } // namespace
 
-std::vector<TStageTime> TimePassStages(const TBitmap& source, TBitmap& edges) {
-    std::vector<TStageTime> times;
-    TStageClock clock(times);
-    TBitmap WorkBitmap;
-    clock.Time("copy", [&] {
-        WorkBitmap.Assign(source);
-        WorkBitmap.SetPixelFormat(pf24bit);
-        // Asking for a writable row makes the copy its own.
-        if (!WorkBitmap.Empty())
-            WorkBitmap.ScanLine(0);
-    });
+std::vector<TStageTime> TimePassStages(const TBitmap& source) {
+    TStageClock clock;
+    TBitmap WorkBitmap = source;
+    WorkBitmap.SetPixelFormat(pf24bit);
+    // The pass makes its own copy when it first writes a row; here it is made
+    // up front to be timed on its own.
+    if (!WorkBitmap.Empty())
+        WorkBitmap.ScanLine(0);
+    clock.StageDone("copy");
     const int Height = WorkBitmap.Height();
     const int Width = WorkBitmap.Width();
-    std::optional<TPlanes> planes;
-    clock.Time("planes", [&] { planes.emplace(Height, Width); });
-    std::int32_t* const* GrayPlane = planes->GrayPlane();
-    std::int32_t* const* EdgePlane = planes->EdgePlane();
-    std::int32_t* const* DirectionPlane = planes->DirectionPlane();
-    float* const* MagnitudePlane = planes->MagnitudePlane();
+    {
+        std::optional<TPlaneArena> arena(std::in_place, PassArenaBytes(Height, Width));
+        std::optional<TPlanes> planes(std::in_place, Height, Width, *arena);
+        clock.StageDone("planes");
+        RunPassStages(WorkBitmap,
+                      {planes->GrayPlane(), planes->EdgePlane(), planes->DirectionPlane(),
+                       planes->MagnitudePlane(), Height, Width},
+                      *arena, &clock);
+        planes.reset();
+        arena.reset();
+        clock.StageDone("release");
+    }
+    return clock.Times;
+}
 
-    clock.Time("luminance", [&] { ComputeLuminance(WorkBitmap, GrayPlane, EdgePlane); });
-    clock.Time("smooth", [&] { SmoothLuminance(GrayPlane, EdgePlane, Height, Width); });
-    clock.Time("gradients", [&] {
-        ComputeGradients(EdgePlane, MagnitudePlane, DirectionPlane, Height, Width);
-        ClearGradientBorder(MagnitudePlane, DirectionPlane, Height, Width);
-    });
-    clock.Time("trace", [&] {
-        TraceStrongPixels(DirectionPlane, MagnitudePlane, EdgePlane, Height, Width);
-        CleanUpEdges(EdgePlane, Height, Width);
-    });
-    clock.Time("suppress", [&] {
-        SuppressParallelEdges(DirectionPlane, MagnitudePlane, EdgePlane, Height, Width);
-    });
-    clock.Time("write-back", [&] { WriteBackEdges(EdgePlane, WorkBitmap); });
-    clock.Time("release", [&] { planes.reset(); });
-    edges = std::move(WorkBitmap);
-    return times;
+std::vector<TStageTime> TimeStagesOnWarmPlanes(const TBitmap& source) {
+    TBitmap WorkBitmap = source;
+    WorkBitmap.SetPixelFormat(pf24bit);
+    const int Height = WorkBitmap.Height();
+    const int Width = WorkBitmap.Width();
+    TPlaneArena arena(PassArenaBytes(Height, Width));
+    const TPlanes planes(Height, Width, arena);
+    std::int32_t* const* GrayPlane = planes.GrayPlane();
+    std::int32_t* const* EdgePlane = planes.EdgePlane();
+    std::int32_t* const* DirectionPlane = planes.DirectionPlane();
+    float* const* MagnitudePlane = planes.MagnitudePlane();
+    // Touch every plane once so that no stage pays for first touches.
+    RunPassStages(WorkBitmap, {GrayPlane, EdgePlane, DirectionPlane, MagnitudePlane, Height, Width},
+                  arena);
+    WorkBitmap = source;
+    WorkBitmap.SetPixelFormat(pf24bit);
+    if (!WorkBitmap.Empty())
+        WorkBitmap.ScanLine(0);
+
+    TStageClock clock;
+    ComputeLuminance(WorkBitmap, GrayPlane, EdgePlane);
+    clock.StageDone("luminance");
+    SmoothLuminance(GrayPlane, EdgePlane, Height, Width);
+    clock.StageDone("smooth");
+    ComputeGradients(EdgePlane, MagnitudePlane, DirectionPlane, Height, Width);
+    ClearGradientBorder(MagnitudePlane, DirectionPlane, Height, Width);
+    clock.StageDone("gradients");
+    TraceStrongPixels(DirectionPlane, MagnitudePlane, EdgePlane, Height, Width);
+    clock.StageDone("trace");
+    CleanUpEdges(EdgePlane, Height, Width);
+    clock.StageDone("clean-up");
+    SuppressParallelEdges(DirectionPlane, MagnitudePlane, EdgePlane, Height, Width);
+    clock.StageDone("suppress");
+    WriteBackEdges(EdgePlane, WorkBitmap);
+    clock.StageDone("write-back");
+    return clock.Times;
 }

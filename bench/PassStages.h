@@ -1,4 +1,4 @@
-// The detection pass taken apart, one clock reading per stage, to show where
+// The detection pass taken apart, one clock reading per part, to show where
 // the time of the whole pass goes.
 #pragma once
 
@@ -12,6 +12,12 @@ struct TStageTime {
     double Seconds = 0;
 };
 
-// Runs the stages of the pass over a copy of source, in the pass's order, and
-// returns each one's time. The edge map goes to edges.
-std::vector<TStageTime> TimePassStages(const TBitmap& source, TBitmap& edges);
+// Runs the pass over a copy of source the way DetectEdges does and returns the
+// time of each part: the picture's copy, the planes' memory, the sweep
+// (luminance, smoothing, gradients, tracing and clean-up, row by row),
+// suppression, write-back and release.
+std::vector<TStageTime> TimePassStages(const TBitmap& source);
+
+// The stages one after the other over planes whose memory is already touched,
+// each on its own: what the row loops cost without the page faults.
+std::vector<TStageTime> TimeStagesOnWarmPlanes(const TBitmap& source);

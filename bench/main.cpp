@@ -31,11 +31,11 @@ double TimePass(const TBitmap& picture, int repeat, TBitmap& edges) {
 }
 
 // Fewest seconds each stage took over repeat runs.
-std::vector<TStageTime> TimeStages(const TBitmap& picture, int repeat) {
+template <typename Timing>
+std::vector<TStageTime> BestStageTimes(const TBitmap& picture, int repeat, Timing timing) {
     std::vector<TStageTime> best;
     for (int run = 0; run < repeat; ++run) {
-        TBitmap edges;
-        const auto times = TimePassStages(picture, edges);
+        const auto times = timing(picture);
         if (best.empty()) {
             best = times;
             continue;
@@ -44,6 +44,13 @@ std::vector<TStageTime> TimeStages(const TBitmap& picture, int repeat) {
             best[k].Seconds = std::min(best[k].Seconds, times[k].Seconds);
     }
     return best;
+}
+
+void PrintStages(const char* title, const std::vector<TStageTime>& stages) {
+    std::printf("%13s", title);
+    for (const TStageTime& stage : stages)
+        std::printf("  %s %.1f", stage.Stage.c_str(), stage.Seconds * 1e3);
+    std::printf("\n");
 }
 
 double EdgeShare(const TBitmap& edges) {
@@ -98,10 +105,9 @@ void RunBenchmark(const TBenchOptions& options) {
                 std::printf("%8s ", "-");
             std::printf("%7.2f\n", EdgeShare(edges));
             if (options.Stages) {
-                std::printf("%13s", "stages ms:");
-                for (const TStageTime& stage : TimeStages(picture, options.Repeat))
-                    std::printf("  %s %.1f", stage.Stage.c_str(), stage.Seconds * 1e3);
-                std::printf("\n");
+                PrintStages("pass ms:", BestStageTimes(picture, options.Repeat, TimePassStages));
+                PrintStages("warm ms:",
+                            BestStageTimes(picture, options.Repeat, TimeStagesOnWarmPlanes));
             }
             std::fflush(stdout);
         }

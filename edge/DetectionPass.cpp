@@ -1,44 +1,34 @@
 #include "DetectionPass.h"
 
-#include "ComputeGradients.h"
-#include "GradientBorder.h"
-#include "Luminance.h"
+#include "PassSweep.h"
+#include "PlaneArena.h"
 #include "Planes.h"
-#include "SmoothLuminance.h"
-#include "SuppressRuns.h"
-#include "TraceEdges.h"
 
-TBitmap DetectEdges(const TBitmap& source) {
-    return DetectEdges(source, SystemPlaneMemory());
-}
+#include <utility>
 
-TBitmap DetectEdges(const TBitmap& source, TPlaneMemory& memory) {
-    TBitmap WorkBitmap;
-    WorkBitmap.Assign(source);
+namespace {
+
+TBitmap RunPass(TBitmap WorkBitmap, TPlaneMemory& planeMemory, TPlaneMemory& scratchMemory) {
     WorkBitmap.SetPixelFormat(pf24bit);
     const int Height = WorkBitmap.Height();
     const int Width = WorkBitmap.Width();
-    {
-        const TPlanes planes(Height, Width, memory);
-        std::int32_t* const* GrayPlane = planes.GrayPlane();
-        std::int32_t* const* EdgePlane = planes.EdgePlane();
-        std::int32_t* const* DirectionPlane = planes.DirectionPlane();
-        float* const* MagnitudePlane = planes.MagnitudePlane();
-
-        // The picture is taken afresh once the planes are held; the rows read
-        // and written below are 24-bit only after converting it again.
-        WorkBitmap.Assign(source);
-        WorkBitmap.SetPixelFormat(pf24bit);
-
-        ComputeLuminance(WorkBitmap, GrayPlane, EdgePlane);
-        SmoothLuminance(GrayPlane, EdgePlane, Height, Width);
-        ComputeGradients(EdgePlane, MagnitudePlane, DirectionPlane, Height, Width);
-        // The walks can reach the ring the gradients leave uncomputed.
-        ClearGradientBorder(MagnitudePlane, DirectionPlane, Height, Width);
-        TraceStrongPixels(DirectionPlane, MagnitudePlane, EdgePlane, Height, Width);
-        CleanUpEdges(EdgePlane, Height, Width);
-        SuppressParallelEdges(DirectionPlane, MagnitudePlane, EdgePlane, Height, Width);
-        WriteBackEdges(EdgePlane, WorkBitmap);
-    }
+    const TPlanes planes(Height, Width, planeMemory);
+    RunPassStages(WorkBitmap,
+                  {planes.GrayPlane(), planes.EdgePlane(), planes.DirectionPlane(),
+                   planes.MagnitudePlane(), Height, Width},
+                  scratchMemory);
     return WorkBitmap;
+}
+
+} // namespace
+
+TBitmap DetectEdges(TBitmap source) {
+    const int Height = source.Height();
+    const int Width = source.Width();
+    TPlaneArena arena(PassArenaBytes(Height, Width));
+    return RunPass(std::move(source), arena, arena);
+}
+
+TBitmap DetectEdges(TBitmap source, TPlaneMemory& memory) {
+    return RunPass(std::move(source), memory, SystemPlaneMemory());
 }

@@ -4,12 +4,13 @@
 #include "Graphics.h"
 #include "PlaneMemory.h"
 
-// Runs the whole pass over a copy of source and returns the edge map: a pf24bit
-// picture of source's size whose pixels are black (0, 0, 0) or white
-// (255, 255, 255). source is left unchanged. An empty source gives an empty
+// Runs the whole pass over source and returns the edge map: a pf24bit picture
+// of source's size whose pixels are black (0, 0, 0) or white (255, 255, 255).
+// The caller's picture is left unchanged; one handed over with std::move lends
+// its pixels to the result and saves a copy. An empty source gives an empty
 // result. Throws EOutOfMemory when the planes cannot be allocated; everything
 // allocated so far is released first.
-TBitmap DetectEdges(const TBitmap& source);
+TBitmap DetectEdges(TBitmap source);
 
 // The same, with the planes taken from memory.
-TBitmap DetectEdges(const TBitmap& source, TPlaneMemory& memory);
+TBitmap DetectEdges(TBitmap source, TPlaneMemory& memory);

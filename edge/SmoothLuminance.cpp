@@ -1,14 +1,9 @@
 #include "SmoothLuminance.h"
 
+#include "RowKernels.h"
+
 void SmoothLuminance(const std::int32_t* const* GrayPlane, std::int32_t* const* EdgePlane,
                      int Height, int Width) {
-    for (int i = 2; i < Height - 2; ++i) {
-        for (int j = 2; j < Width - 2; ++j) {
-            std::int32_t sum = 0;
-            for (int m = -2; m <= 2; ++m)
-                for (int n = -2; n <= 2; ++n)
-                    sum += GaussianMask[m + 2][n + 2] * GrayPlane[i + m][j + n];
-            EdgePlane[i][j] = sum / GaussianDivisor;
-        }
-    }
+    for (int i = 2; i < Height - 2; ++i)
+        EdgeRows::Smooth(GrayPlane + (i - 2), Width, EdgePlane[i]);
 }

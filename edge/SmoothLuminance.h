@@ -17,5 +17,7 @@ inline constexpr std::int32_t GaussianDivisor = 159;
 
 // Writes the smoothed GrayPlane into EdgePlane at rows 2 to Height - 3 and
 // columns 2 to Width - 3; every other cell of EdgePlane is left alone.
+// GrayPlane holds luminance, 0 to 255: the division by 159 is done by a
+// multiplication that is exact for the sums such values give.
 void SmoothLuminance(const std::int32_t* const* GrayPlane, std::int32_t* const* EdgePlane,
                      int Height, int Width);

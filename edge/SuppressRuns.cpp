@@ -1,45 +1,24 @@
 #include "SuppressRuns.h"
 
-#include "EdgeWalker.h"
+#include "EdgeBits.h"
+#include "RunSuppression.h"
+#include "TraceFlags.h"
 
-#include <optional>
-
-namespace {
-
-struct TStep {
-    int Row;
-    int Col;
-};
-
-// Across the edge: at right angles to the trace step of the same code.
-std::optional<TStep> SuppressionStep(std::int32_t code) {
-    switch (code) {
-    case 0:
-        return TStep{+1, 0};
-    case 45:
-        return TStep{+1, -1};
-    case 90:
-        return TStep{0, +1};
-    case 135:
-        return TStep{+1, +1};
-    default:
-        return std::nullopt;
-    }
-}
-
-} // namespace
+#include <vector>
 
 void SuppressParallelEdges(const std::int32_t* const* DirectionPlane,
                            const float* const* MagnitudePlane, std::int32_t* const* EdgePlane,
                            int Height, int Width) {
-    for (int i = 1; i < Height - 1; ++i) {
-        for (int j = 1; j < Width - 1; ++j) {
-            if (EdgePlane[i][j] != 255)
-                continue;
-            const std::int32_t code = DirectionPlane[i][j];
-            if (const auto step = SuppressionStep(code))
-                TEdgeWalker::SuppressRun(step->Row, step->Col, i, j, code, Height, Width,
-                                         DirectionPlane, MagnitudePlane, EdgePlane);
+    std::vector<std::uint64_t> words(TEdgeBits::TotalWords(Height, Width));
+    const TEdgeBits edges{words.data(), Height, TEdgeBits::RowWords(Width)};
+    // A 255 with a code that is none of the four is never visited and ends
+    // every walk, like a 0; it needs no bit.
+    for (int y = 0; y < Height; ++y) {
+        for (int x = 0; x < Width; ++x) {
+            const int index = CodeIndex(DirectionPlane[y][x]);
+            if (EdgePlane[y][x] == 255 && index >= 0)
+                edges.Set(index, y, x);
         }
     }
+    SuppressMarkedRuns(MagnitudePlane, EdgePlane, Height, Width, edges);
 }

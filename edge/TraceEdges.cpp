@@ -1,31 +1,24 @@
 #include "TraceEdges.h"
 
-#include "EdgeWalker.h"
+#include "EdgeBits.h"
+#include "RowKernels.h"
 #include "Thresholds.h"
+#include "TraceFlags.h"
+#include "TraceFront.h"
 
-#include <optional>
+#include <bit>
+#include <vector>
 
 namespace {
 
-struct TStep {
-    int Row;
-    int Col;
-};
-
-// Along the edge, never upwards.
-std::optional<TStep> TraceStep(std::int32_t code) {
-    switch (code) {
-    case 0:
-        return TStep{0, +1};
-    case 45:
-        return TStep{+1, +1};
-    case 90:
-        return TStep{+1, 0};
-    case 135:
-        return TStep{+1, -1};
-    default:
-        return std::nullopt;
-    }
+// The trace flags of one pixel as the strong-pixel scan sees it: strong only
+// inside the scanned rows and columns, qualifying wherever a trace can reach.
+std::uint8_t FlagsOf(std::int32_t code, float magnitude, bool scanned) {
+    const int index = CodeIndex(code);
+    if (index < 0 || !(magnitude > static_cast<float>(LowerThreshold)))
+        return 0;
+    const bool strong = scanned && magnitude > static_cast<float>(UpperThreshold);
+    return static_cast<std::uint8_t>(index | QualifiesFlag | (strong ? StrongFlag : 0));
 }
 
 } // namespace
@@ -33,22 +26,38 @@ std::optional<TStep> TraceStep(std::int32_t code) {
 void TraceStrongPixels(const std::int32_t* const* DirectionPlane,
                        const float* const* MagnitudePlane, std::int32_t* const* EdgePlane,
                        int Height, int Width) {
-    const auto upper = static_cast<float>(UpperThreshold);
-    for (int i = 1; i < Height - 1; ++i) {
-        for (int j = 1; j < Width - 1; ++j) {
-            if (!(MagnitudePlane[i][j] > upper))
-                continue;
-            const std::int32_t code = DirectionPlane[i][j];
-            if (const auto step = TraceStep(code))
-                TEdgeWalker::TraceEdge(step->Row, step->Col, i, j, code, LowerThreshold, Height,
-                                       Width, DirectionPlane, MagnitudePlane, EdgePlane);
+    // Nothing is scanned in a picture this small.
+    if (Height < 3 || Width < 3)
+        return;
+    const int words = TEdgeBits::RowWords(Width);
+    const auto rowWords = static_cast<std::size_t>(words);
+    std::vector<std::uint64_t> storage(TTraceFront::StorageWords(words) + 4 * rowWords);
+    std::vector<std::uint8_t> flags(64 * rowWords);
+    TTraceFront front(words, storage.data());
+    std::uint64_t* const marks[4] = {
+        storage.data() + TTraceFront::StorageWords(words),
+        storage.data() + TTraceFront::StorageWords(words) + rowWords,
+        storage.data() + TTraceFront::StorageWords(words) + 2 * rowWords,
+        storage.data() + TTraceFront::StorageWords(words) + 3 * rowWords};
+    for (int row = 0; row < Height; ++row) {
+        const bool scannedRow = row >= 1 && row < Height - 1;
+        for (int col = 0; col < Width; ++col)
+            flags[col] = FlagsOf(DirectionPlane[row][col], MagnitudePlane[row][col],
+                                 scannedRow && col >= 1 && col < Width - 1);
+        EdgeRows::SplitFlags(flags.data(), words, front.FlagBits());
+        front.Advance(marks);
+        for (int w = 0; w < words; ++w) {
+            for (std::uint64_t word = marks[0][w] | marks[1][w] | marks[2][w] | marks[3][w];
+                 word != 0; word &= word - 1)
+                EdgePlane[row][64 * w + std::countr_zero(word)] = 255;
         }
     }
 }
 
 void CleanUpEdges(std::int32_t* const* EdgePlane, int Height, int Width) {
-    for (int y = 0; y < Height; ++y)
+    for (int y = 0; y < Height; ++y) {
+        std::int32_t* row = EdgePlane[y];
         for (int x = 0; x < Width; ++x)
-            if (EdgePlane[y][x] != 0 && EdgePlane[y][x] != 255)
-                EdgePlane[y][x] = 0;
+            row[x] = row[x] == 255 ? 255 : 0;
+    }
 }

@@ -4,9 +4,10 @@
 
 #include <cstdint>
 
-// Calls TraceEdge, with the trace step of its direction code, at every pixel of
-// rows 1 to Height - 2 and columns 1 to Width - 2 whose magnitude is above
-// UpperThreshold.
+// Marks what calling TraceEdge, with the trace step of its direction code, at
+// every pixel of rows 1 to Height - 2 and columns 1 to Width - 2 whose
+// magnitude is above UpperThreshold marks, in one pass over the rows
+// (TraceFront.h) rather than one walk per strong pixel.
 void TraceStrongPixels(const std::int32_t* const* DirectionPlane,
                        const float* const* MagnitudePlane, std::int32_t* const* EdgePlane,
                        int Height, int Width);

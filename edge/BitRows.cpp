@@ -1,0 +1,93 @@
+// Between byte rows and bit rows: the trace flags of a row split by code, and
+// edge bits widened to EdgePlane values.
+#include "RowKernels.h"
+#include "TraceFlags.h"
+
+#include <cstring>
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "BitRows.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace EdgeRows {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+void SplitFlagsImpl(const std::uint8_t* HWY_RESTRICT flags, int words, const TFlagBits& bits) {
+    const hn::ScalableTag<std::uint8_t> d;
+    const int n = static_cast<int>(hn::Lanes(d));
+    const int width = 64 * words;
+    if (n < 8 || 64 % n != 0) {
+        for (int k = 0; k < 4; ++k) {
+            std::memset(bits.Qualifies[k], 0, sizeof(std::uint64_t) * words);
+            std::memset(bits.Strong[k], 0, sizeof(std::uint64_t) * words);
+        }
+        for (int x = 0; x < width; ++x) {
+            const int k = flags[x] & CodeIndexBits;
+            const std::uint64_t bit = std::uint64_t{1} << (x % 64);
+            if (flags[x] & QualifiesFlag)
+                bits.Qualifies[k][x / 64] |= bit;
+            if (flags[x] & StrongFlag)
+                bits.Strong[k][x / 64] |= bit;
+        }
+        return;
+    }
+    const auto codeBits = hn::Set(d, CodeIndexBits);
+    const auto traceBits = hn::Set(d, CodeIndexBits | QualifiesFlag | StrongFlag);
+    for (int x = 0; x < width; x += n) {
+        const auto f = hn::LoadU(d, flags + x);
+        const auto code = hn::And(f, codeBits);
+        const auto trace = hn::And(f, traceBits);
+        for (int k = 0; k < 4; ++k) {
+            // Strong implies qualifying, so a qualifying pixel has either
+            // flag set with the code and a strong one both.
+            const auto key = static_cast<std::uint8_t>(k);
+            const auto qualifies =
+                hn::And(hn::Eq(code, hn::Set(d, key)),
+                        hn::Ne(hn::And(f, hn::Set(d, QualifiesFlag)), hn::Zero(d)));
+            const auto strong = hn::Eq(
+                trace, hn::Set(d, static_cast<std::uint8_t>(key | QualifiesFlag | StrongFlag)));
+            hn::StoreMaskBits(d, qualifies,
+                              reinterpret_cast<std::uint8_t*>(bits.Qualifies[k]) + x / 8);
+            hn::StoreMaskBits(d, strong, reinterpret_cast<std::uint8_t*>(bits.Strong[k]) + x / 8);
+        }
+    }
+}
+
+void ExpandBitsImpl(const std::uint64_t* HWY_RESTRICT bits, int width,
+                    std::int32_t* HWY_RESTRICT out) {
+    const hn::ScalableTag<std::int32_t> d;
+    const int n = static_cast<int>(hn::Lanes(d));
+    const auto white = hn::Set(d, 255);
+    int x = 0;
+    if (n % 8 == 0) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(bits);
+        for (; x + n <= width; x += n)
+            hn::StoreU(hn::IfThenElseZero(hn::LoadMaskBits(d, bytes + x / 8), white), d, out + x);
+    }
+    for (; x < width; ++x)
+        out[x] = (bits[x / 64] >> (x % 64)) & 1 ? 255 : 0;
+}
+
+} // namespace HWY_NAMESPACE
+} // namespace EdgeRows
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace EdgeRows {
+
+HWY_EXPORT(SplitFlagsImpl);
+HWY_EXPORT(ExpandBitsImpl);
+
+void SplitFlags(const std::uint8_t* flags, int words, const TFlagBits& bits) {
+    HWY_DYNAMIC_DISPATCH(SplitFlagsImpl)(flags, words, bits);
+}
+
+void ExpandBits(const std::uint64_t* bits, int width, std::int32_t* out) {
+    HWY_DYNAMIC_DISPATCH(ExpandBitsImpl)(bits, width, out);
+}
+
+} // namespace EdgeRows
+#endif

@@ -1,0 +1,45 @@
+// A bit for every pixel that holds 255 in EdgePlane, one bit plane per
+// direction code, kept in step with EdgePlane. The suppression scan and the
+// write-back then skip empty stretches a word at a time, and the walks of one
+// code read only that code's plane: a set bit in it says both "255" and "this
+// code".
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct TEdgeBits {
+    std::uint64_t* Words = nullptr;
+    int Height = 0;
+    int WordsPerRow = 0;
+
+    static int RowWords(int Width) noexcept { return (Width + 63) / 64; }
+    // Words of all four planes.
+    static std::size_t TotalWords(int Height, int Width) noexcept {
+        return 4 * static_cast<std::size_t>(Height) * static_cast<std::size_t>(RowWords(Width));
+    }
+
+    std::uint64_t* Row(int codeIndex, int y) const noexcept {
+        return Words + (static_cast<std::size_t>(codeIndex) * static_cast<std::size_t>(Height) +
+                        static_cast<std::size_t>(y)) *
+                           static_cast<std::size_t>(WordsPerRow);
+    }
+    bool Test(int codeIndex, int y, int x) const noexcept {
+        return (Row(codeIndex, y)[x / 64] >> (x % 64)) & 1;
+    }
+    void Set(int codeIndex, int y, int x) const noexcept {
+        Row(codeIndex, y)[x / 64] |= std::uint64_t{1} << (x % 64);
+    }
+    void Clear(int codeIndex, int y, int x) const noexcept {
+        Row(codeIndex, y)[x / 64] &= ~(std::uint64_t{1} << (x % 64));
+    }
+    // The pixels of row y holding 255, whatever their code, into out.
+    void Union(int y, std::uint64_t* out) const noexcept {
+        const std::uint64_t* a = Row(0, y);
+        const std::uint64_t* b = Row(1, y);
+        const std::uint64_t* c = Row(2, y);
+        const std::uint64_t* d = Row(3, y);
+        for (int w = 0; w < WordsPerRow; ++w)
+            out[w] = a[w] | b[w] | c[w] | d[w];
+    }
+};

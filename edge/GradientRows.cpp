@@ -1,0 +1,142 @@
+// Gradient rows: Sobel sums, magnitude, direction code and trace flags.
+#include "GradientCode.h"
+#include "GradientPolar.h"
+#include "RowKernels.h"
+#include "TraceFlags.h"
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "GradientRows.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace EdgeRows {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+using D32 = hn::ScalableTag<std::int32_t>;
+using V32 = hn::Vec<D32>;
+
+struct TPolar {
+    hn::Vec<hn::RebindToFloat<D32>> Magnitude;
+    V32 Index;
+    V32 SquareSum;
+};
+
+// GradientCodeIndex and GradientMagnitude, lane by lane.
+HWY_INLINE TPolar Polar(D32 d, V32 gx, V32 gy) {
+    const hn::RebindToFloat<D32> df;
+    const V32 squareSum = hn::Add(hn::Mul(gx, gx), hn::Mul(gy, gy));
+    const V32 ax = hn::Abs(gx);
+    const V32 ay = hn::Abs(gy);
+    const auto upper = hn::Gt(gy, hn::Set(d, -1));
+    auto pick = [&](std::int32_t forUpper, std::int32_t forLower) {
+        return hn::IfThenElse(upper, hn::Set(d, forUpper), hn::Set(d, forLower));
+    };
+    const auto zero = hn::Lt(hn::Mul(ax, pick(UpperSector.Zero, LowerSector.Zero)),
+                             hn::Add(hn::Mul(ay, pick(UpperSector.Over, LowerSector.Over)),
+                                     pick(UpperSector.Bias, LowerSector.Bias)));
+    const auto steep = hn::Gt(hn::Mul(ax, pick(UpperSector.Steep, LowerSector.Steep)),
+                              hn::Mul(ay, pick(UpperSector.Flat, LowerSector.Flat)));
+    const auto agree = hn::Gt(hn::Xor(gx, gy), hn::Set(d, -1));
+    const V32 diagonal = hn::IfThenElse(agree, hn::Set(d, 1), hn::Set(d, 3));
+    const V32 index = hn::IfThenZeroElse(zero, hn::IfThenElse(steep, hn::Set(d, 2), diagonal));
+    return {hn::Sqrt(hn::ConvertTo(df, squareSum)), index, squareSum};
+}
+
+HWY_INLINE V32 CodeOfIndex(D32 d, V32 index) {
+    // 0, 1, 2, 3 -> 0, 45, 90, 135
+    return hn::Mul(index, hn::Set(d, 45));
+}
+
+void PolarImpl(const std::int32_t* HWY_RESTRICT gx, const std::int32_t* HWY_RESTRICT gy, int count,
+               float* HWY_RESTRICT magnitude, std::int32_t* HWY_RESTRICT code) {
+    const D32 d;
+    const hn::RebindToFloat<D32> df;
+    const int n = static_cast<int>(hn::Lanes(d));
+    int x = 0;
+    for (; x + n <= count; x += n) {
+        const TPolar polar = Polar(d, hn::LoadU(d, gx + x), hn::LoadU(d, gy + x));
+        hn::StoreU(polar.Magnitude, df, magnitude + x);
+        hn::StoreU(CodeOfIndex(d, polar.Index), d, code + x);
+    }
+    for (; x < count; ++x) {
+        magnitude[x] = GradientMagnitude(gx[x] * gx[x] + gy[x] * gy[x]);
+        code[x] = DirectionCodes[GradientCodeIndex(gx[x], gy[x])];
+    }
+}
+
+void GradientImpl(const std::int32_t* const* rows, int width, float* HWY_RESTRICT magnitude,
+                  std::int32_t* HWY_RESTRICT direction, std::uint8_t* HWY_RESTRICT flags) {
+    const std::int32_t* HWY_RESTRICT above = rows[0];
+    const std::int32_t* HWY_RESTRICT middle = rows[1];
+    const std::int32_t* HWY_RESTRICT below = rows[2];
+    const D32 d;
+    const hn::RebindToFloat<D32> df;
+    const hn::Rebind<std::uint8_t, D32> d8;
+    const int n = static_cast<int>(hn::Lanes(d));
+    const V32 lower = hn::Set(d, LowerThresholdSquare);
+    const V32 upper = hn::Set(d, UpperThresholdSquare);
+    int x = 1;
+    for (; x + n <= width - 1; x += n) {
+        const V32 aLeft = hn::LoadU(d, above + x - 1);
+        const V32 aRight = hn::LoadU(d, above + x + 1);
+        const V32 cLeft = hn::LoadU(d, below + x - 1);
+        const V32 cRight = hn::LoadU(d, below + x + 1);
+        const V32 bDiff = hn::Sub(hn::LoadU(d, middle + x + 1), hn::LoadU(d, middle + x - 1));
+        const V32 gx =
+            hn::Add(hn::Add(hn::Sub(aRight, aLeft), hn::Sub(cRight, cLeft)), hn::Add(bDiff, bDiff));
+        const V32 aMid = hn::LoadU(d, above + x);
+        const V32 cMid = hn::LoadU(d, below + x);
+        const V32 gy = hn::Sub(hn::Add(hn::Add(aLeft, aRight), hn::Add(aMid, aMid)),
+                               hn::Add(hn::Add(cLeft, cRight), hn::Add(cMid, cMid)));
+        const TPolar polar = Polar(d, gx, gy);
+        hn::StoreU(polar.Magnitude, df, magnitude + x);
+        hn::StoreU(CodeOfIndex(d, polar.Index), d, direction + x);
+        if (flags != nullptr) {
+            const V32 qualifies =
+                hn::IfThenElseZero(hn::Gt(polar.SquareSum, lower), hn::Set(d, QualifiesFlag));
+            const V32 strong =
+                hn::IfThenElseZero(hn::Gt(polar.SquareSum, upper), hn::Set(d, StrongFlag));
+            const V32 all = hn::Or(polar.Index, hn::Or(qualifies, strong));
+            hn::StoreU(hn::DemoteTo(d8, all), d8, flags + x);
+        }
+    }
+    for (; x < width - 1; ++x) {
+        const std::int32_t gx = above[x + 1] - above[x - 1] + 2 * (middle[x + 1] - middle[x - 1]) +
+                                below[x + 1] - below[x - 1];
+        const std::int32_t gy =
+            above[x - 1] + 2 * above[x] + above[x + 1] - below[x - 1] - 2 * below[x] - below[x + 1];
+        const std::int32_t squareSum = gx * gx + gy * gy;
+        const int index = GradientCodeIndex(gx, gy);
+        magnitude[x] = GradientMagnitude(squareSum);
+        direction[x] = DirectionCodes[index];
+        if (flags != nullptr)
+            flags[x] = static_cast<std::uint8_t>(
+                index | (squareSum > LowerThresholdSquare ? QualifiesFlag : 0) |
+                (squareSum > UpperThresholdSquare ? StrongFlag : 0));
+    }
+}
+
+} // namespace HWY_NAMESPACE
+} // namespace EdgeRows
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace EdgeRows {
+
+HWY_EXPORT(GradientImpl);
+HWY_EXPORT(PolarImpl);
+
+void Gradient(const std::int32_t* const* rows, int width, float* magnitude, std::int32_t* direction,
+              std::uint8_t* flags) {
+    HWY_DYNAMIC_DISPATCH(GradientImpl)(rows, width, magnitude, direction, flags);
+}
+
+void Polar(const std::int32_t* gx, const std::int32_t* gy, int count, float* magnitude,
+           std::int32_t* code) {
+    HWY_DYNAMIC_DISPATCH(PolarImpl)(gx, gy, count, magnitude, code);
+}
+
+} // namespace EdgeRows
+#endif

@@ -1,0 +1,66 @@
+// Smoothing rows: the 5 x 5 mask of the pass and the division by 159.
+#include "RowKernels.h"
+#include "SmoothDivision.h"
+#include "SmoothLuminance.h"
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "SmoothRows.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace EdgeRows {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+void SmoothImpl(const std::int32_t* const* rows, int width, std::int32_t* HWY_RESTRICT out) {
+    const hn::ScalableTag<std::int32_t> d;
+    using V = hn::Vec<decltype(d)>;
+    const int n = static_cast<int>(hn::Lanes(d));
+    // The mask is the same in rows -2 and +2 and in rows -1 and +1, so those
+    // rows are added first.
+    const std::int32_t* HWY_RESTRICT r0 = rows[0];
+    const std::int32_t* HWY_RESTRICT r1 = rows[1];
+    const std::int32_t* HWY_RESTRICT r2 = rows[2];
+    const std::int32_t* HWY_RESTRICT r3 = rows[3];
+    const std::int32_t* HWY_RESTRICT r4 = rows[4];
+    auto k = [&](std::int32_t value) { return hn::Set(d, value); };
+    int x = 2;
+    for (; x + n <= width - 2; x += n) {
+        V sum = hn::Zero(d);
+        for (int o = -2; o <= 2; ++o) {
+            const V outer = hn::Add(hn::LoadU(d, r0 + x + o), hn::LoadU(d, r4 + x + o));
+            const V inner = hn::Add(hn::LoadU(d, r1 + x + o), hn::LoadU(d, r3 + x + o));
+            const V centre = hn::LoadU(d, r2 + x + o);
+            sum = hn::Add(sum, hn::Mul(outer, k(GaussianMask[0][o + 2])));
+            sum = hn::Add(sum, hn::Mul(inner, k(GaussianMask[1][o + 2])));
+            sum = hn::Add(sum, hn::Mul(centre, k(GaussianMask[2][o + 2])));
+        }
+        hn::StoreU(hn::ShiftRight<SmoothShift>(hn::Mul(sum, k(SmoothMultiplier))), d, out + x);
+    }
+    for (; x < width - 2; ++x) {
+        std::int32_t sum = 0;
+        for (int o = -2; o <= 2; ++o) {
+            sum += GaussianMask[0][o + 2] * (r0[x + o] + r4[x + o]) +
+                   GaussianMask[1][o + 2] * (r1[x + o] + r3[x + o]) +
+                   GaussianMask[2][o + 2] * r2[x + o];
+        }
+        out[x] = SmoothQuotient(sum);
+    }
+}
+
+} // namespace HWY_NAMESPACE
+} // namespace EdgeRows
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace EdgeRows {
+
+HWY_EXPORT(SmoothImpl);
+
+void Smooth(const std::int32_t* const* rows, int width, std::int32_t* out) {
+    HWY_DYNAMIC_DISPATCH(SmoothImpl)(rows, width, out);
+}
+
+} // namespace EdgeRows
+#endif

@@ -1,0 +1,145 @@
+// The pass as it runs, row loops and linear tracing included, against the
+// plain stages run one after the other: all four planes and the picture must
+// agree bit for bit.
+#include "ComparisonPictures.h"
+#include "DetectionPass.h"
+#include "EveryTarget.h"
+#include "PassSweep.h"
+#include "PlaneGrid.h"
+#include "PlaneMemory.h"
+#include "ReferenceStages.h"
+#include "TestPictures.h"
+
+#include <bit>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct TPassOutcome {
+    std::vector<std::vector<std::int32_t>> Gray;
+    std::vector<std::vector<std::int32_t>> Edge;
+    std::vector<std::vector<std::int32_t>> Direction;
+    std::vector<std::vector<std::uint32_t>> Magnitude; // bit patterns
+    std::vector<std::vector<std::uint8_t>> Picture;
+    friend bool operator==(const TPassOutcome&, const TPassOutcome&) = default;
+};
+
+// The planes start out holding garbage, different for the two forms, so that
+// a cell one of them forgets to write shows up.
+struct TPassPlaneGrids {
+    TPassPlaneGrids(int height, int width, std::int32_t garbage)
+        : Gray(height, width, garbage), Edge(height, width, garbage),
+          Direction(height, width, garbage), Magnitude(height, width, static_cast<float>(garbage)) {
+    }
+
+    TPassOutcome Outcome(const TBitmap& picture) const {
+        TPassOutcome outcome{
+            Gray.AllCells(), Edge.AllCells(), Direction.AllCells(), {}, PixelBytes(picture)};
+        for (const auto& row : Magnitude.AllCells()) {
+            outcome.Magnitude.emplace_back();
+            for (const float value : row)
+                outcome.Magnitude.back().push_back(std::bit_cast<std::uint32_t>(value));
+        }
+        return outcome;
+    }
+
+    TGrid<std::int32_t> Gray;
+    TGrid<std::int32_t> Edge;
+    TGrid<std::int32_t> Direction;
+    TGrid<float> Magnitude;
+};
+
+TPassOutcome RunFast(const TBitmap& source) {
+    TBitmap work = source;
+    TPassPlaneGrids grids(work.Height(), work.Width(), 0x5A5A5A5A);
+    RunPassStages(work,
+                  {grids.Gray.Plane(), grids.Edge.Plane(), grids.Direction.Plane(),
+                   grids.Magnitude.Plane(), work.Height(), work.Width()},
+                  SystemPlaneMemory());
+    return grids.Outcome(work);
+}
+
+TPassOutcome RunPlain(const TBitmap& source) {
+    TBitmap work = source;
+    TPassPlaneGrids grids(work.Height(), work.Width(), -7);
+    Reference::RunPassStages(work, grids.Gray.Plane(), grids.Edge.Plane(), grids.Direction.Plane(),
+                             grids.Magnitude.Plane());
+    return grids.Outcome(work);
+}
+
+void ExpectSameOutcome(const TBitmap& picture, const std::string& what) {
+    const TPassOutcome fast = RunFast(picture);
+    const TPassOutcome plain = RunPlain(picture);
+    EXPECT_EQ(fast.Gray, plain.Gray) << what;
+    EXPECT_EQ(fast.Edge, plain.Edge) << what;
+    EXPECT_EQ(fast.Direction, plain.Direction) << what;
+    EXPECT_EQ(fast.Magnitude, plain.Magnitude) << what;
+    EXPECT_EQ(fast.Picture, plain.Picture) << what;
+}
+
+std::string Describe(const std::string& kind, int width, int height) {
+    return kind + " " + std::to_string(width) + "x" + std::to_string(height);
+}
+
+class FastPass : public EveryTarget {};
+
+TEST_P(FastPass, MatchesThePlainStagesOnEveryTinyPicture) {
+    for (int height = 0; height <= 9; ++height) {
+        for (int width = 0; width <= 9; ++width) {
+            for (const char* kind : {"noise", "dark-noise", "white", "checker"}) {
+                ExpectSameOutcome(MakeComparisonPicture(kind, width, height, 3),
+                                  Describe(kind, width, height));
+            }
+        }
+    }
+}
+
+TEST_P(FastPass, MatchesThePlainStagesAtWidthsAroundTheVectorLengths) {
+    for (const int width :
+         {10, 11, 15, 16, 17, 23, 31, 32, 33, 47, 63, 64, 65, 66, 70, 127, 128, 129, 131}) {
+        for (const char* kind : {"noise", "dark-noise", "photo", "stripes-d135"}) {
+            ExpectSameOutcome(MakeComparisonPicture(kind, width, 13, 5), Describe(kind, width, 13));
+        }
+    }
+}
+
+TEST_P(FastPass, MatchesThePlainStagesOnEveryKindOfPicture) {
+    for (const std::string& kind : ComparisonPictureKinds()) {
+        ExpectSameOutcome(MakeComparisonPicture(kind, 157, 97, 7), Describe(kind, 157, 97));
+        ExpectSameOutcome(MakeComparisonPicture(kind, 60, 121, 8), Describe(kind, 60, 121));
+    }
+}
+
+// Runs and traces longer than the 320 entries a suppression run holds.
+TEST_P(FastPass, MatchesThePlainStagesAcrossRunsLongerThanTheRunBuffer) {
+    for (const char* kind : {"band", "stripes-h"})
+        ExpectSameOutcome(MakeComparisonPicture(kind, 11, 700, 9), Describe(kind, 11, 700));
+    for (const char* kind : {"ramps-v", "stripes-v"})
+        ExpectSameOutcome(MakeComparisonPicture(kind, 700, 11, 9), Describe(kind, 700, 11));
+    ExpectSameOutcome(MakeComparisonPicture("ramps-d", 400, 400, 9), Describe("ramps-d", 400, 400));
+}
+
+INSTANTIATE_FOR_EVERY_TARGET(FastPass);
+
+TEST(DetectEdges, GivesWhatThePlainPassGives) {
+    for (const std::string& kind : ComparisonPictureKinds()) {
+        const TBitmap picture = MakeComparisonPicture(kind, 83, 61, 11);
+        EXPECT_EQ(PixelBytes(DetectEdges(picture)), PixelBytes(Reference::DetectEdges(picture)))
+            << kind;
+    }
+}
+
+TEST(DetectEdges, LendsAMovedPicturesPixelsToTheResult) {
+    TBitmap picture = MakeComparisonPicture("photo", 40, 30, 1);
+    const auto expected = PixelBytes(Reference::DetectEdges(picture));
+    const std::uint8_t* pixels = std::as_const(picture).ScanLine(0);
+    const TBitmap result = DetectEdges(std::move(picture));
+    EXPECT_EQ(std::as_const(result).ScanLine(0), pixels);
+    EXPECT_EQ(PixelBytes(result), expected);
+}
+
+} // namespace

@@ -1,0 +1,251 @@
+// Each stage function, in the fast form the pass uses, against the plain form
+// kept in edge/reference, on planes filled at random and on planes laid out to
+// make the walks go far.
+#include "ComputeGradients.h"
+#include "EveryTarget.h"
+#include "Luminance.h"
+#include "PlaneGrid.h"
+#include "ReferenceStages.h"
+#include "SmoothLuminance.h"
+#include "SuppressRuns.h"
+#include "TestPictures.h"
+#include "TraceEdges.h"
+
+#include <bit>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct TSize {
+    int Height;
+    int Width;
+};
+
+// Every size up to 9 x 9, then widths on both sides of the vector lengths.
+std::vector<TSize> ComparisonSizes() {
+    std::vector<TSize> sizes;
+    for (int height = 0; height <= 9; ++height)
+        for (int width = 0; width <= 9; ++width)
+            sizes.push_back({height, width});
+    for (const int width : {15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 200})
+        sizes.push_back({11, width});
+    sizes.push_back({70, 3});
+    return sizes;
+}
+
+std::string Describe(const TSize& size) {
+    return std::to_string(size.Height) + "x" + std::to_string(size.Width);
+}
+
+template <typename T>
+std::vector<std::vector<std::uint32_t>> Bits(const TGrid<T>& grid) {
+    std::vector<std::vector<std::uint32_t>> bits;
+    for (const auto& row : grid.AllCells()) {
+        bits.emplace_back();
+        for (const T value : row)
+            bits.back().push_back(std::bit_cast<std::uint32_t>(value));
+    }
+    return bits;
+}
+
+template <typename T>
+void FillFrom(TGrid<T>& grid, const std::vector<T>& choices, std::mt19937& random) {
+    for (int row = 0; row < grid.Height; ++row)
+        for (int col = 0; col < grid.Width; ++col)
+            grid(row, col) = choices[random() % choices.size()];
+}
+
+class FastStage : public EveryTarget {};
+
+TEST_P(FastStage, SmoothingMatchesThePlainLoop) {
+    std::mt19937 random(1);
+    for (const TSize& size : ComparisonSizes()) {
+        TGrid<std::int32_t> gray(size.Height, size.Width);
+        for (int row = 0; row < size.Height; ++row)
+            for (int col = 0; col < size.Width; ++col)
+                gray(row, col) =
+                    random() % 4 == 0 ? 255 : static_cast<std::int32_t>(random() % 256);
+        TGrid<std::int32_t> fast(size.Height, size.Width, -1);
+        TGrid<std::int32_t> plain(size.Height, size.Width, -1);
+        SmoothLuminance(gray.Plane(), fast.Plane(), size.Height, size.Width);
+        Reference::SmoothLuminance(gray.Plane(), plain.Plane(), size.Height, size.Width);
+        EXPECT_EQ(fast.AllCells(), plain.AllCells()) << Describe(size);
+    }
+}
+
+TEST_P(FastStage, GradientsMatchThePlainLoop) {
+    std::mt19937 random(2);
+    for (const TSize& size : ComparisonSizes()) {
+        // Extremes side by side give the largest gradients of either sign.
+        for (const std::vector<std::int32_t>& values :
+             {std::vector<std::int32_t>{0, 255}, std::vector<std::int32_t>{0, 1, 2, 3, 250, 255},
+              std::vector<std::int32_t>{100, 101, 173, 66, 250, 0}}) {
+            TGrid<std::int32_t> edge(size.Height, size.Width);
+            FillFrom(edge, values, random);
+            TGrid<float> fastMagnitude(size.Height, size.Width, -1.0f);
+            TGrid<float> plainMagnitude(size.Height, size.Width, -1.0f);
+            TGrid<std::int32_t> fastDirection(size.Height, size.Width, -1);
+            TGrid<std::int32_t> plainDirection(size.Height, size.Width, -1);
+            ComputeGradients(edge.Plane(), fastMagnitude.Plane(), fastDirection.Plane(),
+                             size.Height, size.Width);
+            Reference::ComputeGradients(edge.Plane(), plainMagnitude.Plane(),
+                                        plainDirection.Plane(), size.Height, size.Width);
+            EXPECT_EQ(Bits(fastMagnitude), Bits(plainMagnitude)) << Describe(size);
+            EXPECT_EQ(fastDirection.AllCells(), plainDirection.AllCells()) << Describe(size);
+        }
+    }
+}
+
+TEST_P(FastStage, LuminanceAndWriteBackMatchThePlainLoops) {
+    std::mt19937 random(3);
+    for (const TSize& size : ComparisonSizes()) {
+        const TBitmap picture = MakePicture(size.Width, size.Height, [&](int, int) {
+            return TPixel{static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
+                          static_cast<std::uint8_t>(random())};
+        });
+        TGrid<std::int32_t> fastGray(size.Height, size.Width, -1);
+        TGrid<std::int32_t> fastEdge(size.Height, size.Width, -1);
+        TGrid<std::int32_t> plainGray(size.Height, size.Width, -1);
+        TGrid<std::int32_t> plainEdge(size.Height, size.Width, -1);
+        ComputeLuminance(picture, fastGray.Plane(), fastEdge.Plane());
+        Reference::ComputeLuminance(picture, plainGray.Plane(), plainEdge.Plane());
+        EXPECT_EQ(fastGray.AllCells(), plainGray.AllCells()) << Describe(size);
+        EXPECT_EQ(fastEdge.AllCells(), plainEdge.AllCells()) << Describe(size);
+
+        // Any value: only its low eight bits are written.
+        TGrid<std::int32_t> values(size.Height, size.Width);
+        FillFrom(values, {0, 255, 256, -1, 1000, 77, -255}, random);
+        TBitmap fast = picture;
+        TBitmap plain = picture;
+        WriteBackEdges(values.Plane(), fast);
+        Reference::WriteBackEdges(values.Plane(), plain);
+        EXPECT_EQ(PixelBytes(fast), PixelBytes(plain)) << Describe(size);
+    }
+}
+
+INSTANTIATE_FOR_EVERY_TARGET(FastStage);
+
+// The planes tracing and suppression read, and EdgePlane as they find it.
+struct TWalkPlanes {
+    TWalkPlanes(int height, int width)
+        : Direction(height, width, 0), Magnitude(height, width, 0.0f), Edge(height, width, 0) {}
+    TGrid<std::int32_t> Direction;
+    TGrid<float> Magnitude;
+    TGrid<std::int32_t> Edge;
+};
+
+// Runs a stage in both forms on copies of planes' EdgePlane and compares.
+template <typename Fast, typename Plain>
+void ExpectSameEdges(TWalkPlanes& planes, Fast fast, Plain plain, const std::string& what) {
+    const int height = planes.Edge.Height;
+    const int width = planes.Edge.Width;
+    TGrid<std::int32_t> fastEdge(height, width);
+    TGrid<std::int32_t> plainEdge(height, width);
+    for (int row = 0; row < height; ++row) {
+        for (int col = 0; col < width; ++col) {
+            fastEdge(row, col) = planes.Edge(row, col);
+            plainEdge(row, col) = planes.Edge(row, col);
+        }
+    }
+    fast(planes.Direction.Plane(), planes.Magnitude.Plane(), fastEdge.Plane(), height, width);
+    plain(planes.Direction.Plane(), planes.Magnitude.Plane(), plainEdge.Plane(), height, width);
+    EXPECT_EQ(fastEdge.AllCells(), plainEdge.AllCells()) << what;
+}
+
+void ExpectSameTraces(TWalkPlanes& planes, const std::string& what) {
+    ExpectSameEdges(planes, TraceStrongPixels, Reference::TraceStrongPixels, what);
+}
+
+void ExpectSameSuppression(TWalkPlanes& planes, const std::string& what) {
+    ExpectSameEdges(planes, SuppressParallelEdges, Reference::SuppressParallelEdges, what);
+}
+
+// Codes, some of them none of the four; magnitudes on and around both
+// thresholds, the ring included: a trace may reach the outermost pixels.
+TEST(FastTracing, MatchesTheStrongPixelScanOnRandomPlanes) {
+    std::mt19937 random(4);
+    for (const TSize& size : ComparisonSizes()) {
+        for (int round = 0; round < 4; ++round) {
+            TWalkPlanes planes(size.Height, size.Width);
+            FillFrom(planes.Direction, {0, 45, 90, 135, 0, 45, 90, 135, 17, -45}, random);
+            FillFrom(planes.Magnitude,
+                     {0.0f, 29.5f, 30.0f, 30.5f, 45.0f, 59.9f, 60.0f, 60.25f, 80.0f, 200.0f},
+                     random);
+            FillFrom(planes.Edge, {0, 1, 100, 250, 255}, random);
+            ExpectSameTraces(planes, Describe(size));
+        }
+    }
+}
+
+// Long chains of one code, broken here and there, with strong pixels rare:
+// every trace of the plain scan runs far.
+TEST(FastTracing, MatchesTheStrongPixelScanAlongLongChains) {
+    std::mt19937 random(5);
+    for (const std::int32_t code : {0, 45, 90, 135}) {
+        for (const TSize& size : {TSize{90, 90}, TSize{200, 67}, TSize{67, 200}}) {
+            TWalkPlanes planes(size.Height, size.Width);
+            planes.Direction.Fill(code);
+            FillFrom(planes.Magnitude, std::vector<float>(40, 45.0f), random);
+            for (int k = 0; k < size.Height * size.Width / 50; ++k) {
+                planes.Magnitude(static_cast<int>(random() % size.Height),
+                                 static_cast<int>(random() % size.Width)) =
+                    random() % 2 == 0 ? 80.0f : 20.0f;
+                planes.Direction(static_cast<int>(random() % size.Height),
+                                 static_cast<int>(random() % size.Width)) = (code + 45) % 180;
+            }
+            ExpectSameTraces(planes, "code " + std::to_string(code) + " " + Describe(size));
+        }
+    }
+}
+
+TEST(FastCleanUp, KeepsOnlyZeroAndTwoHundredFiftyFive) {
+    TGrid<std::int32_t> fast(3, 400);
+    for (int col = 0; col < 400; ++col)
+        for (int row = 0; row < 3; ++row)
+            fast(row, col) = col - 50 + row;
+    TGrid<std::int32_t> plain(3, 400);
+    for (int col = 0; col < 400; ++col)
+        for (int row = 0; row < 3; ++row)
+            plain(row, col) = fast(row, col);
+    CleanUpEdges(fast.Plane(), 3, 400);
+    Reference::CleanUpEdges(plain.Plane(), 3, 400);
+    EXPECT_EQ(fast.AllCells(), plain.AllCells());
+}
+
+// Marks and codes at random, magnitudes with and without fractions: every
+// rule of the selection gets exercised, the ring and codes none of the four
+// too.
+TEST(FastSuppression, MatchesTheSuppressionScanOnRandomPlanes) {
+    std::mt19937 random(6);
+    for (const TSize& size : ComparisonSizes()) {
+        for (int round = 0; round < 4; ++round) {
+            TWalkPlanes planes(size.Height, size.Width);
+            FillFrom(planes.Direction, {0, 45, 90, 135, 0, 45, 90, 135, 3}, random);
+            FillFrom(planes.Magnitude,
+                     {0.0f, 0.5f, 10.0f, 10.5f, 80.0f, 80.2f, 80.5f, 100.0f, 100.5f}, random);
+            FillFrom(planes.Edge, {0, 255, 255, 255, 7}, random);
+            ExpectSameSuppression(planes, Describe(size));
+        }
+    }
+}
+
+// Bands wider than the 320 entries of a run, in every direction.
+TEST(FastSuppression, MatchesTheSuppressionScanAcrossBandsLongerThanTheRunBuffer) {
+    std::mt19937 random(7);
+    for (const std::int32_t code : {0, 45, 90, 135}) {
+        for (const TSize& size : {TSize{700, 5}, TSize{5, 700}, TSize{400, 400}}) {
+            TWalkPlanes planes(size.Height, size.Width);
+            planes.Direction.Fill(code);
+            planes.Edge.Fill(255);
+            FillFrom(planes.Magnitude, {50.0f, 60.5f, 70.0f, 99.0f, 99.5f}, random);
+            ExpectSameSuppression(planes, "code " + std::to_string(code) + " " + Describe(size));
+        }
+    }
+}
+
+} // namespace
