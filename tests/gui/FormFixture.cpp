@@ -47,6 +47,35 @@ bool SamePicture(const TBitmap& a, const TBitmap& b) {
     return true;
 }
 
+QByteArray PalettedFile() {
+    QByteArray bytes;
+    auto put = [&bytes](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+    };
+    const std::uint32_t offset = 14 + 40 + 4 * 2;
+    bytes.append("BM");
+    put(offset + 8, 4); // file size
+    put(0, 4);
+    put(offset, 4);
+    put(40, 4); // header size
+    put(2, 4);  // width
+    put(2, 4);  // height, bottom-up
+    put(1, 2);  // planes
+    put(8, 2);  // bits a pixel
+    put(0, 4);  // no compression
+    put(8, 4);  // image size
+    put(0, 4);
+    put(0, 4);
+    put(2, 4); // colours used
+    put(0, 4);
+    put(0x00112233, 4); // index 0: red 0x11, green 0x22, blue 0x33
+    put(0x00AABBCC, 4); // index 1
+    put(0x00000100, 4); // bottom row: 0, 1, padding
+    put(0x00000001, 4); // top row: 1, 0, padding
+    return bytes;
+}
+
 void WritePicture(const QString& path, const TBitmap& picture) {
     picture.SaveToFile(path.toStdString());
 }

@@ -22,6 +22,9 @@ TBitmap MakeFilledPicture(int width, int height, std::uint8_t blue, std::uint8_t
 // Byte for byte: size, format and every pixel of every row.
 bool SamePicture(const TBitmap& a, const TBitmap& b);
 
+// A 2 x 2 BMP file with 8 bits a pixel and a colour table, written by hand.
+QByteArray PalettedFile();
+
 void WritePicture(const QString& path, const TBitmap& picture);
 void WriteBytes(const QString& path, const QByteArray& bytes);
 void MakeFolder(const QString& path);

@@ -37,36 +37,6 @@ INSTANTIATE_TEST_SUITE_P(Names, LoadByNameTest,
                                            TNameCase{"CAPS.BMP", 7, 3}, TNameCase{"x.Bmp", 3, 6}),
                          [](const auto& info) { return std::to_string(info.index); });
 
-// Written by hand: a 2 x 2 picture with 8 bits a pixel and a colour table.
-QByteArray PalettedFile() {
-    QByteArray bytes;
-    auto put = [&bytes](std::uint32_t value, int size) {
-        for (int i = 0; i < size; ++i)
-            bytes.append(static_cast<char>((value >> (8 * i)) & 0xFF));
-    };
-    const std::uint32_t offset = 14 + 40 + 4 * 2;
-    bytes.append("BM");
-    put(offset + 8, 4);
-    put(0, 4);
-    put(offset, 4);
-    put(40, 4);
-    put(2, 4);
-    put(2, 4);
-    put(1, 2);
-    put(8, 2);
-    put(0, 4);
-    put(8, 4);
-    put(0, 4);
-    put(0, 4);
-    put(2, 4);
-    put(0, 4);
-    put(0x00112233, 4); // index 0: red 0x11, green 0x22, blue 0x33
-    put(0x00AABBCC, 4); // index 1
-    put(0x00000100, 4); // bottom row: 0, 1, padding
-    put(0x00000001, 4); // top row: 1, 0, padding
-    return bytes;
-}
-
 TEST_F(PictureTest, APalettedFileIsShownAt24Bits) {
     WriteBytes(Path("paletted.bmp"), PalettedFile());
     Start();
@@ -174,6 +144,60 @@ INSTANTIATE_TEST_SUITE_P(
                                    "Stream read error"},
                       TFailureCase{"ZeroLength", QByteArray(), false, "Stream read error"},
                       TFailureCase{"Vanished", "", true, ""}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// The colours a picture's pixels should be drawn in, row by row.
+std::vector<QColor> ColoursOf(const TBitmap& picture) {
+    TBitmap rows = picture;
+    rows.SetPixelFormat(pf24bit);
+    std::vector<QColor> colours;
+    for (int y = 0; y < rows.Height(); ++y)
+        for (int x = 0; x < rows.Width(); ++x) {
+            const std::uint8_t* pixel = rows.ScanLine(y) + 3 * x;
+            colours.emplace_back(pixel[2], pixel[1], pixel[0]);
+        }
+    return colours;
+}
+
+struct TDrawCase {
+    const char* Name;
+    TBitmap (*Picture)();
+};
+
+class DrawTest : public TFormTest, public ::testing::WithParamInterface<TDrawCase> {};
+
+TEST_P(DrawTest, TheAreaDrawsItsPictureUnscaledFromItsCorner) {
+    Start();
+    const TBitmap picture = GetParam().Picture();
+    // Without AutoSize the area stays larger than the picture.
+    Form1->Image2->SetAutoSize(false);
+    Form1->Image2->Picture().Assign(picture);
+    const QImage drawn = Form1->ClientArea()->grab().toImage();
+    const QPoint corner = Form1->Image2->pos();
+
+    std::vector<QColor> colours;
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x)
+            colours.push_back(drawn.pixelColor(corner + QPoint(x, y)));
+    EXPECT_EQ(colours, ColoursOf(picture));
+    // Beyond the picture the form's face shows through.
+    const QColor face = Form1->ClientArea()->palette().color(QPalette::Window);
+    EXPECT_EQ(drawn.pixelColor(corner + QPoint(picture.Width(), 0)), face);
+    EXPECT_EQ(drawn.pixelColor(corner + QPoint(0, picture.Height())), face);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, DrawTest,
+    ::testing::Values(TDrawCase{"TwentyFourBits", [] { return MakePicture(7, 5, 3); }},
+                      TDrawCase{"Paletted",
+                                [] {
+                                    TBitmap picture;
+                                    const QByteArray file = PalettedFile();
+                                    picture.LoadFromBuffer(
+                                        {reinterpret_cast<const std::uint8_t*>(file.constData()),
+                                         static_cast<std::size_t>(file.size())});
+                                    return picture;
+                                }}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(PictureTest, TheButtonShowsTheEdgeMapOfThePicture) {
