@@ -44,16 +44,17 @@ TEST_P(StartFolderTest, ListsTheStartFolderWithNothingSelectedOrShown) {
     EXPECT_TRUE(Errors.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, StartFolderTest,
-                         ::testing::Values(TStartCase{"Pictures",
-                                                      {"b.bmp", "CAPS.BMP", "a.bmp", "x.Bmp",
-                                                       "notes.txt", "a.bmpx", ".hidden.bmp"},
-                                                      {"Sub", "pics", ".git", "dir.bmp"},
-                                                      {"a.bmp", "b.bmp", "CAPS.BMP", "x.Bmp"},
-                                                      {"dir.bmp", "pics", "Sub"}},
-                                           TStartCase{"NoPictures", {"notes.txt"}, {}, {}, {}},
-                                           TStartCase{"Empty", {}, {}, {}, {}}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Folders, StartFolderTest,
+    ::testing::Values(TStartCase{"Pictures",
+                                 {"b.bmp", "CAPS.BMP", "a.bmp", "B.bmp", "x.Bmp", "notes.txt",
+                                  "a.bmpx", ".hidden.bmp"},
+                                 {"Sub", "pics", ".git", "dir.bmp"},
+                                 {"a.bmp", "B.bmp", "b.bmp", "CAPS.BMP", "x.Bmp"},
+                                 {"dir.bmp", "pics", "Sub"}},
+                      TStartCase{"NoPictures", {"notes.txt"}, {}, {}, {}},
+                      TStartCase{"Empty", {}, {}, {}, {}}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // Counts the file list's change events while still passing them on.
 class TChangeCounter {
