@@ -60,6 +60,9 @@ PixelBuffer Reallocate(PixelBuffer block, std::size_t bytes) {
     if (grown == nullptr) {
         throw std::bad_alloc();
     }
+    // Only the part beyond what was read so far is still untouched, but
+    // advising the whole block costs nothing more.
+    AdviseHugePages(grown, bytes);
     static_cast<void>(block.release());
     return PixelBuffer(grown);
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <sys/mman.h>
 
 namespace Bmp {
 
@@ -44,6 +45,16 @@ bool SizeCanBeHeld(std::int64_t width, std::int64_t height) noexcept {
     return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <= MaxPixels;
 }
 
+void AdviseHugePages(void* block, std::size_t bytes) noexcept {
+    constexpr std::uintptr_t hugePage = std::uintptr_t{2} << 20;
+    const auto first = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t start = (first + hugePage - 1) & ~(hugePage - 1);
+    const std::uintptr_t end = (first + bytes) & ~(hugePage - 1);
+    if (block != nullptr && end > start) {
+        ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    }
+}
+
 namespace {
 
 // calloc: large blocks come as fresh zero pages, so a picture only costs
@@ -56,6 +67,7 @@ PixelBuffer AllocateZeroed(std::size_t bytes) {
     if (!block) {
         throw std::bad_alloc();
     }
+    AdviseHugePages(block.get(), bytes);
     return block;
 }
 
@@ -85,6 +97,7 @@ Image CopyImage(const Image& source) {
         if (!copy.Pixels) {
             throw std::bad_alloc();
         }
+        AdviseHugePages(copy.Pixels.get(), bytes);
         std::memcpy(copy.Pixels.get(), source.Pixels.get(), bytes);
     }
     return copy;

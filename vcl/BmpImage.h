@@ -28,6 +28,13 @@ std::size_t RowBytes(int width, int bitsPerPixel) noexcept;
 // True when width x height pixels fit under MaxPixels (and neither is negative).
 bool SizeCanBeHeld(std::int64_t width, std::int64_t height) noexcept;
 
+// Asks for transparent huge pages on the whole 2 MiB pages inside a block of
+// bytes that nothing has touched yet. On these machines the first touch of a
+// fresh 4 KiB page costs far more than the work done on it, and a picture of
+// tens of megabytes is thousands of them. Only advice: the block works either
+// way.
+void AdviseHugePages(void* block, std::size_t bytes) noexcept;
+
 struct FreeDeleter {
     void operator()(std::uint8_t* block) const noexcept { std::free(block); }
 };

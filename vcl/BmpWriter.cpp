@@ -23,7 +23,11 @@ std::vector<std::uint8_t> EncodeBmp24(const Image& source) {
     if (pixelBytes > 0xFFFFFFFFu - headerBytes) {
         throw std::length_error("picture too large for a BMP file");
     }
-    std::vector<std::uint8_t> file(headerBytes + pixelBytes);
+    std::vector<std::uint8_t> file;
+    // Reserved first, so that the advice comes before the first touch.
+    file.reserve(headerBytes + pixelBytes);
+    AdviseHugePages(file.data(), headerBytes + pixelBytes);
+    file.resize(headerBytes + pixelBytes);
     std::uint8_t* p = file.data();
     p[0] = 'B';
     p[1] = 'M';
