@@ -56,12 +56,13 @@ std::size_t ReadAt(const InputFile& input, std::uint8_t* into, std::size_t size,
 namespace {
 
 PixelBuffer Reallocate(PixelBuffer block, std::size_t bytes) {
-    auto* grown = static_cast<std::uint8_t*>(std::realloc(block.get(), bytes));
+    // The first block, the whole of a regular file, can be placed for huge
+    // pages; a pipe's growing blocks are left to realloc.
+    auto* grown =
+        block ? static_cast<std::uint8_t*>(std::realloc(block.get(), bytes)) : AllocateBlock(bytes);
     if (grown == nullptr) {
         throw std::bad_alloc();
     }
-    // Only the part beyond what was read so far is still untouched, but
-    // advising the whole block costs nothing more.
     AdviseHugePages(grown, bytes);
     static_cast<void>(block.release());
     return PixelBuffer(grown);

@@ -1,5 +1,6 @@
 #include "BmpImage.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <sys/mman.h>
@@ -55,6 +56,21 @@ void AdviseHugePages(void* block, std::size_t bytes) noexcept {
     }
 }
 
+std::uint8_t* AllocateBlock(std::size_t bytes) noexcept {
+    constexpr std::size_t largeBlock = std::size_t{1} << 20;
+    constexpr std::size_t hugePage = std::size_t{2} << 20;
+    if (bytes < largeBlock || bytes > SIZE_MAX - hugePage) {
+        return static_cast<std::uint8_t*>(std::malloc(bytes));
+    }
+    const std::size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
+    void* block = nullptr;
+    if (::posix_memalign(&block, hugePage, rounded) != 0) {
+        return nullptr;
+    }
+    AdviseHugePages(block, rounded);
+    return static_cast<std::uint8_t*>(block);
+}
+
 namespace {
 
 // calloc: large blocks come as fresh zero pages, so a picture only costs
@@ -93,11 +109,10 @@ Image CopyImage(const Image& source) {
     copy.Masks = source.Masks;
     const std::size_t bytes = source.Stride * static_cast<std::size_t>(source.Height);
     if (bytes != 0) {
-        copy.Pixels.reset(static_cast<std::uint8_t*>(std::malloc(bytes)));
+        copy.Pixels.reset(AllocateBlock(bytes));
         if (!copy.Pixels) {
             throw std::bad_alloc();
         }
-        AdviseHugePages(copy.Pixels.get(), bytes);
         std::memcpy(copy.Pixels.get(), source.Pixels.get(), bytes);
     }
     return copy;

@@ -35,6 +35,11 @@ bool SizeCanBeHeld(std::int64_t width, std::int64_t height) noexcept;
 // way.
 void AdviseHugePages(void* block, std::size_t bytes) noexcept;
 
+// An uninitialised block for free(), or nullptr. A block of a megabyte or more
+// starts on a huge-page boundary and is advised for huge pages, so that even a
+// picture of a few megabytes is faulted in a page or two at a time.
+std::uint8_t* AllocateBlock(std::size_t bytes) noexcept;
+
 struct FreeDeleter {
     void operator()(std::uint8_t* block) const noexcept { std::free(block); }
 };
