@@ -1,14 +1,8 @@
 #include "PassStages.h"
 
-#include "ComputeGradients.h"
-#include "GradientBorder.h"
-#include "Luminance.h"
 #include "PassSweep.h"
 #include "PlaneArena.h"
 #include "Planes.h"
-#include "SmoothLuminance.h"
-#include "SuppressRuns.h"
-#include "TraceEdges.h"
 
 #include <chrono>
 #include <optional>
@@ -57,43 +51,5 @@ std::vector<TStageTime> TimePassStages(const TBitmap& source) {
         arena.reset();
         clock.StageDone("release");
     }
-    return clock.Times;
-}
-
-std::vector<TStageTime> TimeStagesOnWarmPlanes(const TBitmap& source) {
-    TBitmap WorkBitmap = source;
-    WorkBitmap.SetPixelFormat(pf24bit);
-    const int Height = WorkBitmap.Height();
-    const int Width = WorkBitmap.Width();
-    TPlaneArena arena(PassArenaBytes(Height, Width));
-    const TPlanes planes(Height, Width, arena);
-    std::int32_t* const* GrayPlane = planes.GrayPlane();
-    std::int32_t* const* EdgePlane = planes.EdgePlane();
-    std::int32_t* const* DirectionPlane = planes.DirectionPlane();
-    float* const* MagnitudePlane = planes.MagnitudePlane();
-    // Touch every plane once so that no stage pays for first touches.
-    RunPassStages(WorkBitmap, {GrayPlane, EdgePlane, DirectionPlane, MagnitudePlane, Height, Width},
-                  arena);
-    WorkBitmap = source;
-    WorkBitmap.SetPixelFormat(pf24bit);
-    if (!WorkBitmap.Empty())
-        WorkBitmap.ScanLine(0);
-
-    TStageClock clock;
-    ComputeLuminance(WorkBitmap, GrayPlane, EdgePlane);
-    clock.StageDone("luminance");
-    SmoothLuminance(GrayPlane, EdgePlane, Height, Width);
-    clock.StageDone("smooth");
-    ComputeGradients(EdgePlane, MagnitudePlane, DirectionPlane, Height, Width);
-    ClearGradientBorder(MagnitudePlane, DirectionPlane, Height, Width);
-    clock.StageDone("gradients");
-    TraceStrongPixels(DirectionPlane, MagnitudePlane, EdgePlane, Height, Width);
-    clock.StageDone("trace");
-    CleanUpEdges(EdgePlane, Height, Width);
-    clock.StageDone("clean-up");
-    SuppressParallelEdges(DirectionPlane, MagnitudePlane, EdgePlane, Height, Width);
-    clock.StageDone("suppress");
-    WriteBackEdges(EdgePlane, WorkBitmap);
-    clock.StageDone("write-back");
     return clock.Times;
 }

@@ -17,7 +17,3 @@ struct TStageTime {
 // (luminance, smoothing, gradients, tracing and clean-up, row by row),
 // suppression, write-back and release.
 std::vector<TStageTime> TimePassStages(const TBitmap& source);
-
-// The stages one after the other over planes whose memory is already touched,
-// each on its own: what the row loops cost without the page faults.
-std::vector<TStageTime> TimeStagesOnWarmPlanes(const TBitmap& source);

@@ -22,6 +22,9 @@ namespace {
 double TimePass(const TBitmap& picture, int repeat, TBitmap& edges) {
     double best = std::numeric_limits<double>::infinity();
     for (int run = 0; run < repeat; ++run) {
+        // Each run starts with nothing of the last one held, as a program
+        // handling one picture would.
+        edges = TBitmap();
         const auto start = std::chrono::steady_clock::now();
         edges = DetectEdges(picture);
         const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
@@ -104,11 +107,8 @@ void RunBenchmark(const TBenchOptions& options) {
             else
                 std::printf("%8s ", "-");
             std::printf("%7.2f\n", EdgeShare(edges));
-            if (options.Stages) {
-                PrintStages("pass ms:", BestStageTimes(picture, options.Repeat, TimePassStages));
-                PrintStages("warm ms:",
-                            BestStageTimes(picture, options.Repeat, TimeStagesOnWarmPlanes));
-            }
+            if (options.Stages)
+                PrintStages("parts ms:", BestStageTimes(picture, options.Repeat, TimePassStages));
             std::fflush(stdout);
         }
     }
