@@ -1,5 +1,7 @@
 #include "LibraryPipeline.h"
 
+#include "ThreadClock.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -24,11 +26,11 @@ double TimeLibraryPipeline(const TBitmap& picture, int repeat) {
         cv::Mat grey;
         cv::Mat blurred;
         cv::Mat edges;
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = TThreadClock::now();
         cv::cvtColor(colour, grey, cv::COLOR_BGR2GRAY);
         cv::GaussianBlur(grey, blurred, cv::Size(5, 5), 0);
         cv::Canny(blurred, edges, 30, 60, 3, true);
-        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+        const std::chrono::duration<double> spent = TThreadClock::now() - start;
         best = std::min(best, spent.count());
     }
     return best;

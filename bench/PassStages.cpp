@@ -3,6 +3,7 @@
 #include "PassSweep.h"
 #include "PlaneArena.h"
 #include "Planes.h"
+#include "ThreadClock.h"
 
 #include <chrono>
 #include <optional>
@@ -11,10 +12,10 @@ namespace {
 
 class TStageClock final : public TPassObserver {
 public:
-    TStageClock() : Start(std::chrono::steady_clock::now()) {}
+    TStageClock() : Start(TThreadClock::now()) {}
 
     void StageDone(const char* stage) override {
-        const auto now = std::chrono::steady_clock::now();
+        const auto now = TThreadClock::now();
         const std::chrono::duration<double> spent = now - Start;
         Times.push_back({stage, spent.count()});
         Start = now;
@@ -23,7 +24,7 @@ public:
     std::vector<TStageTime> Times;
 
 private:
-    std::chrono::steady_clock::time_point Start;
+    TThreadClock::time_point Start;
 };
 
 } // namespace

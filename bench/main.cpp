@@ -5,6 +5,7 @@
 #include "DetectionPass.h"
 #include "LibraryPipeline.h"
 #include "PassStages.h"
+#include "ThreadClock.h"
 
 #include <algorithm>
 #include <chrono>
@@ -25,9 +26,9 @@ double TimePass(const TBitmap& picture, int repeat, TBitmap& edges) {
         // Each run starts with nothing of the last one held, as a program
         // handling one picture would.
         edges = TBitmap();
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = TThreadClock::now();
         edges = DetectEdges(picture);
-        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+        const std::chrono::duration<double> spent = TThreadClock::now() - start;
         best = std::min(best, spent.count());
     }
     return best;

@@ -77,8 +77,7 @@ public:
     void Run() {
         for (int y = 0; y < H + 3; ++y) {
             if (y < H)
-                EdgeRows::Luminance(Picture.ScanLine(y), W, Planes.GrayPlane[y],
-                                    Planes.EdgePlane[y]);
+                LuminanceRow(y);
             if (const int s = y - 2; s >= 2 && s < H - 2)
                 SmoothRow(s);
             if (const int g = y - 3; g >= 0 && g < H)
@@ -87,6 +86,22 @@ public:
     }
 
 private:
+    // EdgePlane needs the luminance only where smoothing leaves it: the
+    // two-pixel frame, or everywhere in a picture too small to smooth.
+    void LuminanceRow(int y) {
+        std::int32_t* gray = Planes.GrayPlane[y];
+        std::int32_t* edge = Planes.EdgePlane[y];
+        if (y < 2 || y > H - 3 || W < 5) {
+            EdgeRows::Luminance(Picture.ScanLine(y), W, gray, edge);
+            return;
+        }
+        EdgeRows::Luminance(Picture.ScanLine(y), W, gray, nullptr);
+        edge[0] = gray[0];
+        edge[1] = gray[1];
+        edge[W - 2] = gray[W - 2];
+        edge[W - 1] = gray[W - 1];
+    }
+
     void SmoothRow(int s) { EdgeRows::Smooth(Planes.GrayPlane + (s - 2), W, Planes.EdgePlane[s]); }
 
     void GradientRow(int g) {

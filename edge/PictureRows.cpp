@@ -34,12 +34,14 @@ void LuminanceImpl(const std::uint8_t* HWY_RESTRICT bgr, int width, std::int32_t
                                  hn::Mul(hn::PromoteTo(d, red), redWeight));
         const auto lum = hn::ShiftRight<8>(sum);
         hn::StoreU(lum, d, gray + x);
-        hn::StoreU(lum, d, edge + x);
+        if (edge != nullptr)
+            hn::StoreU(lum, d, edge + x);
     }
     for (; x < width; ++x) {
         const std::int32_t lum = ::Luminance(bgr[3 * x], bgr[3 * x + 1], bgr[3 * x + 2]);
         gray[x] = lum;
-        edge[x] = lum;
+        if (edge != nullptr)
+            edge[x] = lum;
     }
 }
 

@@ -7,7 +7,8 @@
 
 namespace EdgeRows {
 
-// Luminance of the first width pixels of a 24-bit row, stored in gray and edge.
+// Luminance of the first width pixels of a 24-bit row, stored in gray and,
+// unless it is null, in edge.
 void Luminance(const std::uint8_t* bgr, int width, std::int32_t* gray, std::int32_t* edge);
 
 // Smooths columns 2 to width - 3 of rows[2] with its two neighbours above and

@@ -55,18 +55,13 @@ private:
     // that nothing branches on the magnitudes: along a run the outcome follows
     // them and is as good as random to a branch predictor.
     int Survivor(int count) const noexcept {
-        std::uint32_t held = std::bit_cast<std::uint32_t>(0.0f);
+        int held = 0;
         int survivor = -1;
         for (int k = 0; k < count; ++k) {
-            const float magnitude = Run[k];
-            const bool takes = magnitude > std::bit_cast<float>(held);
-            // Only a magnitude that takes over is ever held, as in SuppressRun;
-            // bounding the others keeps their conversion defined.
-            const float bounded = takes ? magnitude : 0.0f;
-            const auto whole =
-                std::bit_cast<std::uint32_t>(static_cast<float>(static_cast<int>(bounded)));
-            held = takes ? whole : held;
-            survivor = takes ? k : survivor;
+            if (Run[k] > static_cast<float>(held)) {
+                held = static_cast<int>(Run[k]);
+                survivor = k;
+            }
         }
         return survivor;
     }
@@ -192,7 +187,7 @@ std::uint64_t FromRight(const std::uint64_t* row, int w, int words) noexcept {
 
 // Walks across the rows read the magnitudes of the rows below too; asking for
 // a few of them covers the usual widths of a band.
-constexpr int PrefetchRowsBelow = 4;
+constexpr int PrefetchRowsBelow = 2;
 
 // Bit rows of one code around the row being scanned.
 struct TNeighbourRows {
@@ -217,6 +212,25 @@ std::uint64_t WithNeighbours(const TNeighbourRows& rows, int index, int w, int w
     }
 }
 
+// How many words ahead of the scan the magnitudes are asked for.
+constexpr int PrefetchWords = 2;
+
+void PrefetchMagnitudes(const float* const* MagnitudePlane, const TNeighbourRows* rows, int i,
+                        int w, int words, int Height) noexcept {
+    std::uint64_t any = 0;
+    for (int index = 0; index < 4; ++index)
+        any |= WithNeighbours(rows[index], index, w, words);
+    if (any == 0)
+        return;
+    for (int r = i - 1; r <= std::min(i + PrefetchRowsBelow, Height - 1); ++r) {
+        const float* magnitudes = MagnitudePlane[r] + 64 * w;
+        for (int line = 0; line < 64; line += 16) {
+            if ((any >> line) & 0xFFFF)
+                __builtin_prefetch(magnitudes + line);
+        }
+    }
+}
+
 } // namespace
 
 void SuppressMarkedRuns(const float* const* MagnitudePlane, std::int32_t* const* EdgePlane,
@@ -227,24 +241,14 @@ void SuppressMarkedRuns(const float* const* MagnitudePlane, std::int32_t* const*
         TNeighbourRows rows[4];
         for (int index = 0; index < 4; ++index)
             rows[index] = {edges.Row(index, i - 1), edges.Row(index, i), edges.Row(index, i + 1)};
-        // The magnitudes a visit reads were written long before and have left
-        // the cache; asking for those near every candidate first lets the
-        // loads of the whole row overlap.
         for (int w = 0; w < words; ++w) {
-            std::uint64_t any = 0;
-            for (int index = 0; index < 4; ++index)
-                any |= WithNeighbours(rows[index], index, w, words);
-            if (any != 0) {
-                for (int r = i - 1; r <= std::min(i + PrefetchRowsBelow, Height - 1); ++r) {
-                    const float* magnitudes = MagnitudePlane[r] + 64 * w;
-                    for (int line = 0; line < 64; line += 16) {
-                        if ((any >> line) & 0xFFFF)
-                            __builtin_prefetch(magnitudes + line);
-                    }
-                }
-            }
-        }
-        for (int w = 0; w < words; ++w) {
+            // The magnitudes a visit reads were written long before and have
+            // left the cache; those near the candidates a little further on
+            // are asked for now, so that their loads overlap this word's work.
+            if (w + PrefetchWords < words)
+                PrefetchMagnitudes(MagnitudePlane, rows, i, w + PrefetchWords, words, Height);
+            if ((rows[0].Here[w] | rows[1].Here[w] | rows[2].Here[w] | rows[3].Here[w]) == 0)
+                continue;
             // Columns 1 to Width - 2 are visited.
             std::uint64_t visited = ~std::uint64_t{0};
             if (w == 0)
