@@ -81,8 +81,10 @@ std::string BenchUsage() {
     std::ostringstream text;
     text << "Usage: canny-bench [--sizes 1,6,24|WxH,...] [--pictures NAME,...] [--repeat N]\n"
             "                   [--no-stages] [--no-library] [--write-bmp DIR]\n"
-            "Times the detection pass (best of N runs) on generated pictures and, when built\n"
-            "with OpenCV, the library pipeline on one thread in the same process.\n"
+            "Times the detection pass (best of N runs, processor time of the thread) on\n"
+            "generated pictures and, when built with OpenCV, the library pipeline on one\n"
+            "thread in the same process: ocv with new output images every run, ocv2 writing\n"
+            "into the images of the run before (fewer first-touch page faults).\n"
             "--write-bmp writes the pictures as BMP files instead, for end-to-end runs.\n\n"
             "Pictures:\n";
     for (const TBenchPicture& picture : BenchPictures())

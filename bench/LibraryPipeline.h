@@ -8,6 +8,15 @@
 // Whether the benchmark was built with the library.
 bool LibraryPipelineBuilt();
 
-// Best time in seconds of repeat runs of the pipeline over picture (a pf24bit
-// bitmap); 0 when the benchmark was built without the library.
-double TimeLibraryPipeline(const TBitmap& picture, int repeat);
+struct TLibraryTimes {
+    // Each run with new output images, whose memory the kernel hands over
+    // afresh, page by page: what a program handling one picture pays.
+    double FreshOutputs = 0;
+    // Runs after the first one writing into the same output images: the
+    // pipeline's own work without most of those page faults.
+    double KeptOutputs = 0;
+};
+
+// Best times in seconds of repeat runs of the pipeline over picture (a pf24bit
+// bitmap); zeros when the benchmark was built without the library.
+TLibraryTimes TimeLibraryPipeline(const TBitmap& picture, int repeat);

@@ -1,5 +1,9 @@
 #include "LibraryPipeline.h"
 
-std::optional<double> TimeLibraryPipeline(const TBitmap&, int) {
-    return std::nullopt;
+bool LibraryPipelineBuilt() {
+    return false;
+}
+
+TLibraryTimes TimeLibraryPipeline(const TBitmap&, int) {
+    return {};
 }

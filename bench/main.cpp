@@ -82,8 +82,9 @@ void WritePictures(const TBenchOptions& options) {
 }
 
 void RunBenchmark(const TBenchOptions& options) {
-    std::printf("%-13s %-10s %6s %9s %8s %9s %8s %9s %8s %7s\n", "picture", "size", "MP", "pass ms",
-                "MP/s", "ocv ms", "MP/s", "pass/ocv", "vs photo", "edges%");
+    std::printf("%-13s %-10s %6s %8s %7s %8s %8s %8s %8s %8s %7s\n", "picture", "size", "MP",
+                "pass ms", "MP/s", "ocv ms", "pass/ocv", "ocv2 ms", "pass/ocv2", "vs photo",
+                "edges%");
     for (const TBenchSize& size : options.Sizes) {
         const double megapixels = static_cast<double>(size.Width) * size.Height / 1e6;
         std::optional<double> photoSeconds;
@@ -94,15 +95,17 @@ void RunBenchmark(const TBenchOptions& options) {
             if (name == "photo")
                 photoSeconds = pass;
             const bool withLibrary = options.Library && LibraryPipelineBuilt();
-            const double library = withLibrary ? TimeLibraryPipeline(picture, options.Repeat) : 0;
+            const TLibraryTimes library =
+                withLibrary ? TimeLibraryPipeline(picture, options.Repeat) : TLibraryTimes{};
             const std::string dims = std::to_string(size.Width) + "x" + std::to_string(size.Height);
-            std::printf("%-13s %-10s %6.2f %9.1f %8.1f ", name.c_str(), dims.c_str(), megapixels,
+            std::printf("%-13s %-10s %6.2f %8.1f %7.1f ", name.c_str(), dims.c_str(), megapixels,
                         pass * 1e3, megapixels / pass);
             if (withLibrary)
-                std::printf("%9.1f %8.1f %9.2f ", library * 1e3, megapixels / library,
-                            pass / library);
+                std::printf("%8.1f %8.2f %8.1f %9.2f ", library.FreshOutputs * 1e3,
+                            pass / library.FreshOutputs, library.KeptOutputs * 1e3,
+                            pass / library.KeptOutputs);
             else
-                std::printf("%9s %8s %9s ", "-", "-", "-");
+                std::printf("%8s %8s %8s %9s ", "-", "-", "-", "-");
             if (photoSeconds)
                 std::printf("%8.2f ", pass / *photoSeconds);
             else
