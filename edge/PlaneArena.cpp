@@ -1,6 +1,7 @@
 #include "PlaneArena.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <sys/mman.h>
 
 namespace {
@@ -15,27 +16,25 @@ std::size_t RoundUp(std::size_t value, std::size_t multiple) noexcept {
 } // namespace
 
 TPlaneArena::TPlaneArena(std::size_t capacity) noexcept {
-    if (capacity == 0 || capacity > SIZE_MAX - 2 * HugePage)
+    if (capacity == 0 || capacity > SIZE_MAX - HugePage)
         return;
-    // One extra huge page lets the blocks start on a huge-page boundary.
-    MappingSize = RoundUp(capacity, HugePage) + HugePage;
-    void* mapping =
-        mmap(nullptr, MappingSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapping == MAP_FAILED) {
-        MappingSize = 0;
+    // From the system heap, which hands a block of this size back to the
+    // kernel on release when it is large and keeps it for the next pass when
+    // it is not: a later pass over a small picture then finds its memory
+    // already touched.
+    const std::size_t size = RoundUp(capacity, HugePage);
+    void* block = nullptr;
+    if (posix_memalign(&block, HugePage, size) != 0)
         return;
-    }
-    Mapping = static_cast<std::byte*>(mapping);
-    const auto address = reinterpret_cast<std::uintptr_t>(Mapping);
-    Next = Mapping + (RoundUp(address, HugePage) - address);
-    End = Next + RoundUp(capacity, HugePage);
+    Block = static_cast<std::byte*>(block);
+    Next = Block;
+    End = Block + size;
     // Only advice: without huge pages the arena still works, page by page.
-    madvise(Next, static_cast<std::size_t>(End - Next), MADV_HUGEPAGE);
+    madvise(Block, size, MADV_HUGEPAGE);
 }
 
 TPlaneArena::~TPlaneArena() {
-    if (Mapping != nullptr)
-        munmap(Mapping, MappingSize);
+    std::free(Block);
 }
 
 std::size_t TPlaneArena::BlockSize(std::size_t bytes) noexcept {
@@ -43,7 +42,7 @@ std::size_t TPlaneArena::BlockSize(std::size_t bytes) noexcept {
 }
 
 void* TPlaneArena::Allocate(std::size_t bytes) noexcept {
-    if (Mapping == nullptr || bytes > static_cast<std::size_t>(End - Next))
+    if (Block == nullptr || bytes > static_cast<std::size_t>(End - Next))
         return nullptr;
     const std::size_t size = BlockSize(bytes);
     if (size > static_cast<std::size_t>(End - Next))

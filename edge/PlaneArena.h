@@ -1,10 +1,10 @@
-// Memory for one detection pass, taken from the kernel in one piece.
+// Memory for one detection pass, taken in one piece.
 //
 // On these machines the first touch of a fresh 4 KiB page costs far more than
 // the arithmetic done on it, and the planes alone are 16 bytes a pixel. One
-// mapping, advised for transparent huge pages, takes a five-hundredth of the
-// page faults. Rows are carved from it in request order; nothing is given back
-// before the arena itself goes.
+// block on a huge-page boundary, advised for transparent huge pages, takes a
+// five-hundredth of the page faults. Rows are carved from it in request order;
+// nothing is given back before the arena itself goes.
 #pragma once
 
 #include "PlaneMemory.h"
@@ -29,8 +29,7 @@ public:
     static std::size_t BlockSize(std::size_t bytes) noexcept;
 
 private:
-    std::byte* Mapping = nullptr;
-    std::size_t MappingSize = 0;
+    std::byte* Block = nullptr;
     std::byte* Next = nullptr;
     std::byte* End = nullptr;
 };
