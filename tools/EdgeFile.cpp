@@ -6,7 +6,7 @@
 #include "SysUtils.h"
 
 #include <filesystem>
-#include <optional>
+#include <utility>
 
 namespace {
 
@@ -21,11 +21,10 @@ void WriteEdgeMap(const std::string& input, const std::string& output) {
     if (SameFile(input, output)) {
         throw EWriteError("Refusing to write over the input file " + input);
     }
-    std::optional<TBitmap> source(std::in_place);
-    source->LoadFromFile(input);
-    const TBitmap edges = DetectEdges(*source);
-    // The source is no longer needed; dropping it before encoding keeps the
-    // peak memory down on large pictures.
-    source.reset();
+    TBitmap source;
+    source.LoadFromFile(input);
+    // Handing the picture over lets the pass work in its pixels instead of a
+    // copy, which keeps time and peak memory down on large pictures.
+    const TBitmap edges = DetectEdges(std::move(source));
     WriteFileAtomically(output, edges.SaveToBuffer());
 }
