@@ -10,7 +10,7 @@
 
 namespace {
 
-using BmpFixture::Spec;
+using BmpFixture::FileLayout;
 
 std::vector<BmpFixture::Color> Palette(std::size_t count) {
     std::vector<BmpFixture::Color> palette;
@@ -22,14 +22,14 @@ std::vector<BmpFixture::Color> Palette(std::size_t count) {
 }
 
 // A 5 x 3 picture of the given depth whose pixels all differ a little.
-Spec Plain(int bits, std::uint32_t infoSize = 40) {
-    Spec spec;
-    spec.InfoSize = infoSize;
-    spec.Width = 5;
-    spec.Height = 3;
-    spec.BitsPerPixel = static_cast<std::uint16_t>(bits);
+FileLayout Plain(int bits, std::uint32_t infoSize = 40) {
+    FileLayout layout;
+    layout.InfoSize = infoSize;
+    layout.Width = 5;
+    layout.Height = 3;
+    layout.BitsPerPixel = static_cast<std::uint16_t>(bits);
     if (bits <= 8) {
-        spec.Palette = Palette(std::size_t{1} << (bits < 4 ? bits : 4));
+        layout.Palette = Palette(std::size_t{1} << (bits < 4 ? bits : 4));
     }
     std::vector<std::vector<std::uint32_t>> rows;
     for (std::uint32_t y = 0; y < 3; ++y) {
@@ -42,37 +42,37 @@ Spec Plain(int bits, std::uint32_t infoSize = 40) {
     if (bits <= 8) {
         for (auto& row : rows) {
             for (auto& value : row) {
-                value %= static_cast<std::uint32_t>(spec.Palette.size());
+                value %= static_cast<std::uint32_t>(layout.Palette.size());
             }
         }
     }
-    spec.Pixels = BmpFixture::PackRows(rows, bits);
-    return spec;
+    layout.Pixels = BmpFixture::PackRows(rows, bits);
+    return layout;
 }
 
-Spec Masked(int bits, std::uint32_t compression, std::vector<std::uint32_t> masks,
-            std::uint32_t infoSize = 40) {
-    Spec spec = Plain(bits, infoSize);
-    spec.Compression = compression;
-    spec.Masks = std::move(masks);
-    return spec;
+FileLayout Masked(int bits, std::uint32_t compression, std::vector<std::uint32_t> masks,
+                  std::uint32_t infoSize = 40) {
+    FileLayout layout = Plain(bits, infoSize);
+    layout.Compression = compression;
+    layout.Masks = std::move(masks);
+    return layout;
 }
 
-Spec Rle(bool fourBits, std::vector<std::uint8_t> codes) {
-    Spec spec;
-    spec.Width = 6;
-    spec.Height = 4;
-    spec.BitsPerPixel = fourBits ? 4 : 8;
-    spec.Compression = fourBits ? BmpFixture::BiRle4 : BmpFixture::BiRle8;
-    spec.Palette = Palette(16);
-    spec.Pixels = std::move(codes);
-    return spec;
+FileLayout Rle(bool fourBits, std::vector<std::uint8_t> codes) {
+    FileLayout layout;
+    layout.Width = 6;
+    layout.Height = 4;
+    layout.BitsPerPixel = fourBits ? 4 : 8;
+    layout.Compression = fourBits ? BmpFixture::BiRle4 : BmpFixture::BiRle8;
+    layout.Palette = Palette(16);
+    layout.Pixels = std::move(codes);
+    return layout;
 }
 
 template <typename Change>
-Spec With(Spec spec, Change change) {
-    change(spec);
-    return spec;
+FileLayout With(FileLayout layout, Change change) {
+    change(layout);
+    return layout;
 }
 
 } // namespace
@@ -82,13 +82,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
         return 2;
     }
-    const std::vector<std::pair<std::string, Spec>> seeds{
+    const std::vector<std::pair<std::string, FileLayout>> seeds{
         {"pal1", Plain(1)},
         {"pal2", Plain(2)},
         {"pal4", Plain(4)},
         {"pal8", Plain(8)},
-        {"pal8-topdown", With(Plain(8), [](Spec& s) { s.Height = -s.Height; })},
-        {"pal8-gap", With(Plain(8), [](Spec& s) { s.Gap = 6; })},
+        {"pal8-topdown", With(Plain(8), [](FileLayout& s) { s.Height = -s.Height; })},
+        {"pal8-gap", With(Plain(8), [](FileLayout& s) { s.Gap = 6; })},
         {"pal8-core", Plain(8, 12)},
         {"pal4-os2-16", Plain(4, 16)},
         {"pal4-os2-64", Plain(4, 64)},
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
         {"rgb16-565", Masked(16, BmpFixture::BiBitFields, {0xF800, 0x07E0, 0x001F})},
         {"rgb16-565-v3", Masked(16, BmpFixture::BiBitFields, {0xF800, 0x07E0, 0x001F}, 52)},
         {"rgb24", Plain(24)},
-        {"rgb24-topdown-v5", With(Plain(24, 124), [](Spec& s) { s.Height = -s.Height; })},
+        {"rgb24-topdown-v5", With(Plain(24, 124), [](FileLayout& s) { s.Height = -s.Height; })},
         {"rgb32", Plain(32)},
         {"rgb32-101010", Masked(32, BmpFixture::BiBitFields, {0x3FF00000, 0x000FFC00, 0x000003FF})},
         {"rgb32-alpha",
@@ -107,9 +107,9 @@ int main(int argc, char** argv) {
         {"rle8", Rle(false, {3, 1, 0, 3, 2, 3, 4, 0, 0, 0, 0, 2, 1, 1, 2, 5, 0, 0, 6, 7, 0, 1})},
         {"rle4", Rle(true, {5, 0x12, 0, 5, 0x34, 0x56, 0x70, 0, 0, 0, 0, 2, 2, 1, 3, 0xAB, 0, 1})},
     };
-    for (const auto& [name, spec] : seeds) {
+    for (const auto& [name, layout] : seeds) {
         const std::string path = std::string(argv[1]) + "/" + name + ".bmp";
-        if (!BmpFixture::WriteFile(path, BmpFixture::Build(spec))) {
+        if (!BmpFixture::WriteFile(path, BmpFixture::Build(layout))) {
             std::fprintf(stderr, "cannot write %s\n", path.c_str());
             return 1;
         }

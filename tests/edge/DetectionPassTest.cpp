@@ -136,10 +136,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // An 8-bit grey picture and a 32-bit one, each of 6 x 5 pixels, as BMP files.
 TBitmap LoadedPicture(int bitsPerPixel) {
-    BmpFixture::Spec spec;
-    spec.Width = 6;
-    spec.Height = 5;
-    spec.BitsPerPixel = static_cast<std::uint16_t>(bitsPerPixel);
+    BmpFixture::FileLayout layout;
+    layout.Width = 6;
+    layout.Height = 5;
+    layout.BitsPerPixel = static_cast<std::uint16_t>(bitsPerPixel);
     std::vector<std::vector<std::uint32_t>> rows(5);
     for (int row = 0; row < 5; ++row) {
         for (int col = 0; col < 6; ++col) {
@@ -149,12 +149,12 @@ TBitmap LoadedPicture(int bitsPerPixel) {
     }
     if (bitsPerPixel == 8)
         for (std::uint32_t level = 0; level < 256; ++level)
-            spec.Palette.push_back({static_cast<std::uint8_t>(level),
-                                    static_cast<std::uint8_t>(level),
-                                    static_cast<std::uint8_t>(level)});
-    spec.Pixels = BmpFixture::PackRows(rows, bitsPerPixel);
+            layout.Palette.push_back({static_cast<std::uint8_t>(level),
+                                      static_cast<std::uint8_t>(level),
+                                      static_cast<std::uint8_t>(level)});
+    layout.Pixels = BmpFixture::PackRows(rows, bitsPerPixel);
     TBitmap picture;
-    const std::vector<std::uint8_t> file = BmpFixture::Build(spec);
+    const std::vector<std::uint8_t> file = BmpFixture::Build(layout);
     picture.LoadFromBuffer(file);
     return picture;
 }

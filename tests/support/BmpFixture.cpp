@@ -24,49 +24,49 @@ void Append32(std::vector<std::uint8_t>& out, std::uint32_t value) {
 
 } // namespace
 
-std::vector<std::uint8_t> Build(const Spec& spec) {
+std::vector<std::uint8_t> Build(const FileLayout& layout) {
     constexpr std::size_t fileHeaderSize = 14;
-    std::vector<std::uint8_t> out(fileHeaderSize + spec.InfoSize);
-    for (std::size_t i = 0; i < 2 && i < spec.Signature.size(); ++i) {
-        out[i] = static_cast<std::uint8_t>(spec.Signature[i]);
+    std::vector<std::uint8_t> out(fileHeaderSize + layout.InfoSize);
+    for (std::size_t i = 0; i < 2 && i < layout.Signature.size(); ++i) {
+        out[i] = static_cast<std::uint8_t>(layout.Signature[i]);
     }
     const std::size_t info = fileHeaderSize;
     const auto put16 = [&](std::size_t at, std::uint32_t value) {
-        if (at + 2 <= spec.InfoSize) {
+        if (at + 2 <= layout.InfoSize) {
             Put16(out, info + at, value);
         }
     };
     const auto put32 = [&](std::size_t at, std::uint32_t value) {
-        if (at + 4 <= spec.InfoSize) {
+        if (at + 4 <= layout.InfoSize) {
             Put32(out, info + at, value);
         }
     };
-    put32(0, spec.InfoSize);
-    const bool core = spec.InfoSize == 12;
+    put32(0, layout.InfoSize);
+    const bool core = layout.InfoSize == 12;
     if (core) {
-        put16(4, static_cast<std::uint32_t>(spec.Width));
-        put16(6, static_cast<std::uint32_t>(spec.Height));
-        put16(8, spec.Planes);
-        put16(10, spec.BitsPerPixel);
+        put16(4, static_cast<std::uint32_t>(layout.Width));
+        put16(6, static_cast<std::uint32_t>(layout.Height));
+        put16(8, layout.Planes);
+        put16(10, layout.BitsPerPixel);
     } else {
-        put32(4, static_cast<std::uint32_t>(spec.Width));
-        put32(8, static_cast<std::uint32_t>(spec.Height));
-        put16(12, spec.Planes);
-        put16(14, spec.BitsPerPixel);
-        put32(16, spec.Compression);
-        put32(32, spec.ColorsUsed.value_or(static_cast<std::uint32_t>(spec.Palette.size())));
+        put32(4, static_cast<std::uint32_t>(layout.Width));
+        put32(8, static_cast<std::uint32_t>(layout.Height));
+        put16(12, layout.Planes);
+        put16(14, layout.BitsPerPixel);
+        put32(16, layout.Compression);
+        put32(32, layout.ColorsUsed.value_or(static_cast<std::uint32_t>(layout.Palette.size())));
     }
 
-    if (spec.InfoSize >= 52) {
-        for (std::size_t i = 0; i < spec.Masks.size(); ++i) {
-            put32(40 + 4 * i, spec.Masks[i]);
+    if (layout.InfoSize >= 52) {
+        for (std::size_t i = 0; i < layout.Masks.size(); ++i) {
+            put32(40 + 4 * i, layout.Masks[i]);
         }
     } else {
-        for (const std::uint32_t mask : spec.Masks) {
+        for (const std::uint32_t mask : layout.Masks) {
             Append32(out, mask);
         }
     }
-    for (const Color& color : spec.Palette) {
+    for (const Color& color : layout.Palette) {
         out.push_back(color.Blue);
         out.push_back(color.Green);
         out.push_back(color.Red);
@@ -74,9 +74,9 @@ std::vector<std::uint8_t> Build(const Spec& spec) {
             out.push_back(0);
         }
     }
-    out.resize(out.size() + spec.Gap);
-    Put32(out, 10, spec.PixelOffset.value_or(static_cast<std::uint32_t>(out.size())));
-    out.insert(out.end(), spec.Pixels.begin(), spec.Pixels.end());
+    out.resize(out.size() + layout.Gap);
+    Put32(out, 10, layout.PixelOffset.value_or(static_cast<std::uint32_t>(out.size())));
+    out.insert(out.end(), layout.Pixels.begin(), layout.Pixels.end());
     Put32(out, 2, static_cast<std::uint32_t>(out.size()));
     return out;
 }

@@ -3,12 +3,12 @@
 // Every header field can be set, wrong values included, so that a test states
 // a well-formed or a malformed file in a few lines:
 //
-//     BmpFixture::Spec spec;
-//     spec.Width = 2;
-//     spec.BitsPerPixel = 8;
-//     spec.Palette = {{0, 0, 255}, {255, 0, 0}};
-//     spec.Pixels = BmpFixture::PackRows({{0, 1}}, 8);
-//     std::vector<std::uint8_t> file = BmpFixture::Build(spec);
+//     BmpFixture::FileLayout layout;
+//     layout.Width = 2;
+//     layout.BitsPerPixel = 8;
+//     layout.Palette = {{0, 0, 255}, {255, 0, 0}};
+//     layout.Pixels = BmpFixture::PackRows({{0, 1}}, 8);
+//     std::vector<std::uint8_t> file = BmpFixture::Build(layout);
 //
 // Depends on the standard library only.
 #pragma once
@@ -35,7 +35,7 @@ inline constexpr std::uint32_t BiRle4 = 2;
 inline constexpr std::uint32_t BiBitFields = 3;
 inline constexpr std::uint32_t BiAlphaBitFields = 6;
 
-struct Spec {
+struct FileLayout {
     std::string Signature = "BM";
     // 12 is the core header (16-bit sizes, 3-byte colour entries); 16 and 64
     // the OS/2 2.x forms; 40, 52, 56, 108 and 124 the Windows forms. Any other
@@ -61,7 +61,7 @@ struct Spec {
     std::vector<std::uint8_t> Pixels;
 };
 
-std::vector<std::uint8_t> Build(const Spec& spec);
+std::vector<std::uint8_t> Build(const FileLayout& layout);
 
 // Rows in file order, each a list of pixel values (palette indexes for 1 to 8
 // bits, whole pixels for 16 and 32 bits, 0xRRGGBB for 24 bits), packed as BMP

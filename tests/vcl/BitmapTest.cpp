@@ -71,11 +71,11 @@ TEST(Bitmap, SetSizeRefusesNegativeAndHugeSizes) {
 
 TEST(Bitmap, ScanLineZeroIsTheTopRow) {
     // Stored bottom-up in the file: the first file row is the bottom one.
-    BmpFixture::Spec spec;
-    spec.Width = 1;
-    spec.Height = 3;
-    spec.Pixels = BmpFixture::PackRows({{0x000001}, {0x000002}, {0x000003}}, 24);
-    const TBitmap bitmap = LoadBytes(BmpFixture::Build(spec));
+    BmpFixture::FileLayout layout;
+    layout.Width = 1;
+    layout.Height = 3;
+    layout.Pixels = BmpFixture::PackRows({{0x000001}, {0x000002}, {0x000003}}, 24);
+    const TBitmap bitmap = LoadBytes(BmpFixture::Build(layout));
     EXPECT_EQ(bitmap.ScanLine(0)[0], 3);
     EXPECT_EQ(bitmap.ScanLine(2)[0], 1);
     EXPECT_EQ(std::abs(bitmap.ScanLine(1) - bitmap.ScanLine(0)), bitmap.RowStride());
@@ -131,13 +131,13 @@ TEST(Bitmap, MovedFromIsEmpty) {
 
 TEST(Bitmap, ConvertsIndexedKeepingSize) {
     TBitmap bitmap;
-    BmpFixture::Spec spec;
-    spec.Width = 2;
-    spec.Height = 1;
-    spec.BitsPerPixel = 8;
-    spec.Palette = {{1, 2, 3}, {4, 5, 6}};
-    spec.Pixels = BmpFixture::PackRows({{1, 0}}, 8);
-    bitmap.LoadFromBuffer(BmpFixture::Build(spec));
+    BmpFixture::FileLayout layout;
+    layout.Width = 2;
+    layout.Height = 1;
+    layout.BitsPerPixel = 8;
+    layout.Palette = {{1, 2, 3}, {4, 5, 6}};
+    layout.Pixels = BmpFixture::PackRows({{1, 0}}, 8);
+    bitmap.LoadFromBuffer(BmpFixture::Build(layout));
     EXPECT_EQ(bitmap.Palette().size(), 2u);
     EXPECT_EQ(bitmap.Palette()[1], (TRGBQuad{4, 5, 6, 0}));
     bitmap.SetPixelFormat(pf24bit);
@@ -148,21 +148,21 @@ TEST(Bitmap, ConvertsIndexedKeepingSize) {
 
 TEST(Bitmap, PaletteAndMasksCanBeSetBeforeConverting) {
     TBitmap indexed;
-    BmpFixture::Spec spec;
-    spec.Width = 1;
-    spec.BitsPerPixel = 8;
-    spec.Palette = {{0, 0, 0}};
-    spec.Pixels = BmpFixture::PackRows({{0}}, 8);
-    indexed.LoadFromBuffer(BmpFixture::Build(spec));
+    BmpFixture::FileLayout layout;
+    layout.Width = 1;
+    layout.BitsPerPixel = 8;
+    layout.Palette = {{0, 0, 0}};
+    layout.Pixels = BmpFixture::PackRows({{0}}, 8);
+    indexed.LoadFromBuffer(BmpFixture::Build(layout));
     indexed.SetPalette({{9, 8, 7, 0}});
     indexed.SetPixelFormat(pf24bit);
     EXPECT_EQ(RowsOf(indexed), (PixelRows{{0x070809}}));
 
     TBitmap direct;
-    spec = {};
-    spec.BitsPerPixel = 16;
-    spec.Pixels = BmpFixture::PackRows({{0x001F}}, 16);
-    direct.LoadFromBuffer(BmpFixture::Build(spec));
+    layout = {};
+    layout.BitsPerPixel = 16;
+    layout.Pixels = BmpFixture::PackRows({{0x001F}}, 16);
+    direct.LoadFromBuffer(BmpFixture::Build(layout));
     EXPECT_EQ(direct.Masks(), (TColorMasks{0x7C00, 0x03E0, 0x001F, 0}));
     direct.SetMasks({0x001F, 0, 0, 0});
     direct.SetPixelFormat(pf24bit);
@@ -216,12 +216,12 @@ TEST_F(TempFolder, SaveThenLoadGivesTheSamePicture) {
 }
 
 TEST_F(TempFolder, SaveConvertsOtherFormats) {
-    BmpFixture::Spec spec;
-    spec.Width = 2;
-    spec.BitsPerPixel = 1;
-    spec.Palette = {{0, 0, 0}, {255, 255, 255}};
-    spec.Pixels = BmpFixture::PackRows({{1, 0}}, 1);
-    const TBitmap indexed = LoadBytes(BmpFixture::Build(spec));
+    BmpFixture::FileLayout layout;
+    layout.Width = 2;
+    layout.BitsPerPixel = 1;
+    layout.Palette = {{0, 0, 0}, {255, 255, 255}};
+    layout.Pixels = BmpFixture::PackRows({{1, 0}}, 1);
+    const TBitmap indexed = LoadBytes(BmpFixture::Build(layout));
     indexed.SaveToFile(PathOf("one.bmp"));
     EXPECT_EQ(indexed.PixelFormat(), pf1bit);
     TBitmap loaded;

@@ -11,8 +11,8 @@
 namespace {
 
 using BmpFixture::Color;
+using BmpFixture::FileLayout;
 using BmpFixture::PackRows;
-using BmpFixture::Spec;
 
 const Color C0{0x10, 0x20, 0x30};
 const Color C1{0xF0, 0x80, 0x01};
@@ -22,7 +22,7 @@ const std::uint32_t Black = 0x000000;
 
 struct DecodeCase {
     std::string Name;
-    Spec File;
+    FileLayout File;
     TPixelFormat Loaded;
     PixelRows Expected;
 };
@@ -31,34 +31,35 @@ void PrintTo(const DecodeCase& c, std::ostream* os) {
     *os << c.Name;
 }
 
-Spec Indexed(int bits, int width, int height, std::vector<Color> palette,
-             const std::vector<std::vector<std::uint32_t>>& fileRows) {
-    Spec spec;
-    spec.Width = width;
-    spec.Height = height;
-    spec.BitsPerPixel = static_cast<std::uint16_t>(bits);
-    spec.Palette = std::move(palette);
-    spec.Pixels = PackRows(fileRows, bits);
-    return spec;
+FileLayout Indexed(int bits, int width, int height, std::vector<Color> palette,
+                   const std::vector<std::vector<std::uint32_t>>& fileRows) {
+    FileLayout layout;
+    layout.Width = width;
+    layout.Height = height;
+    layout.BitsPerPixel = static_cast<std::uint16_t>(bits);
+    layout.Palette = std::move(palette);
+    layout.Pixels = PackRows(fileRows, bits);
+    return layout;
 }
 
-Spec Direct(int bits, int width, int height,
-            const std::vector<std::vector<std::uint32_t>>& fileRows,
-            std::uint32_t compression = BmpFixture::BiRgb, std::vector<std::uint32_t> masks = {}) {
-    Spec spec;
-    spec.Width = width;
-    spec.Height = height;
-    spec.BitsPerPixel = static_cast<std::uint16_t>(bits);
-    spec.Compression = compression;
-    spec.Masks = std::move(masks);
-    spec.Pixels = PackRows(fileRows, bits);
-    return spec;
+FileLayout Direct(int bits, int width, int height,
+                  const std::vector<std::vector<std::uint32_t>>& fileRows,
+                  std::uint32_t compression = BmpFixture::BiRgb,
+                  std::vector<std::uint32_t> masks = {}) {
+    FileLayout layout;
+    layout.Width = width;
+    layout.Height = height;
+    layout.BitsPerPixel = static_cast<std::uint16_t>(bits);
+    layout.Compression = compression;
+    layout.Masks = std::move(masks);
+    layout.Pixels = PackRows(fileRows, bits);
+    return layout;
 }
 
 template <typename Change>
-Spec With(Spec spec, Change change) {
-    change(spec);
-    return spec;
+FileLayout With(FileLayout layout, Change change) {
+    change(layout);
+    return layout;
 }
 
 std::vector<Color> Ramp256() {
@@ -92,7 +93,7 @@ std::vector<DecodeCase> DecodeCases() {
          pf8bit,
          {{Rgb(C0), Rgb(C1)}, {Rgb(C2), Rgb(C3)}}},
         {"Pal8ColorCountZeroMeansFull",
-         With(Indexed(8, 2, 1, Ramp256(), {{255, 1}}), [](Spec& s) { s.ColorsUsed = 0; }),
+         With(Indexed(8, 2, 1, Ramp256(), {{255, 1}}), [](FileLayout& s) { s.ColorsUsed = 0; }),
          pf8bit,
          {{Rgb(Ramp256()[255]), Rgb(Ramp256()[1])}}},
         {"Pal4ShortPaletteIndexBeyondIsBlack",
@@ -104,11 +105,11 @@ std::vector<DecodeCase> DecodeCases() {
          pf8bit,
          {{Black, Black}}},
         {"Pal8GapBeforePixels",
-         With(Indexed(8, 1, 1, {C0, C1}, {{1}}), [](Spec& s) { s.Gap = 10; }),
+         With(Indexed(8, 1, 1, {C0, C1}, {{1}}), [](FileLayout& s) { s.Gap = 10; }),
          pf8bit,
          {{Rgb(C1)}}},
         {"Pal8PixelOffsetZeroMeansAfterPalette",
-         With(Indexed(8, 1, 1, {C0, C1}, {{1}}), [](Spec& s) { s.PixelOffset = 0; }),
+         With(Indexed(8, 1, 1, {C0, C1}, {{1}}), [](FileLayout& s) { s.PixelOffset = 0; }),
          pf8bit,
          {{Rgb(C1)}}},
 
@@ -144,11 +145,12 @@ std::vector<DecodeCase> DecodeCases() {
          pf24bit,
          {{0x010203, 0x040506}, {0x0A0B0C, 0xFFFFFF}}},
         {"Rgb24LastRowWithoutPadding",
-         With(Direct(24, 1, 2, {{0x112233}, {0x445566}}), [](Spec& s) { s.Pixels.pop_back(); }),
+         With(Direct(24, 1, 2, {{0x112233}, {0x445566}}),
+              [](FileLayout& s) { s.Pixels.pop_back(); }),
          pf24bit,
          {{0x445566}, {0x112233}}},
         {"Rgb24ColourTableSkipped",
-         With(Direct(24, 1, 1, {{0x123456}}), [&](Spec& s) { s.Palette = four; }),
+         With(Direct(24, 1, 1, {{0x123456}}), [&](FileLayout& s) { s.Palette = four; }),
          pf24bit,
          {{0x123456}}},
 
@@ -177,43 +179,43 @@ std::vector<DecodeCase> DecodeCases() {
 
         // Each published header size.
         {"Core12",
-         With(Indexed(1, 2, 1, {C0, C1}, {{1, 0}}), [](Spec& s) { s.InfoSize = 12; }),
+         With(Indexed(1, 2, 1, {C0, C1}, {{1, 0}}), [](FileLayout& s) { s.InfoSize = 12; }),
          pf1bit,
          {{Rgb(C1), Rgb(C0)}}},
         {"Core12Rgb24",
-         With(Direct(24, 1, 2, {{0x010101}, {0x020202}}), [](Spec& s) { s.InfoSize = 12; }),
+         With(Direct(24, 1, 2, {{0x010101}, {0x020202}}), [](FileLayout& s) { s.InfoSize = 12; }),
          pf24bit,
          {{0x020202}, {0x010101}}},
         {"Os2Header16",
-         With(Indexed(1, 2, 1, {C2, C3}, {{0, 1}}), [](Spec& s) { s.InfoSize = 16; }),
+         With(Indexed(1, 2, 1, {C2, C3}, {{0, 1}}), [](FileLayout& s) { s.InfoSize = 16; }),
          pf1bit,
          {{Rgb(C2), Rgb(C3)}}},
         {"Os2Header64",
-         With(Indexed(4, 2, 1, four, {{3, 1}}), [](Spec& s) { s.InfoSize = 64; }),
+         With(Indexed(4, 2, 1, four, {{3, 1}}), [](FileLayout& s) { s.InfoSize = 64; }),
          pf4bit,
          {{Rgb(C3), Rgb(C1)}}},
         {"Header52MasksInside",
          With(Direct(16, 1, 1, {{0x0020}}, BmpFixture::BiBitFields, {0xF800, 0x07E0, 0x001F}),
-              [](Spec& s) { s.InfoSize = 52; }),
+              [](FileLayout& s) { s.InfoSize = 52; }),
          pf16bit,
          {{0x000400}}},
         {"Header56AlphaInside",
          With(Direct(32, 1, 1, {{0xAA112233}}, BmpFixture::BiBitFields,
                      {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}),
-              [](Spec& s) { s.InfoSize = 56; }),
+              [](FileLayout& s) { s.InfoSize = 56; }),
          pf32bit,
          {{0x112233}}},
         {"Header108",
-         With(Indexed(8, 1, 1, four, {{2}}), [](Spec& s) { s.InfoSize = 108; }),
+         With(Indexed(8, 1, 1, four, {{2}}), [](FileLayout& s) { s.InfoSize = 108; }),
          pf8bit,
          {{Rgb(C2)}}},
         {"Header124TopDown",
-         With(Direct(24, 1, -2, {{0x0000FF}, {0xFF0000}}), [](Spec& s) { s.InfoSize = 124; }),
+         With(Direct(24, 1, -2, {{0x0000FF}, {0xFF0000}}), [](FileLayout& s) { s.InfoSize = 124; }),
          pf24bit,
          {{0x0000FF}, {0xFF0000}}},
         // A larger header with no bit fields keeps the default layout.
         {"Header124Rgb16Default",
-         With(Direct(16, 1, 1, {{0x7C00}}), [](Spec& s) { s.InfoSize = 124; }),
+         With(Direct(16, 1, 1, {{0x7C00}}), [](FileLayout& s) { s.InfoSize = 124; }),
          pf16bit,
          {{0xFF0000}}},
     };
@@ -256,9 +258,9 @@ TEST_P(BmpPadding, EveryPixelInPlace) {
         }
         fileRows.push_back(row);
     }
-    Spec spec = bits == 24 ? Direct(24, width, height, fileRows)
-                           : Indexed(bits, width, height, palette, fileRows);
-    TBitmap bitmap = LoadBytes(BmpFixture::Build(spec));
+    FileLayout layout = bits == 24 ? Direct(24, width, height, fileRows)
+                                   : Indexed(bits, width, height, palette, fileRows);
+    TBitmap bitmap = LoadBytes(BmpFixture::Build(layout));
     bitmap.SetPixelFormat(pf24bit);
     EXPECT_GE(bitmap.RowStride(), 3 * width);
     EXPECT_EQ(bitmap.RowStride() % 4, 0);

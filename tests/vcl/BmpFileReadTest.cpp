@@ -17,7 +17,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using BmpFixture::Spec;
+using BmpFixture::FileLayout;
 
 struct FileCase {
     std::string Name;
@@ -29,15 +29,16 @@ void PrintTo(const FileCase& c, std::ostream* os) {
 }
 
 // Over a megabyte: 24 bits, 800 x 500 pixels.
-Spec Large(int bits = 24, int width = 800, int height = 500) {
-    Spec spec;
-    spec.Width = width;
-    spec.Height = height;
-    spec.BitsPerPixel = static_cast<std::uint16_t>(bits);
+FileLayout Large(int bits = 24, int width = 800, int height = 500) {
+    FileLayout layout;
+    layout.Width = width;
+    layout.Height = height;
+    layout.BitsPerPixel = static_cast<std::uint16_t>(bits);
     if (bits <= 8) {
         for (int i = 0; i < (1 << bits); ++i) {
-            spec.Palette.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(3 * i),
-                                    static_cast<std::uint8_t>(255 - i)});
+            layout.Palette.push_back({static_cast<std::uint8_t>(i),
+                                      static_cast<std::uint8_t>(3 * i),
+                                      static_cast<std::uint8_t>(255 - i)});
         }
     }
     std::vector<std::vector<std::uint32_t>> rows(static_cast<std::size_t>(std::abs(height)));
@@ -47,16 +48,16 @@ Spec Large(int bits = 24, int width = 800, int height = 500) {
             rows[y].push_back(bits <= 8 ? value % (1u << bits) : value);
         }
     }
-    spec.Pixels = BmpFixture::PackRows(rows, bits);
-    return spec;
+    layout.Pixels = BmpFixture::PackRows(rows, bits);
+    return layout;
 }
 
 template <typename Change>
 std::function<std::vector<std::uint8_t>()> Made(Change change) {
     return [change] {
-        Spec spec = Large();
-        change(spec);
-        return BmpFixture::Build(spec);
+        FileLayout layout = Large();
+        change(layout);
+        return BmpFixture::Build(layout);
     };
 }
 
@@ -69,34 +70,34 @@ std::function<std::vector<std::uint8_t>()> Cut(std::size_t bytesOff) {
 }
 
 const std::vector<FileCase> FileCases{
-    {"BottomUp24", Made([](Spec&) {})},
-    {"TopDown24", Made([](Spec& s) { s.Height = -s.Height; })},
-    {"LastRowWithoutPadding", Made([](Spec& s) { s.Pixels.resize(s.Pixels.size() - 4); })},
-    {"GapBeforePixels", Made([](Spec& s) { s.Gap = 1000; })},
+    {"BottomUp24", Made([](FileLayout&) {})},
+    {"TopDown24", Made([](FileLayout& s) { s.Height = -s.Height; })},
+    {"LastRowWithoutPadding", Made([](FileLayout& s) { s.Pixels.resize(s.Pixels.size() - 4); })},
+    {"GapBeforePixels", Made([](FileLayout& s) { s.Gap = 1000; })},
     {"Pal8", [] { return BmpFixture::Build(Large(8, 1500, 700)); }},
     {"Pal8TopDown", [] { return BmpFixture::Build(Large(8, 1500, -700)); }},
     {"Rgb16", [] { return BmpFixture::Build(Large(16, 1000, 600)); }},
     {"Rle8",
      [] {
          // A big file of runs: 700 rows of 1000 pixels in runs of 250.
-         Spec spec = Large(8, 1000, 700);
-         spec.Compression = BmpFixture::BiRle8;
-         spec.Pixels.clear();
+         FileLayout layout = Large(8, 1000, 700);
+         layout.Compression = BmpFixture::BiRle8;
+         layout.Pixels.clear();
          for (int y = 0; y < 700; ++y) {
              for (int run = 0; run < 4; ++run) {
-                 spec.Pixels.push_back(250);
-                 spec.Pixels.push_back(static_cast<std::uint8_t>(y + run));
+                 layout.Pixels.push_back(250);
+                 layout.Pixels.push_back(static_cast<std::uint8_t>(y + run));
              }
-             spec.Pixels.push_back(0);
-             spec.Pixels.push_back(0);
+             layout.Pixels.push_back(0);
+             layout.Pixels.push_back(0);
          }
-         spec.Gap = 1 << 20;
-         return BmpFixture::Build(spec);
+         layout.Gap = 1 << 20;
+         return BmpFixture::Build(layout);
      }},
     {"PixelsCutShort", Cut(1)},
     {"PixelsCutByManyRows", Cut(20000)},
-    {"PixelOffsetPastEnd", Made([](Spec& s) { s.PixelOffset = 0x7FFFFFFF; })},
-    {"InvalidPlanes", Made([](Spec& s) { s.Planes = 3; })},
+    {"PixelOffsetPastEnd", Made([](FileLayout& s) { s.PixelOffset = 0x7FFFFFFF; })},
+    {"InvalidPlanes", Made([](FileLayout& s) { s.Planes = 3; })},
 };
 
 class BmpFileRead : public testing::TestWithParam<FileCase> {
@@ -150,14 +151,14 @@ INSTANTIATE_TEST_SUITE_P(LargeFiles, BmpFileRead, testing::ValuesIn(FileCases),
 // pixels, so that a shared fault cannot hide.
 TEST(BmpFileReadPixels, BottomUpTopRowIsTheLastInTheFile) {
     const std::string path = (fs::temp_directory_path() / "vcl-read-top.bmp").string();
-    Spec spec = Large();
-    ASSERT_TRUE(BmpFixture::WriteFile(path, BmpFixture::Build(spec)));
+    FileLayout layout = Large();
+    ASSERT_TRUE(BmpFixture::WriteFile(path, BmpFixture::Build(layout)));
     TBitmap bitmap;
     bitmap.LoadFromFile(path);
     fs::remove(path);
     const std::size_t stride = 3 * 800;
-    const std::uint8_t* lastFileRow = spec.Pixels.data() + stride * 499;
-    const std::uint8_t* firstFileRow = spec.Pixels.data();
+    const std::uint8_t* lastFileRow = layout.Pixels.data() + stride * 499;
+    const std::uint8_t* firstFileRow = layout.Pixels.data();
     EXPECT_TRUE(std::equal(lastFileRow, lastFileRow + 3 * 800, bitmap.ScanLine(0)));
     EXPECT_TRUE(std::equal(firstFileRow, firstFileRow + 3 * 800, bitmap.ScanLine(499)));
 }

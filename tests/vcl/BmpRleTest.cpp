@@ -80,14 +80,14 @@ class BmpRle : public testing::TestWithParam<RleCase> {};
 
 TEST_P(BmpRle, DecodesTo24Bits) {
     const RleCase& c = GetParam();
-    BmpFixture::Spec spec;
-    spec.Width = c.Width;
-    spec.Height = c.Height;
-    spec.BitsPerPixel = c.FourBits ? 4 : 8;
-    spec.Compression = c.FourBits ? BmpFixture::BiRle4 : BmpFixture::BiRle8;
-    spec.Palette = {P0, P1, P2, P3};
-    spec.Pixels = c.Codes;
-    TBitmap bitmap = LoadBytes(BmpFixture::Build(spec));
+    BmpFixture::FileLayout layout;
+    layout.Width = c.Width;
+    layout.Height = c.Height;
+    layout.BitsPerPixel = c.FourBits ? 4 : 8;
+    layout.Compression = c.FourBits ? BmpFixture::BiRle4 : BmpFixture::BiRle8;
+    layout.Palette = {P0, P1, P2, P3};
+    layout.Pixels = c.Codes;
+    TBitmap bitmap = LoadBytes(BmpFixture::Build(layout));
     EXPECT_EQ(bitmap.PixelFormat(), pf24bit);
     EXPECT_EQ(RowsOf(bitmap), c.Expected);
 }
