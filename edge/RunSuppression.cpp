@@ -26,6 +26,8 @@ public:
         : Magnitude(MagnitudePlane), Edge(EdgePlane), Height(Height), Width(Width), Edges(edges) {}
 
     void SuppressAt(int row, int col, int index) noexcept {
+        if (SuppressedShortRun(row, col, index))
+            return;
         if (index == 2) {
             SuppressAlongRow(row, col);
             return;
@@ -40,6 +42,35 @@ public:
 
 private:
     static constexpr int RunBufferSize = 320;
+
+    // Most visits in a dense band gather one entry or none. Tells such a run
+    // from the bits two steps either side and settles it; returns false for
+    // a longer run. The visited pixel lies inside the outermost ring, so one
+    // step either way is always allowed, and the axis rule lets the walk take
+    // a second step exactly when it stays in the picture.
+    bool SuppressedShortRun(int row, int col, int index) noexcept {
+        const TStep step = SuppressionSteps[index];
+        const bool ahead = Edges.Test(index, row + step.Row, col + step.Col);
+        const bool behind = Edges.Test(index, row - step.Row, col - step.Col);
+        if (ahead == behind)
+            return !ahead;
+        const int sign = ahead ? 1 : -1;
+        const int nextRow = row + sign * step.Row;
+        const int nextCol = col + sign * step.Col;
+        const int beyondRow = nextRow + sign * step.Row;
+        const int beyondCol = nextCol + sign * step.Col;
+        if (beyondRow >= 0 && beyondRow < Height && beyondCol >= 0 && beyondCol < Width &&
+            Edges.Test(index, beyondRow, beyondCol))
+            return false;
+        // The held magnitude starts at 0, so the lone entry survives exactly
+        // when its magnitude is above 0.
+        if (!(Magnitude[nextRow][nextCol] > 0.0f)) {
+            Edges.Clear(index, nextRow, nextCol);
+            if (Edge != nullptr)
+                Edge[nextRow][nextCol] = 0;
+        }
+        return true;
+    }
 
     // How many steps the axis rule allows from index i along one axis.
     static int StepsAllowed(int i, int s, int size) noexcept {

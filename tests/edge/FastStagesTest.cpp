@@ -248,4 +248,39 @@ TEST(FastSuppression, MatchesTheSuppressionScanAcrossBandsLongerThanTheRunBuffer
     }
 }
 
+// Bands two or three pixels wide across the walks of each code, packed close
+// and reaching the outermost rows and columns, broken here and there: most
+// runs hold one entry, whose magnitude (0, whole or with a fraction) decides
+// alone, next to a few that hold more.
+TEST(FastSuppression, MatchesTheSuppressionScanAcrossDenseNarrowBands) {
+    std::mt19937 random(8);
+    for (const std::int32_t code : {0, 45, 90, 135}) {
+        for (const TSize& size : {TSize{3, 3}, TSize{4, 70}, TSize{70, 4}, TSize{37, 130},
+                                  TSize{130, 37}, TSize{64, 64}}) {
+            for (int round = 0; round < 3; ++round) {
+                TWalkPlanes planes(size.Height, size.Width);
+                FillFrom(planes.Direction,
+                         {code, code, code, code, code, code, code, (code + 45) % 180}, random);
+                FillFrom(planes.Magnitude,
+                         {0.0f, 0.5f, 1.0f, 30.0f, 30.5f, 80.0f, 80.2f, 80.5f, 100.0f, 100.5f},
+                         random);
+                const int period = 3 + round;
+                const int width = round < 2 ? 2 : 3;
+                const int offset = static_cast<int>(random() % period);
+                for (int row = 0; row < size.Height; ++row) {
+                    for (int col = 0; col < size.Width; ++col) {
+                        // The coordinate that the code's walks move along.
+                        const int across = code == 90 ? col : row;
+                        const bool inBand = (across + offset) % period < width;
+                        planes.Edge(row, col) = inBand && random() % 16 != 0 ? 255 : 0;
+                    }
+                }
+                ExpectSameSuppression(planes, "code " + std::to_string(code) + " " +
+                                                  Describe(size) + " period " +
+                                                  std::to_string(period));
+            }
+        }
+    }
+}
+
 } // namespace
