@@ -15,10 +15,25 @@ struct TStep {
 // Across the edge, by direction index.
 constexpr std::array<TStep, 4> SuppressionSteps{{{+1, 0}, {+1, -1}, {0, +1}, {+1, +1}}};
 
+// The held maximum of SuppressRun's selection, offered the entries in order:
+// the held magnitude is a whole number.
+struct TSelection {
+    int Held = 0;
+    int Survivor = -1;
+
+    void Offer(float magnitude, int entry) noexcept {
+        if (magnitude > static_cast<float>(Held)) {
+            Held = static_cast<int>(magnitude);
+            Survivor = entry;
+        }
+    }
+};
+
 // SuppressRun, reading the marks and codes from the bits and clearing both.
-// A walk gathers an unbroken stretch of set bits, so the run is held as the
-// magnitudes of its entries, in SuppressRun's order (first walk nearest
-// first, then the second), and their places follow from their order.
+// A walk gathers an unbroken stretch of set bits, so the run need not be held:
+// its entries go to the selection as the walks meet them, in SuppressRun's
+// order (first walk nearest first, then the second), and their places follow
+// from their order.
 class TRunSuppressor {
 public:
     TRunSuppressor(const float* const* MagnitudePlane, std::int32_t* const* EdgePlane, int Height,
@@ -33,9 +48,10 @@ public:
             return;
         }
         const TStep step = SuppressionSteps[index];
-        const int first = Gather(row, col, index, step.Row, step.Col, 0);
-        const int second = Gather(row, col, index, -step.Row, -step.Col, first);
-        const int survivor = Survivor(first + second);
+        TSelection selection;
+        const int first = Gather(row, col, index, step.Row, step.Col, 0, selection);
+        const int second = Gather(row, col, index, -step.Row, -step.Col, first, selection);
+        const int survivor = selection.Survivor;
         ClearWalk(row, col, index, step.Row, step.Col, first, survivor);
         ClearWalk(row, col, index, -step.Row, -step.Col, second, survivor - first);
     }
@@ -81,25 +97,10 @@ private:
         return i < size - 1 ? RunBufferSize : 0;
     }
 
-    // The entry that keeps its mark, or -1. The held magnitude is a whole
-    // number, kept as the float it is compared as and selected by its bits, so
-    // that nothing branches on the magnitudes: along a run the outcome follows
-    // them and is as good as random to a branch predictor.
-    int Survivor(int count) const noexcept {
-        int held = 0;
-        int survivor = -1;
-        for (int k = 0; k < count; ++k) {
-            if (Run[k] > static_cast<float>(held)) {
-                held = static_cast<int>(Run[k]);
-                survivor = k;
-            }
-        }
-        return survivor;
-    }
-
-    // Appends the magnitudes of one walk's stretch of set bits to Run from
-    // entry start on and returns its length.
-    int Gather(int row, int col, int index, int rowStep, int colStep, int start) noexcept {
+    // Offers the magnitudes of one walk's stretch of set bits to the
+    // selection as entries start on and returns its length.
+    int Gather(int row, int col, int index, int rowStep, int colStep, int start,
+               TSelection& selection) const noexcept {
         const int steps = std::min({StepsAllowed(row, rowStep, Height),
                                     StepsAllowed(col, colStep, Width), RunBufferSize - start});
         const std::ptrdiff_t wordStep = static_cast<std::ptrdiff_t>(rowStep) * Edges.WordsPerRow;
@@ -110,7 +111,7 @@ private:
             bits += wordStep;
             if (((bits[col >> 6] >> (col & 63)) & 1) == 0)
                 return k;
-            Run[start + k] = Magnitude[row][col];
+            selection.Offer(Magnitude[row][col], start + k);
         }
         return steps;
     }
@@ -140,11 +141,12 @@ private:
         const float* magnitude = Magnitude[row];
         const int right = std::min(OnesFrom(bits, col + 1, Width - 1 - col), RunBufferSize);
         const int left = OnesBefore(bits, col, std::min(col, RunBufferSize - right));
+        TSelection selection;
         for (int k = 0; k < right; ++k)
-            Run[k] = magnitude[col + 1 + k];
+            selection.Offer(magnitude[col + 1 + k], k);
         for (int k = 0; k < left; ++k)
-            Run[right + k] = magnitude[col - 1 - k];
-        const int survivor = Survivor(right + left);
+            selection.Offer(magnitude[col - 1 - k], right + k);
+        const int survivor = selection.Survivor;
         ClearRange(bits, row, col + 1, col + right + 1);
         ClearRange(bits, row, col - left, col);
         if (survivor >= 0) {
@@ -204,7 +206,6 @@ private:
     int Height;
     int Width;
     const TEdgeBits& Edges;
-    std::array<float, RunBufferSize> Run;
 };
 
 // Word w of a bit row moved one column right (bit x takes bit x - 1) or left
