@@ -1,6 +1,7 @@
 // Small pictures made and inspected by the tests of the pass.
 #pragma once
 
+#include "BmpImage.h"
 #include "Graphics.h"
 
 #include <cstdint>
@@ -40,29 +41,10 @@ inline TPixel PixelAt(const TBitmap& picture, int row, int col) {
     return {bytes[3 * col], bytes[3 * col + 1], bytes[3 * col + 2]};
 }
 
-inline int BitsPerPixel(TPixelFormat format) {
-    switch (format) {
-    case pf1bit:
-        return 1;
-    case pf2bit:
-        return 2;
-    case pf4bit:
-        return 4;
-    case pf8bit:
-        return 8;
-    case pf16bit:
-        return 16;
-    case pf32bit:
-        return 32;
-    default:
-        return 24;
-    }
-}
-
 // Every byte that holds pixels, row by row from the top; padding left out.
 inline std::vector<std::vector<std::uint8_t>> PixelBytes(const TBitmap& picture) {
-    const auto rowBytes =
-        (static_cast<std::size_t>(picture.Width()) * BitsPerPixel(picture.PixelFormat()) + 7) / 8;
+    const std::size_t rowBytes =
+        Bmp::RowBytes(picture.Width(), Bmp::BitsPerPixel(picture.PixelFormat()));
     std::vector<std::vector<std::uint8_t>> rows;
     for (int row = 0; row < picture.Height(); ++row) {
         const std::uint8_t* bytes = picture.ScanLine(row);
