@@ -40,4 +40,16 @@ void WriteBackBits(const std::uint64_t* bits, int width, std::uint8_t* bgr);
 // Writes the low eight bits of each value into all three bytes of its pixel.
 void WriteBackValues(const std::int32_t* values, int width, std::uint8_t* bgr);
 
+// One step of 64 suppression walks going side by side, lane c at
+// magnitudes[c] (all 64 readable): every lane set in active offers its
+// magnitude to its selection, whose held maximum is held[c]. A lane whose
+// magnitude beats it holds the magnitude and notes where in survivor[c].
+// Returns those lanes.
+std::uint64_t OfferMagnitudes(const float* magnitudes, std::uint64_t active, std::int32_t* held,
+                              std::int32_t* survivor, std::int32_t where);
+
+// The lanes set in lanes whose magnitude, magnitudes[c] (all 64 readable), is
+// above 0.
+std::uint64_t PositiveMagnitudes(const float* magnitudes, std::uint64_t lanes);
+
 } // namespace EdgeRows

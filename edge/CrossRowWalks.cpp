@@ -1,0 +1,254 @@
+#include "CrossRowWalks.h"
+
+#include "RowKernels.h"
+
+#include <algorithm>
+#include <bit>
+#include <limits>
+#include <utility>
+
+namespace EdgeSuppression {
+
+namespace {
+
+int FloorDiv64(int value) noexcept {
+    return value >> 6;
+}
+
+} // namespace
+
+TCrossRowWalks::TCrossRowWalks(const float* const* MagnitudePlane, std::int32_t* const* EdgePlane,
+                               int Height, int Width, const TEdgeBits& edges,
+                               TRunSuppressor& visitor, int index)
+    : Magnitude(MagnitudePlane), Edge(EdgePlane), Height(Height), Width(Width), Edges(edges),
+      Visitor(visitor), Index(index), ColStep(SuppressionSteps[index].Col) {
+    const int lines = ColStep == 0 ? Width : Width + Height - 1;
+    Groups = (lines + 63) / 64;
+    const auto laneCount = static_cast<std::size_t>(Groups) * 64;
+    Walking.assign(static_cast<std::size_t>(Groups), 0);
+    Settled.assign(static_cast<std::size_t>(Groups), 0);
+    EarliestStart.assign(static_cast<std::size_t>(Groups), std::numeric_limits<int>::max());
+    Held.assign(laneCount, 0);
+    Survivor.assign(laneCount, -1);
+    Start.assign(laneCount, 0);
+}
+
+void TCrossRowWalks::VisitRow(int row) {
+    StepRow(row, true);
+}
+
+void TCrossRowWalks::Finish() {
+    if (Height >= 2)
+        StepRow(Height - 1, false);
+    for (int group = 0; group < Groups; ++group) {
+        EndWalks(group, Walking[static_cast<std::size_t>(group)], false);
+        Walking[static_cast<std::size_t>(group)] = 0;
+    }
+}
+
+std::uint64_t TCrossRowWalks::Window(int row, int first) const noexcept {
+    const std::uint64_t* bits = Edges.Row(Index, row);
+    const int q = FloorDiv64(first);
+    const int shift = first & 63;
+    const auto word = [&](int i) {
+        return i >= 0 && i < Edges.WordsPerRow ? bits[i] : std::uint64_t{0};
+    };
+    if (shift == 0)
+        return word(q);
+    return (word(q) >> shift) | (word(q + 1) << (64 - shift));
+}
+
+void TCrossRowWalks::ClearWindow(int row, int first, std::uint64_t lanes) noexcept {
+    std::uint64_t* bits = Edges.Row(Index, row);
+    const int q = FloorDiv64(first);
+    const int shift = first & 63;
+    // Lanes hold set bits only where the row has columns.
+    if (const std::uint64_t low = lanes << shift; low != 0)
+        bits[q] &= ~low;
+    if (shift != 0) {
+        if (const std::uint64_t high = lanes >> (64 - shift); high != 0)
+            bits[q + 1] &= ~high;
+    }
+    if (Edge != nullptr) {
+        for (; lanes != 0; lanes &= lanes - 1)
+            Edge[row][first + std::countr_zero(lanes)] = 0;
+    }
+}
+
+// Lanes at columns 1 to Width - 2.
+std::uint64_t TCrossRowWalks::VisitedLanes(int first) const noexcept {
+    const int low = std::max(1 - first, 0);
+    const int high = std::min(Width - 2 - first, 63);
+    if (low > high)
+        return 0;
+    const std::uint64_t upTo = high == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << high) - 1;
+    return upTo & (~std::uint64_t{0} << low);
+}
+
+void TCrossRowWalks::Offer(int group, int row, int first, std::uint64_t lanes) noexcept {
+    std::int32_t* held = Held.data() + 64 * static_cast<std::size_t>(group);
+    std::int32_t* survivor = Survivor.data() + 64 * static_cast<std::size_t>(group);
+    const float* magnitudes = Magnitude[row];
+    if (first >= 0 && first + 64 <= Width) {
+        EdgeRows::OfferMagnitudes(magnitudes + first, lanes, held, survivor, row);
+        return;
+    }
+    for (; lanes != 0; lanes &= lanes - 1) {
+        const int c = std::countr_zero(lanes);
+        const float magnitude = magnitudes[first + c];
+        if (magnitude > static_cast<float>(held[c])) {
+            held[c] = static_cast<std::int32_t>(magnitude);
+            survivor[c] = row;
+        }
+    }
+}
+
+void TCrossRowWalks::StepRow(int row, bool visits) {
+    const int offset = Offset(row);
+    // Groups with columns in this row, and one either side: a group whose
+    // lines have just left the picture still has walks to end.
+    const int low = std::max(FloorDiv64(-offset) - 1, 0);
+    const int high = std::min(FloorDiv64(Width - 1 - offset) + 1, Groups - 1);
+    for (int group = low; group <= high; ++group) {
+        const int first = 64 * group + offset;
+        const std::uint64_t here = Window(row, first);
+        std::uint64_t& walking = Walking[static_cast<std::size_t>(group)];
+        const std::uint64_t wasWalking = walking;
+        const std::uint64_t settled = std::exchange(Settled[static_cast<std::size_t>(group)], 0);
+        if ((here | wasWalking) == 0)
+            continue;
+        if (wasWalking != 0) {
+            if (const std::uint64_t ended = wasWalking & ~here; ended != 0) {
+                EndWalks(group, ended, false);
+                walking &= ~ended;
+            }
+            if (const std::uint64_t gathered = wasWalking & here; gathered != 0) {
+                Offer(group, row, first, gathered);
+                ClearWindow(row, first, gathered);
+                if (const std::uint64_t full = LanesAtLimit(group, row, gathered); full != 0) {
+                    walking &= ~full;
+                    EndWalks(group, full, true);
+                }
+            }
+        }
+        if (!visits)
+            continue;
+        // The pixels of lanes that were walking were entries of the walk;
+        // the one visit among them that matters was done as it ended.
+        const std::uint64_t idle = here & ~wasWalking & ~settled & VisitedLanes(first);
+        if (idle == 0)
+            continue;
+        const std::uint64_t behind = Window(row - 1, First(group, row - 1));
+        const std::uint64_t ahead = Window(row + 1, First(group, row + 1));
+        if (const std::uint64_t starts = idle & ~behind & ahead; starts != 0) {
+            const std::uint64_t further =
+                row + 2 < Height ? Window(row + 2, First(group, row + 2)) : 0;
+            if (const std::uint64_t lone = starts & ~further; lone != 0)
+                SettleLoneEntries(group, row, lone);
+            if (const std::uint64_t longer = starts & further; longer != 0)
+                StartWalks(group, row, longer);
+        }
+        for (std::uint64_t lanes = idle & behind; lanes != 0; lanes &= lanes - 1)
+            Visitor.SuppressAt(row, first + std::countr_zero(lanes), Index);
+    }
+}
+
+std::uint64_t TCrossRowWalks::Positive(int row, int first, std::uint64_t lanes) const noexcept {
+    const float* magnitudes = Magnitude[row];
+    if (first >= 0 && first + 64 <= Width)
+        return EdgeRows::PositiveMagnitudes(magnitudes + first, lanes);
+    std::uint64_t positive = 0;
+    for (; lanes != 0; lanes &= lanes - 1) {
+        const int c = std::countr_zero(lanes);
+        if (magnitudes[first + c] > 0.0f)
+            positive |= std::uint64_t{1} << c;
+    }
+    return positive;
+}
+
+// Visits whose walk ahead gathers one entry: the held maximum starts at 0,
+// so the entry stays exactly when its magnitude is above 0. Its own visit, if
+// it stays and is visited, then gathers the start alone, which stays on the
+// same terms; nothing else on the line is touched.
+void TCrossRowWalks::SettleLoneEntries(int group, int row, std::uint64_t lanes) noexcept {
+    const int next = row + 1;
+    const int nextFirst = First(group, next);
+    const std::uint64_t kept = Positive(next, nextFirst, lanes);
+    if (lanes & ~kept)
+        ClearWindow(next, nextFirst, lanes & ~kept);
+    const std::uint64_t visitedNext = next <= Height - 2 ? kept & VisitedLanes(nextFirst) : 0;
+    if (visitedNext == 0)
+        return;
+    const int first = First(group, row);
+    if (const std::uint64_t dropped = visitedNext & ~Positive(row, first, visitedNext);
+        dropped != 0)
+        ClearWindow(row, first, dropped);
+    Settled[static_cast<std::size_t>(group)] |= visitedNext;
+}
+
+void TCrossRowWalks::StartWalks(int group, int row, std::uint64_t lanes) {
+    const auto base = 64 * static_cast<std::size_t>(group);
+    auto& walking = Walking[static_cast<std::size_t>(group)];
+    auto& earliest = EarliestStart[static_cast<std::size_t>(group)];
+    if (walking == 0)
+        earliest = row;
+    walking |= lanes;
+    for (; lanes != 0; lanes &= lanes - 1) {
+        const auto line = base + static_cast<std::size_t>(std::countr_zero(lanes));
+        Held[line] = 0;
+        Survivor[line] = -1;
+        Start[line] = row;
+    }
+}
+
+// Lanes whose walk has just gathered its last allowed entry.
+std::uint64_t TCrossRowWalks::LanesAtLimit(int group, int row, std::uint64_t lanes) noexcept {
+    auto& earliest = EarliestStart[static_cast<std::size_t>(group)];
+    if (row - earliest < TRunSuppressor::RunBufferSize)
+        return 0;
+    const auto base = 64 * static_cast<std::size_t>(group);
+    std::uint64_t full = 0;
+    int next = std::numeric_limits<int>::max();
+    for (std::uint64_t walking = Walking[static_cast<std::size_t>(group)]; walking != 0;
+         walking &= walking - 1) {
+        const int c = std::countr_zero(walking);
+        const int start = Start[base + static_cast<std::size_t>(c)];
+        if (row - start >= TRunSuppressor::RunBufferSize && ((lanes >> c) & 1) != 0)
+            full |= std::uint64_t{1} << c;
+        else
+            next = std::min(next, start);
+    }
+    earliest = next;
+    return full;
+}
+
+void TCrossRowWalks::EndWalks(int group, std::uint64_t lanes, bool atLimit) {
+    const auto base = 64 * static_cast<std::size_t>(group);
+    for (; lanes != 0; lanes &= lanes - 1) {
+        const int c = std::countr_zero(lanes);
+        const int survivor = Survivor[base + static_cast<std::size_t>(c)];
+        const int start = Start[base + static_cast<std::size_t>(c)];
+        if (survivor < 0)
+            continue;
+        const int col = First(group, survivor) + c;
+        Edges.Set(Index, survivor, col);
+        if (Edge != nullptr)
+            Edge[survivor][col] = 255;
+        if (!Visited(survivor, col))
+            continue;
+        if (atLimit) {
+            // The rest of the line ahead was not gathered: the survivor's
+            // visit may gather it.
+            Visitor.SuppressAt(survivor, col, Index);
+        } else if (survivor == start + 1) {
+            const int startCol = First(group, start) + c;
+            if (!(Magnitude[start][startCol] > 0.0f)) {
+                Edges.Clear(Index, start, startCol);
+                if (Edge != nullptr)
+                    Edge[start][startCol] = 0;
+            }
+        }
+    }
+}
+
+} // namespace EdgeSuppression

@@ -1,0 +1,78 @@
+// The suppression scan for a code whose walks cross the rows (0, 45 or 135),
+// 64 walk lines at a time.
+#pragma once
+
+#include "EdgeBits.h"
+#include "RunSuppressor.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace EdgeSuppression {
+
+// A walk line is the set of pixels one suppression step apart: a column for
+// code 0, a diagonal for the others. Visits on one line read and clear only
+// that line, so lines are independent and only their own order, down the
+// rows, matters. Lanes follow 64 neighbouring lines down the picture together.
+//
+// Most visits start a stretch of the line's set pixels: nothing is set
+// behind, so only the walk ahead gathers, and it gathers the whole stretch
+// (up to the 320 entries of a run). Such a walk is taken one row at a time as
+// the scan comes down, in every lane at once: each row's magnitudes are
+// offered to the lanes' selections, and the gathered pixels are cleared at
+// once, the survivor set again when the walk ends. The one later visit that
+// can change anything is at the survivor, when it is the pixel right after
+// the start: its run is the start alone, which stays when its magnitude is
+// above 0. Any other visit, with something set behind it, is done on its own
+// (TRunSuppressor) once the walks of its line have ended. A walk that can
+// gather one entry only is settled as it starts, a row's worth at a time.
+class TCrossRowWalks {
+public:
+    TCrossRowWalks(const float* const* MagnitudePlane, std::int32_t* const* EdgePlane, int Height,
+                   int Width, const TEdgeBits& edges, TRunSuppressor& visitor, int index);
+
+    // Does the visits of a row, 1 to Height - 2, in the order the scan does.
+    void VisitRow(int row);
+    // After the last visited row: walks still going gather the last row too.
+    void Finish();
+
+private:
+    // Column of lane 0 of a group of lines in a row.
+    int First(int group, int row) const noexcept { return 64 * group + Offset(row); }
+    int Offset(int row) const noexcept {
+        if (ColStep == 0)
+            return 0;
+        return ColStep < 0 ? -row : row - (Height - 1);
+    }
+    std::uint64_t Window(int row, int first) const noexcept;
+    void ClearWindow(int row, int first, std::uint64_t lanes) noexcept;
+    std::uint64_t VisitedLanes(int first) const noexcept;
+    bool Visited(int row, int col) const noexcept {
+        return row >= 1 && row <= Height - 2 && col >= 1 && col <= Width - 2;
+    }
+    void Offer(int group, int row, int first, std::uint64_t lanes) noexcept;
+    void StepRow(int row, bool visits);
+    std::uint64_t Positive(int row, int first, std::uint64_t lanes) const noexcept;
+    void SettleLoneEntries(int group, int row, std::uint64_t lanes) noexcept;
+    void StartWalks(int group, int row, std::uint64_t lanes);
+    std::uint64_t LanesAtLimit(int group, int row, std::uint64_t lanes) noexcept;
+    void EndWalks(int group, std::uint64_t lanes, bool atLimit);
+
+    const float* const* Magnitude;
+    std::int32_t* const* Edge;
+    int Height;
+    int Width;
+    const TEdgeBits& Edges;
+    TRunSuppressor& Visitor;
+    int Index;
+    int ColStep;
+    int Groups;
+    std::vector<std::uint64_t> Walking; // per group, lanes in a walk
+    std::vector<std::uint64_t> Settled; // per group, lanes whose pixel in the next row was visited
+    std::vector<std::int32_t> EarliestStart; // per group, no later than any walk's start
+    std::vector<std::int32_t> Held;          // per line, the selection's held maximum
+    std::vector<std::int32_t> Survivor;      // per line, the survivor's row, or -1
+    std::vector<std::int32_t> Start;         // per line, the visited pixel's row
+};
+
+} // namespace EdgeSuppression
