@@ -15,13 +15,24 @@ int FloorDiv64(int value) noexcept {
     return value >> 6;
 }
 
+// Lanes from to to, clipped to 0 to 63.
+std::uint64_t LaneRange(int from, int to) noexcept {
+    from = std::max(from, 0);
+    to = std::min(to, 63);
+    if (from > to)
+        return 0;
+    const std::uint64_t upTo = to == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << to) - 1;
+    return upTo & (~std::uint64_t{0} << from);
+}
+
 } // namespace
 
 TCrossRowWalks::TCrossRowWalks(const float* const* MagnitudePlane, std::int32_t* const* EdgePlane,
                                int Height, int Width, const TEdgeBits& edges,
-                               TRunSuppressor& visitor, int index)
+                               TRunSuppressor& visitor, int index, int positiveMargin)
     : Magnitude(MagnitudePlane), Edge(EdgePlane), Height(Height), Width(Width), Edges(edges),
-      Visitor(visitor), Index(index), ColStep(SuppressionSteps[index].Col) {
+      Visitor(visitor), Index(index), ColStep(SuppressionSteps[index].Col),
+      PositiveMargin(positiveMargin) {
     const int lines = ColStep == 0 ? Width : Width + Height - 1;
     Groups = (lines + 63) / 64;
     const auto laneCount = static_cast<std::size_t>(Groups) * 64;
@@ -77,12 +88,7 @@ void TCrossRowWalks::ClearWindow(int row, int first, std::uint64_t lanes) noexce
 
 // Lanes at columns 1 to Width - 2.
 std::uint64_t TCrossRowWalks::VisitedLanes(int first) const noexcept {
-    const int low = std::max(1 - first, 0);
-    const int high = std::min(Width - 2 - first, 63);
-    if (low > high)
-        return 0;
-    const std::uint64_t upTo = high == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << high) - 1;
-    return upTo & (~std::uint64_t{0} << low);
+    return LaneRange(1 - first, Width - 2 - first);
 }
 
 void TCrossRowWalks::Offer(int group, int row, int first, std::uint64_t lanes) noexcept {
@@ -154,6 +160,12 @@ void TCrossRowWalks::StepRow(int row, bool visits) {
 }
 
 std::uint64_t TCrossRowWalks::Positive(int row, int first, std::uint64_t lanes) const noexcept {
+    if (row >= PositiveMargin && row <= Height - 1 - PositiveMargin) {
+        const std::uint64_t known =
+            lanes & LaneRange(PositiveMargin - first, Width - 1 - PositiveMargin - first);
+        if (known == lanes)
+            return lanes;
+    }
     const float* magnitudes = Magnitude[row];
     if (first >= 0 && first + 64 <= Width)
         return EdgeRows::PositiveMagnitudes(magnitudes + first, lanes);

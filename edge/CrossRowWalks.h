@@ -29,7 +29,8 @@ namespace EdgeSuppression {
 class TCrossRowWalks {
 public:
     TCrossRowWalks(const float* const* MagnitudePlane, std::int32_t* const* EdgePlane, int Height,
-                   int Width, const TEdgeBits& edges, TRunSuppressor& visitor, int index);
+                   int Width, const TEdgeBits& edges, TRunSuppressor& visitor, int index,
+                   int positiveMargin);
 
     // Does the visits of a row, 1 to Height - 2, in the order the scan does.
     void VisitRow(int row);
@@ -66,6 +67,7 @@ private:
     TRunSuppressor& Visitor;
     int Index;
     int ColStep;
+    int PositiveMargin;
     int Groups;
     std::vector<std::uint64_t> Walking; // per group, lanes in a walk
     std::vector<std::uint64_t> Settled; // per group, lanes whose pixel in the next row was visited

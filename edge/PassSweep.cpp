@@ -14,6 +14,9 @@
 
 namespace {
 
+// Rows and columns along each side that smoothing leaves as they are.
+constexpr int UnsmoothedFrame = 2;
+
 // A block of memory for the length of the pass.
 class TScratch {
 public:
@@ -184,7 +187,10 @@ void RunPassStages(TBitmap& WorkBitmap, const TPassPlanes& planes, TPlaneMemory&
     const TScratchLayout layout(static_cast<std::uint64_t*>(scratch.Get()), Height, Width);
     TSweep(std::as_const(WorkBitmap), planes, layout).Run();
     done("sweep");
-    SuppressMarkedRuns(planes.MagnitudePlane, nullptr, Height, Width, layout.Edges);
+    // Away from the two-pixel frame only tracing marks pixels, and only
+    // pixels above the lower threshold.
+    SuppressMarkedRuns(planes.MagnitudePlane, nullptr, Height, Width, layout.Edges,
+                       UnsmoothedFrame);
     done("suppress");
     for (int y = 0; y < Height; ++y) {
         layout.Edges.Union(y, layout.UnionRow);

@@ -11,11 +11,13 @@
 // edges. With EdgePlane null it clears the bits only, for a caller that writes
 // EdgePlane from them afterwards.
 //
+// A caller that knows every set bit at least positiveMargin rows and columns
+// from each side to have a magnitude above 0 says so, and the magnitudes of
+// such pixels are then not read where only that matters; a margin of half the
+// picture or more claims nothing.
+//
 // Visits of one code read and clear only that code's pixels, so the four codes
 // are independent and only the order among one code's visits matters; this
-// keeps it (row by row, left to right). A pixel with no pixel of its code next
-// to it across the edge gathers an empty run and changes nothing: such pixels
-// are passed over a word at a time, and a pixel can only lose neighbours as the
-// scan goes on, never gain them.
+// keeps it, along each walk line (CrossRowWalks.h, RunSuppressor.h).
 void SuppressMarkedRuns(const float* const* MagnitudePlane, std::int32_t* const* EdgePlane,
-                        int Height, int Width, const TEdgeBits& edges);
+                        int Height, int Width, const TEdgeBits& edges, int positiveMargin);

@@ -61,9 +61,90 @@ public:
         ClearWalk(row, col, index, -step.Row, -step.Col, second, survivor - first);
     }
 
+    // All visits of code 90 in a row, 1 to Height - 2, left to right. Its
+    // walks stay in the row, and a stretch of set bits is usually visited
+    // first at its left end, whose walk right gathers the whole stretch.
+    // After it, the one visit there that can change anything is at the
+    // survivor, when that is the pixel right after the start: it gathers the
+    // start alone, which stays when its magnitude is above 0. Other visits,
+    // with a pixel set to their left, are done one by one.
+    void VisitRowAlong(int row) noexcept {
+        std::uint64_t* bits = Edges.Row(2, row);
+        const float* magnitude = Magnitude[row];
+        const int lastVisited = Width - 2;
+        for (int col = NextSet(bits, 1, lastVisited); col <= lastVisited;) {
+            if (((bits[(col - 1) >> 6] >> ((col - 1) & 63)) & 1) != 0) {
+                SuppressAt(row, col, 2);
+                col = NextSet(bits, col + 1, lastVisited);
+                continue;
+            }
+            const int limit = std::min(Width - 1 - col, RunBufferSize);
+            const int length = OnesFrom(bits, col + 1, limit);
+            if (length == 0) {
+                col = NextSet(bits, col + 1, lastVisited);
+                continue;
+            }
+            if (length == 1) {
+                // The lone entry stays when its magnitude is above 0, and
+                // its own visit then gathers the start alone.
+                const int entry = col + 1;
+                if (!(magnitude[entry] > 0.0f))
+                    ClearPixel(bits, row, entry);
+                else if (entry <= lastVisited && !(magnitude[col] > 0.0f))
+                    ClearPixel(bits, row, col);
+                col = NextSet(bits, col + 2, lastVisited);
+                continue;
+            }
+            int held = 0;
+            int survivor = -1;
+            for (int k = 0; k < length; ++k) {
+                const float offered = magnitude[col + 1 + k];
+                const bool beats = offered > static_cast<float>(held);
+                held = beats ? static_cast<int>(offered) : held;
+                survivor = beats ? k : survivor;
+            }
+            ClearRange(bits, row, col + 1, col + 1 + length);
+            if (survivor >= 0) {
+                const int kept = col + 1 + survivor;
+                bits[kept >> 6] |= std::uint64_t{1} << (kept & 63);
+                if (Edge != nullptr)
+                    Edge[row][kept] = 255;
+                const int next = col + 1 + length;
+                const bool cut = length == RunBufferSize && next < Width &&
+                                 ((bits[next >> 6] >> (next & 63)) & 1) != 0;
+                if (cut && kept <= lastVisited) {
+                    // The rest of the stretch was not gathered: the
+                    // survivor's visit may gather it.
+                    SuppressAt(row, kept, 2);
+                } else if (survivor == 0 && kept <= lastVisited && !(magnitude[col] > 0.0f)) {
+                    ClearPixel(bits, row, col);
+                }
+            }
+            col = NextSet(bits, col + 1 + length, lastVisited);
+        }
+    }
+
     static constexpr int RunBufferSize = 320;
 
 private:
+    void ClearPixel(std::uint64_t* bits, int row, int col) noexcept {
+        bits[col >> 6] &= ~(std::uint64_t{1} << (col & 63));
+        if (Edge != nullptr)
+            Edge[row][col] = 0;
+    }
+
+    // The first set bit of a row from column x on; past last if none is
+    // there up to last.
+    int NextSet(const std::uint64_t* bits, int x, int last) const noexcept {
+        while (x <= last) {
+            const std::uint64_t rest = bits[x >> 6] >> (x & 63);
+            if (rest != 0)
+                return x + std::countr_zero(rest);
+            x = (x | 63) + 1;
+        }
+        return last + 1;
+    }
+
     // Most visits in a dense band gather one entry or none. Tells such a run
     // from the bits two steps either side and settles it; returns false for
     // a longer run. The visited pixel lies inside the outermost ring, so one

@@ -4,6 +4,7 @@
 #include "RunSuppression.h"
 #include "TraceFlags.h"
 
+#include <algorithm>
 #include <vector>
 
 void SuppressParallelEdges(const std::int32_t* const* DirectionPlane,
@@ -20,5 +21,6 @@ void SuppressParallelEdges(const std::int32_t* const* DirectionPlane,
                 edges.Set(index, y, x);
         }
     }
-    SuppressMarkedRuns(MagnitudePlane, EdgePlane, Height, Width, edges);
+    // Any pixel may hold 255 with any magnitude here.
+    SuppressMarkedRuns(MagnitudePlane, EdgePlane, Height, Width, edges, std::max(Height, Width));
 }

@@ -217,10 +217,14 @@ TEST(FastCleanUp, KeepsOnlyZeroAndTwoHundredFiftyFive) {
     EXPECT_EQ(fast.AllCells(), plain.AllCells());
 }
 
+// The suppression's selection is vectorised too: every case runs on every
+// instruction set.
+class FastSuppression : public EveryTarget {};
+
 // Marks and codes at random, magnitudes with and without fractions: every
 // rule of the selection gets exercised, the ring and codes none of the four
 // too.
-TEST(FastSuppression, MatchesTheSuppressionScanOnRandomPlanes) {
+TEST_P(FastSuppression, MatchesTheSuppressionScanOnRandomPlanes) {
     std::mt19937 random(6);
     for (const TSize& size : ComparisonSizes()) {
         for (int round = 0; round < 4; ++round) {
@@ -235,7 +239,7 @@ TEST(FastSuppression, MatchesTheSuppressionScanOnRandomPlanes) {
 }
 
 // Bands wider than the 320 entries of a run, in every direction.
-TEST(FastSuppression, MatchesTheSuppressionScanAcrossBandsLongerThanTheRunBuffer) {
+TEST_P(FastSuppression, MatchesTheSuppressionScanAcrossBandsLongerThanTheRunBuffer) {
     std::mt19937 random(7);
     for (const std::int32_t code : {0, 45, 90, 135}) {
         for (const TSize& size : {TSize{700, 5}, TSize{5, 700}, TSize{400, 400}}) {
@@ -252,7 +256,7 @@ TEST(FastSuppression, MatchesTheSuppressionScanAcrossBandsLongerThanTheRunBuffer
 // and reaching the outermost rows and columns, broken here and there: most
 // runs hold one entry, whose magnitude (0, whole or with a fraction) decides
 // alone, next to a few that hold more.
-TEST(FastSuppression, MatchesTheSuppressionScanAcrossDenseNarrowBands) {
+TEST_P(FastSuppression, MatchesTheSuppressionScanAcrossDenseNarrowBands) {
     std::mt19937 random(8);
     for (const std::int32_t code : {0, 45, 90, 135}) {
         for (const TSize& size : {TSize{3, 3}, TSize{4, 70}, TSize{70, 4}, TSize{37, 130},
@@ -282,5 +286,62 @@ TEST(FastSuppression, MatchesTheSuppressionScanAcrossDenseNarrowBands) {
         }
     }
 }
+
+// Bands of one code across its walks, from one pixel wide to wider than the
+// 320 entries of a run, starting inside the picture as well as on its
+// outermost rows and columns, with a few holes in the narrower ones and
+// magnitudes of 0, whole and with fractions: the walks start at a band's first pixel, meet the
+// sides and the bottom of the picture, and stop at the run's limit.
+TEST_P(FastSuppression, MatchesTheSuppressionScanAcrossBandsOfEveryWidth) {
+    std::mt19937 random(9);
+    for (const std::int32_t code : {0, 45, 90, 135}) {
+        for (const auto& [size, rising] :
+             {std::pair{TSize{360, 140}, false}, std::pair{TSize{140, 360}, false},
+              std::pair{TSize{380, 380}, false}, std::pair{TSize{380, 380}, true}}) {
+            TWalkPlanes planes(size.Height, size.Width);
+            FillFrom(planes.Direction,
+                     {code, code, code, code, code, code, code, code, code, (code + 90) % 180},
+                     random);
+            FillFrom(planes.Magnitude,
+                     {0.0f, 0.5f, 30.0f, 30.5f, 45.0f, 45.25f, 80.0f, 80.5f, 100.0f, 250.5f},
+                     random);
+            if (rising) {
+                // Each entry beats the last: the survivor is the last one a
+                // walk gathers, and a band cut at the run's limit goes on
+                // from it. No other code breaks the band.
+                planes.Direction.Fill(code);
+                for (int row = 0; row < size.Height; ++row)
+                    for (int col = 0; col < size.Width; ++col)
+                        planes.Magnitude(row, col) =
+                            30.0f + static_cast<float>(code == 90 ? col : row);
+            }
+            const int extent = code == 90 ? size.Width : size.Height;
+            // The width of the band each line across the walks is in, 0 for none.
+            std::vector<int> band(static_cast<std::size_t>(extent), 0);
+            for (int at = rising ? 1 : static_cast<int>(random() % 3); at < extent;) {
+                const int widths[] = {1, 2, 3, 5, 8, 13, 40, 330};
+                // Rising magnitudes come with the widest band first.
+                const int width = rising && at < 3 ? 330 : widths[random() % 8];
+                for (int k = at; k < std::min(at + width, extent); ++k)
+                    band[static_cast<std::size_t>(k)] = width;
+                at += width + 1 + static_cast<int>(random() % 3);
+            }
+            for (int row = 0; row < size.Height; ++row) {
+                for (int col = 0; col < size.Width; ++col) {
+                    const int across = code == 90 ? col : row;
+                    // Holes everywhere but in the widest bands, which must
+                    // reach past the run's limit.
+                    const int width = band[static_cast<std::size_t>(across)];
+                    const bool hole = width < 320 && random() % 50 == 0;
+                    planes.Edge(row, col) = width > 0 && !hole ? 255 : 0;
+                }
+            }
+            ExpectSameSuppression(planes, "code " + std::to_string(code) + " " + Describe(size) +
+                                              (rising ? " rising" : ""));
+        }
+    }
+}
+
+INSTANTIATE_FOR_EVERY_TARGET(FastSuppression);
 
 } // namespace
