@@ -26,5 +26,7 @@ void WriteEdgeMap(const std::string& input, const std::string& output) {
     // Handing the picture over lets the pass work in its pixels instead of a
     // copy, which keeps time and peak memory down on large pictures.
     const TBitmap edges = DetectEdges(std::move(source));
-    WriteFileAtomically(output, edges.SaveToBuffer());
+    TAtomicFile file(output);
+    edges.SaveToStream(&file);
+    file.Commit();
 }

@@ -2,6 +2,7 @@
 
 #include "BmpBytes.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -14,42 +15,86 @@ constexpr std::size_t InfoHeaderSize = 40;
 // 72 dots per inch, in dots per metre.
 constexpr std::uint32_t DotsPerMetre = 2835;
 
-} // namespace
-
-std::vector<std::uint8_t> EncodeBmp24(const Image& source) {
-    const std::size_t stride = RowStride(source.Width, 24);
-    const std::size_t pixelBytes = stride * static_cast<std::size_t>(source.Height);
-    const std::size_t headerBytes = FileHeaderSize + InfoHeaderSize;
-    if (pixelBytes > 0xFFFFFFFFu - headerBytes) {
-        throw std::length_error("picture too large for a BMP file");
+// Bytes of a pixel row in the file, padding included, and of the file.
+struct TFileLayout {
+    explicit TFileLayout(const Image& source)
+        : Stride(RowStride(source.Width, 24)),
+          PixelBytes(Stride * static_cast<std::size_t>(source.Height)) {
+        if (PixelBytes > 0xFFFFFFFFu - HeaderBytes) {
+            throw std::length_error("picture too large for a BMP file");
+        }
     }
-    std::vector<std::uint8_t> file;
-    // Reserved first, so that the advice comes before the first touch.
-    file.reserve(headerBytes + pixelBytes);
-    AdviseHugePages(file.data(), headerBytes + pixelBytes);
-    file.resize(headerBytes + pixelBytes);
-    std::uint8_t* p = file.data();
+
+    static constexpr std::size_t HeaderBytes = FileHeaderSize + InfoHeaderSize;
+    std::size_t Stride;
+    std::size_t PixelBytes;
+};
+
+void WriteHeaders(const Image& source, const TFileLayout& layout, std::uint8_t* p) {
+    std::memset(p, 0, TFileLayout::HeaderBytes);
     p[0] = 'B';
     p[1] = 'M';
-    WriteU32(p + 2, static_cast<std::uint32_t>(file.size()));
-    WriteU32(p + 10, static_cast<std::uint32_t>(headerBytes));
+    WriteU32(p + 2, static_cast<std::uint32_t>(TFileLayout::HeaderBytes + layout.PixelBytes));
+    WriteU32(p + 10, static_cast<std::uint32_t>(TFileLayout::HeaderBytes));
     std::uint8_t* info = p + FileHeaderSize;
     WriteU32(info, InfoHeaderSize);
     WriteU32(info + 4, static_cast<std::uint32_t>(source.Width));
     WriteU32(info + 8, static_cast<std::uint32_t>(source.Height));
     WriteU16(info + 12, 1);
     WriteU16(info + 14, 24);
-    WriteU32(info + 20, static_cast<std::uint32_t>(pixelBytes));
+    WriteU32(info + 20, static_cast<std::uint32_t>(layout.PixelBytes));
     WriteU32(info + 24, DotsPerMetre);
     WriteU32(info + 28, DotsPerMetre);
+}
 
+// Rows go through a block of this size on their way to the stream; a row
+// longer than that goes on its own.
+constexpr std::size_t WriteBlockBytes = std::size_t{1} << 20;
+
+} // namespace
+
+std::vector<std::uint8_t> EncodeBmp24(const Image& source) {
+    const TFileLayout layout(source);
+    std::vector<std::uint8_t> file;
+    // Reserved first, so that the advice comes before the first touch.
+    file.reserve(TFileLayout::HeaderBytes + layout.PixelBytes);
+    AdviseHugePages(file.data(), TFileLayout::HeaderBytes + layout.PixelBytes);
+    file.resize(TFileLayout::HeaderBytes + layout.PixelBytes);
+    WriteHeaders(source, layout, file.data());
     const std::size_t rowBytes = RowBytes(source.Width, 24);
-    std::uint8_t* row = p + headerBytes;
+    std::uint8_t* row = file.data() + TFileLayout::HeaderBytes;
     for (int y = source.Height - 1; y >= 0; --y) {
         std::memcpy(row, source.Row(y), rowBytes);
-        row += stride;
+        row += layout.Stride;
     }
     return file;
+}
+
+void WriteBmp24(const Image& source, TStream& stream) {
+    const TFileLayout layout(source);
+    const std::size_t rowBytes = RowBytes(source.Width, 24);
+    const std::size_t padding = layout.Stride - rowBytes;
+    std::vector<std::uint8_t> block(
+        std::min(WriteBlockBytes, TFileLayout::HeaderBytes + layout.PixelBytes));
+    WriteHeaders(source, layout, block.data());
+    std::size_t used = TFileLayout::HeaderBytes;
+    const std::uint8_t zeros[4] = {};
+    for (int y = source.Height - 1; y >= 0; --y) {
+        if (used + layout.Stride > block.size()) {
+            stream.WriteBuffer(block.data(), used);
+            used = 0;
+        }
+        if (layout.Stride > block.size()) {
+            stream.WriteBuffer(source.Row(y), rowBytes);
+            stream.WriteBuffer(zeros, padding);
+            continue;
+        }
+        // Padding in memory may hold whatever the file read had there.
+        std::memcpy(block.data() + used, source.Row(y), rowBytes);
+        std::memset(block.data() + used + rowBytes, 0, padding);
+        used += layout.Stride;
+    }
+    stream.WriteBuffer(block.data(), used);
 }
 
 } // namespace Bmp

@@ -179,6 +179,20 @@ std::vector<std::uint8_t> TBitmap::SaveToBuffer() const {
     });
 }
 
+void TBitmap::SaveToStream(TStream* Stream) const {
+    const Bmp::Image& image = ImageOf(Storage);
+    if (image.Width == 0 || image.Height == 0) {
+        throw Exception("Cannot save an empty bitmap");
+    }
+    Allocating([&] {
+        if (image.Format == pf24bit) {
+            Bmp::WriteBmp24(image, *Stream);
+        } else {
+            Bmp::WriteBmp24(Bmp::ConvertTo24(image), *Stream);
+        }
+    });
+}
+
 void TBitmap::SaveToFile(const std::string& fileName) const {
     const std::vector<std::uint8_t> bytes = SaveToBuffer();
     Bmp::WriteFile(fileName, bytes);

@@ -2,6 +2,8 @@
 // dependency: pictures live in memory and are read from and written to BMP files.
 #pragma once
 
+#include "Classes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -91,6 +93,9 @@ public:
     // a copy when the bitmap is in another format.
     void SaveToFile(const std::string& fileName) const;
     std::vector<std::uint8_t> SaveToBuffer() const;
+    // The same file written to Stream a block of rows at a time, without a
+    // copy of the whole file in memory.
+    void SaveToStream(TStream* Stream) const;
 
     struct TStorage;
 

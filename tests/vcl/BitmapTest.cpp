@@ -197,6 +197,83 @@ TEST(Bitmap, SavingAnEmptyBitmapThrows) {
     EXPECT_THROW(TBitmap().SaveToBuffer(), Exception);
 }
 
+// Keeps what a picture writes, and how many writes it took.
+class TByteSink : public TStream {
+public:
+    void WriteBuffer(const void* Buffer, std::size_t Count) override {
+        const auto* bytes = static_cast<const std::uint8_t*>(Buffer);
+        Bytes.insert(Bytes.end(), bytes, bytes + Count);
+        ++Writes;
+    }
+    std::vector<std::uint8_t> Bytes;
+    int Writes = 0;
+};
+
+// A picture of the given size whose bytes follow a pattern.
+TBitmap Patterned(int width, int height) {
+    TBitmap bitmap;
+    bitmap.SetSize(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int i = 0; i < 3 * width; ++i)
+            bitmap.ScanLine(y)[i] = static_cast<std::uint8_t>(y * 31 + i * 7);
+    return bitmap;
+}
+
+// Small pictures of every padding, one of more rows than a block of the
+// stream holds, one whose rows are each longer than a block.
+TEST(Bitmap, SaveToStreamWritesTheFileSaveToBufferGives) {
+    struct TCase {
+        int Width;
+        int Height;
+        bool InPieces;
+    };
+    for (const TCase c :
+         {TCase{1, 1, false}, TCase{2, 3, false}, TCase{3, 2, false}, TCase{4, 5, false},
+          TCase{5, 7, false}, TCase{1001, 700, true}, TCase{400001, 2, true}}) {
+        const TBitmap bitmap = Patterned(c.Width, c.Height);
+        TByteSink sink;
+        bitmap.SaveToStream(&sink);
+        EXPECT_EQ(sink.Bytes, bitmap.SaveToBuffer()) << c.Width << " x " << c.Height;
+        if (c.InPieces) {
+            EXPECT_GT(sink.Writes, 2) << c.Width << " x " << c.Height;
+        }
+    }
+}
+
+TEST_F(TempFolder, SaveToStreamWritesZeroPaddingWhateverTheFileHeld) {
+    std::vector<std::uint8_t> file = Patterned(5, 4).SaveToBuffer();
+    // Rows of 15 pixel bytes padded to 16.
+    for (std::size_t row = 0; row < 4; ++row)
+        file[54 + 16 * row + 15] = 0xAB;
+    ASSERT_TRUE(BmpFixture::WriteFile(PathOf("padded.bmp"), file));
+    TBitmap loaded;
+    loaded.LoadFromFile(PathOf("padded.bmp"));
+    TByteSink sink;
+    loaded.SaveToStream(&sink);
+    EXPECT_EQ(sink.Bytes, Patterned(5, 4).SaveToBuffer());
+}
+
+TEST(Bitmap, SaveToStreamConvertsOtherFormatsAndPassesFailuresOn) {
+    BmpFixture::FileLayout layout;
+    layout.Width = 2;
+    layout.BitsPerPixel = 1;
+    layout.Palette = {{0, 0, 0}, {255, 255, 255}};
+    layout.Pixels = BmpFixture::PackRows({{1, 0}}, 1);
+    const TBitmap indexed = LoadBytes(BmpFixture::Build(layout));
+    TByteSink sink;
+    indexed.SaveToStream(&sink);
+    EXPECT_EQ(sink.Bytes, indexed.SaveToBuffer());
+
+    class TFailingSink : public TStream {
+    public:
+        void WriteBuffer(const void*, std::size_t) override {
+            throw EWriteError("Stream write error");
+        }
+    } failing;
+    EXPECT_THROW(Sample().SaveToStream(&failing), EWriteError);
+    EXPECT_THROW(TBitmap().SaveToStream(&sink), Exception);
+}
+
 TEST_F(TempFolder, SaveThenLoadGivesTheSamePicture) {
     for (const int width : {1, 2, 3, 4, 5}) {
         TBitmap bitmap;
