@@ -72,16 +72,16 @@ public:
         std::uint64_t* bits = Edges.Row(2, row);
         const float* magnitude = Magnitude[row];
         const int lastVisited = Width - 2;
-        for (int col = NextSet(bits, 1, lastVisited); col <= lastVisited;) {
+        for (int col = NextWithNeighbour(bits, 1, lastVisited); col <= lastVisited;) {
             if (((bits[(col - 1) >> 6] >> ((col - 1) & 63)) & 1) != 0) {
                 SuppressAt(row, col, 2);
-                col = NextSet(bits, col + 1, lastVisited);
+                col = NextWithNeighbour(bits, col + 1, lastVisited);
                 continue;
             }
             const int limit = std::min(Width - 1 - col, RunBufferSize);
             const int length = OnesFrom(bits, col + 1, limit);
             if (length == 0) {
-                col = NextSet(bits, col + 1, lastVisited);
+                col = NextWithNeighbour(bits, col + 1, lastVisited);
                 continue;
             }
             if (length == 1) {
@@ -92,7 +92,7 @@ public:
                     ClearPixel(bits, row, entry);
                 else if (entry <= lastVisited && !(magnitude[col] > 0.0f))
                     ClearPixel(bits, row, col);
-                col = NextSet(bits, col + 2, lastVisited);
+                col = NextWithNeighbour(bits, col + 2, lastVisited);
                 continue;
             }
             int held = 0;
@@ -120,7 +120,7 @@ public:
                     ClearPixel(bits, row, col);
                 }
             }
-            col = NextSet(bits, col + 1 + length, lastVisited);
+            col = NextWithNeighbour(bits, col + 1 + length, lastVisited);
         }
     }
 
@@ -133,11 +133,17 @@ private:
             Edge[row][col] = 0;
     }
 
-    // The first set bit of a row from column x on; past last if none is
-    // there up to last.
-    int NextSet(const std::uint64_t* bits, int x, int last) const noexcept {
+    // The first set bit of a row from column x on with a set bit next to it,
+    // left or right; past last if none is there up to last. A set bit with
+    // neither gathers nothing when visited.
+    int NextWithNeighbour(const std::uint64_t* bits, int x, int last) const noexcept {
+        const int words = Edges.WordsPerRow;
         while (x <= last) {
-            const std::uint64_t rest = bits[x >> 6] >> (x & 63);
+            const int q = x >> 6;
+            const std::uint64_t here = bits[q];
+            const std::uint64_t left = (here << 1) | (q > 0 ? bits[q - 1] >> 63 : 0);
+            const std::uint64_t right = (here >> 1) | (q + 1 < words ? bits[q + 1] << 63 : 0);
+            const std::uint64_t rest = (here & (left | right)) >> (x & 63);
             if (rest != 0)
                 return x + std::countr_zero(rest);
             x = (x | 63) + 1;
