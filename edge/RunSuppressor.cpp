@@ -1,0 +1,229 @@
+#include "RunSuppressor.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+
+namespace EdgeSuppression {
+
+void TRunSuppressor::SuppressAt(int row, int col, int index) noexcept {
+    if (SuppressedShortRun(row, col, index))
+        return;
+    if (index == 2) {
+        SuppressAlongRow(row, col);
+        return;
+    }
+    const TStep step = SuppressionSteps[index];
+    TSelection selection;
+    const int first = Gather(row, col, index, step.Row, step.Col, 0, selection);
+    const int second = Gather(row, col, index, -step.Row, -step.Col, first, selection);
+    const int survivor = selection.Survivor;
+    ClearWalk(row, col, index, step.Row, step.Col, first, survivor);
+    ClearWalk(row, col, index, -step.Row, -step.Col, second, survivor - first);
+}
+
+void TRunSuppressor::VisitRowAlong(int row) noexcept {
+    std::uint64_t* bits = Edges.Row(2, row);
+    const float* magnitude = Magnitude[row];
+    const int lastVisited = Width - 2;
+    for (int col = NextWithNeighbour(bits, 1, lastVisited); col <= lastVisited;) {
+        if (((bits[(col - 1) >> 6] >> ((col - 1) & 63)) & 1) != 0) {
+            SuppressAt(row, col, 2);
+            col = NextWithNeighbour(bits, col + 1, lastVisited);
+            continue;
+        }
+        const int limit = std::min(Width - 1 - col, RunBufferSize);
+        const int length = OnesFrom(bits, col + 1, limit);
+        if (length == 0) {
+            col = NextWithNeighbour(bits, col + 1, lastVisited);
+            continue;
+        }
+        if (length == 1) {
+            // The lone entry stays when its magnitude is above 0, and
+            // its own visit then gathers the start alone.
+            const int entry = col + 1;
+            if (!(magnitude[entry] > 0.0f))
+                ClearPixel(bits, row, entry);
+            else if (entry <= lastVisited && !(magnitude[col] > 0.0f))
+                ClearPixel(bits, row, col);
+            col = NextWithNeighbour(bits, col + 2, lastVisited);
+            continue;
+        }
+        int held = 0;
+        int survivor = -1;
+        for (int k = 0; k < length; ++k) {
+            const float offered = magnitude[col + 1 + k];
+            const bool beats = offered > static_cast<float>(held);
+            held = beats ? static_cast<int>(offered) : held;
+            survivor = beats ? k : survivor;
+        }
+        ClearRange(bits, row, col + 1, col + 1 + length);
+        if (survivor >= 0) {
+            const int kept = col + 1 + survivor;
+            bits[kept >> 6] |= std::uint64_t{1} << (kept & 63);
+            if (Edge != nullptr)
+                Edge[row][kept] = 255;
+            const int next = col + 1 + length;
+            const bool cut = length == RunBufferSize && next < Width &&
+                             ((bits[next >> 6] >> (next & 63)) & 1) != 0;
+            if (cut && kept <= lastVisited) {
+                // The rest of the stretch was not gathered: the
+                // survivor's visit may gather it.
+                SuppressAt(row, kept, 2);
+            } else if (survivor == 0 && kept <= lastVisited && !(magnitude[col] > 0.0f)) {
+                ClearPixel(bits, row, col);
+            }
+        }
+        col = NextWithNeighbour(bits, col + 1 + length, lastVisited);
+    }
+}
+
+void TRunSuppressor::ClearPixel(std::uint64_t* bits, int row, int col) noexcept {
+    bits[col >> 6] &= ~(std::uint64_t{1} << (col & 63));
+    if (Edge != nullptr)
+        Edge[row][col] = 0;
+}
+
+int TRunSuppressor::NextWithNeighbour(const std::uint64_t* bits, int x, int last) const noexcept {
+    const int words = Edges.WordsPerRow;
+    while (x <= last) {
+        const int q = x >> 6;
+        const std::uint64_t here = bits[q];
+        const std::uint64_t left = (here << 1) | (q > 0 ? bits[q - 1] >> 63 : 0);
+        const std::uint64_t right = (here >> 1) | (q + 1 < words ? bits[q + 1] << 63 : 0);
+        const std::uint64_t rest = (here & (left | right)) >> (x & 63);
+        if (rest != 0)
+            return x + std::countr_zero(rest);
+        x = (x | 63) + 1;
+    }
+    return last + 1;
+}
+
+bool TRunSuppressor::SuppressedShortRun(int row, int col, int index) noexcept {
+    const TStep step = SuppressionSteps[index];
+    const bool ahead = Edges.Test(index, row + step.Row, col + step.Col);
+    const bool behind = Edges.Test(index, row - step.Row, col - step.Col);
+    if (ahead == behind)
+        return !ahead;
+    const int sign = ahead ? 1 : -1;
+    const int nextRow = row + sign * step.Row;
+    const int nextCol = col + sign * step.Col;
+    const int beyondRow = nextRow + sign * step.Row;
+    const int beyondCol = nextCol + sign * step.Col;
+    if (beyondRow >= 0 && beyondRow < Height && beyondCol >= 0 && beyondCol < Width &&
+        Edges.Test(index, beyondRow, beyondCol))
+        return false;
+    // The held magnitude starts at 0, so the lone entry survives exactly
+    // when its magnitude is above 0.
+    if (!(Magnitude[nextRow][nextCol] > 0.0f)) {
+        Edges.Clear(index, nextRow, nextCol);
+        if (Edge != nullptr)
+            Edge[nextRow][nextCol] = 0;
+    }
+    return true;
+}
+
+int TRunSuppressor::StepsAllowed(int i, int s, int size) noexcept {
+    if (s < 0)
+        return i;
+    if (s > 0)
+        return size - 1 - i;
+    return i < size - 1 ? RunBufferSize : 0;
+}
+
+int TRunSuppressor::Gather(int row, int col, int index, int rowStep, int colStep, int start,
+                           TSelection& selection) const noexcept {
+    const int steps = std::min({StepsAllowed(row, rowStep, Height),
+                                StepsAllowed(col, colStep, Width), RunBufferSize - start});
+    const std::ptrdiff_t wordStep = static_cast<std::ptrdiff_t>(rowStep) * Edges.WordsPerRow;
+    const std::uint64_t* bits = Edges.Row(index, row);
+    for (int k = 0; k < steps; ++k) {
+        row += rowStep;
+        col += colStep;
+        bits += wordStep;
+        if (((bits[col >> 6] >> (col & 63)) & 1) == 0)
+            return k;
+        selection.Offer(Magnitude[row][col], start + k);
+    }
+    return steps;
+}
+
+void TRunSuppressor::ClearWalk(int row, int col, int index, int rowStep, int colStep, int length,
+                               int keep) noexcept {
+    const std::ptrdiff_t wordStep = static_cast<std::ptrdiff_t>(rowStep) * Edges.WordsPerRow;
+    std::uint64_t* bits = Edges.Row(index, row);
+    for (int k = 0; k < length; ++k) {
+        row += rowStep;
+        col += colStep;
+        bits += wordStep;
+        if (k == keep)
+            continue;
+        bits[col >> 6] &= ~(std::uint64_t{1} << (col & 63));
+        if (Edge != nullptr)
+            Edge[row][col] = 0;
+    }
+}
+
+void TRunSuppressor::SuppressAlongRow(int row, int col) noexcept {
+    std::uint64_t* bits = Edges.Row(2, row);
+    const float* magnitude = Magnitude[row];
+    const int right = std::min(OnesFrom(bits, col + 1, Width - 1 - col), RunBufferSize);
+    const int left = OnesBefore(bits, col, std::min(col, RunBufferSize - right));
+    TSelection selection;
+    for (int k = 0; k < right; ++k)
+        selection.Offer(magnitude[col + 1 + k], k);
+    for (int k = 0; k < left; ++k)
+        selection.Offer(magnitude[col - 1 - k], right + k);
+    const int survivor = selection.Survivor;
+    ClearRange(bits, row, col + 1, col + right + 1);
+    ClearRange(bits, row, col - left, col);
+    if (survivor >= 0) {
+        const int kept = survivor < right ? col + 1 + survivor : col - 1 - (survivor - right);
+        bits[kept >> 6] |= std::uint64_t{1} << (kept & 63);
+        if (Edge != nullptr)
+            Edge[row][kept] = 255;
+    }
+}
+
+int TRunSuppressor::OnesFrom(const std::uint64_t* bits, int x, int limit) noexcept {
+    int count = 0;
+    while (count < limit) {
+        const int shift = x & 63;
+        const int ones = std::countr_one(bits[x >> 6] >> shift);
+        const int run = std::min(ones, 64 - shift);
+        count += run;
+        x += run;
+        if (run < 64 - shift)
+            break;
+    }
+    return std::min(count, limit);
+}
+
+int TRunSuppressor::OnesBefore(const std::uint64_t* bits, int x, int limit) noexcept {
+    int count = 0;
+    while (count < limit && x > 0) {
+        const int top = (x - 1) & 63; // the bit of column x - 1 in its word
+        const int ones = std::countl_one(bits[(x - 1) >> 6] << (63 - top));
+        const int run = std::min(ones, top + 1);
+        count += run;
+        x -= run;
+        if (run < top + 1)
+            break;
+    }
+    return std::min(count, limit);
+}
+
+void TRunSuppressor::ClearRange(std::uint64_t* bits, int row, int begin, int end) noexcept {
+    for (int x = begin; x < end;) {
+        const int shift = x & 63;
+        const int span = std::min(64 - shift, end - x);
+        const std::uint64_t mask =
+            (span == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << span) - 1)) << shift;
+        bits[x >> 6] &= ~mask;
+        x += span;
+    }
+    if (Edge != nullptr)
+        std::fill(Edge[row] + begin, Edge[row] + std::max(begin, end), 0);
+}
+
+} // namespace EdgeSuppression
