@@ -123,6 +123,18 @@ TEST_P(FastPass, MatchesThePlainStagesAcrossRunsLongerThanTheRunBuffer) {
     ExpectSameOutcome(MakeComparisonPicture("ramps-d", 400, 400, 9), Describe("ramps-d", 400, 400));
 }
 
+// Pictures a few pixels across: every diagonal walk line crosses only a few
+// rows or columns before it leaves the picture.
+TEST_P(FastPass, MatchesThePlainStagesOnThinPictures) {
+    for (const char* kind : {"noise", "stripes-d45", "stripes-d135", "ramps-d", "white"}) {
+        for (const auto& [width, height] :
+             {std::pair{3, 700}, std::pair{700, 3}, std::pair{6, 300}, std::pair{300, 6}}) {
+            ExpectSameOutcome(MakeComparisonPicture(kind, width, height, 10),
+                              Describe(kind, width, height));
+        }
+    }
+}
+
 INSTANTIATE_FOR_EVERY_TARGET(FastPass);
 
 TEST(DetectEdges, GivesWhatThePlainPassGives) {
