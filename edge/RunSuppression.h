@@ -14,7 +14,7 @@
 // A caller that knows every set bit at least positiveMargin rows and columns
 // from each side to have a magnitude above 0 says so, and the magnitudes of
 // such pixels are then not read where only that matters; a margin of half the
-// picture or more claims nothing.
+// longer side or more claims nothing.
 //
 // Visits of one code read and clear only that code's pixels, so the four codes
 // are independent and only the order among one code's visits matters; this
