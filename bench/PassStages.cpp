@@ -1,9 +1,15 @@
 #include "PassStages.h"
 
+#include "ComputeGradients.h"
+#include "GradientBorder.h"
+#include "Luminance.h"
 #include "PassSweep.h"
 #include "PlaneArena.h"
 #include "Planes.h"
+#include "SmoothLuminance.h"
+#include "SuppressRuns.h"
 #include "ThreadClock.h"
+#include "TraceEdges.h"
 
 #include <chrono>
 #include <optional>
@@ -52,5 +58,38 @@ std::vector<TStageTime> TimePassStages(const TBitmap& source) {
         arena.reset();
         clock.StageDone("release");
     }
+    return clock.Times;
+}
+
+std::vector<TStageTime> TimeNamedStages(const TBitmap& source) {
+    TBitmap WorkBitmap = source;
+    WorkBitmap.SetPixelFormat(pf24bit);
+    if (WorkBitmap.Empty())
+        return {};
+    WorkBitmap.ScanLine(0);
+    const int Height = WorkBitmap.Height();
+    const int Width = WorkBitmap.Width();
+    TStageClock clock;
+    TPlaneArena arena(PassArenaBytes(Height, Width));
+    const TPlanes planes(Height, Width, arena);
+    clock.StageDone("planes");
+    ComputeLuminance(WorkBitmap, planes.GrayPlane(), planes.EdgePlane());
+    clock.StageDone("luminance");
+    SmoothLuminance(planes.GrayPlane(), planes.EdgePlane(), Height, Width);
+    clock.StageDone("smoothing");
+    ComputeGradients(planes.EdgePlane(), planes.MagnitudePlane(), planes.DirectionPlane(), Height,
+                     Width);
+    ClearGradientBorder(planes.MagnitudePlane(), planes.DirectionPlane(), Height, Width);
+    clock.StageDone("gradients");
+    TraceStrongPixels(planes.DirectionPlane(), planes.MagnitudePlane(), planes.EdgePlane(), Height,
+                      Width);
+    clock.StageDone("tracing");
+    CleanUpEdges(planes.EdgePlane(), Height, Width);
+    clock.StageDone("clean-up");
+    SuppressParallelEdges(planes.DirectionPlane(), planes.MagnitudePlane(), planes.EdgePlane(),
+                          Height, Width);
+    clock.StageDone("suppression");
+    WriteBackEdges(planes.EdgePlane(), WorkBitmap);
+    clock.StageDone("write-back");
     return clock.Times;
 }

@@ -17,3 +17,10 @@ struct TStageTime {
 // (luminance, smoothing, gradients, tracing and clean-up, row by row),
 // suppression, write-back and release.
 std::vector<TStageTime> TimePassStages(const TBitmap& source);
+
+// The named stages of the pass in their fast forms, each run on its own over
+// whole planes in the pass's order, after the picture's copy: the planes'
+// memory, then luminance, smoothing, gradients, tracing, clean-up,
+// suppression and write-back. Together they take longer than the pass, which
+// does the first five a few rows apart while the rows are in the cache.
+std::vector<TStageTime> TimeNamedStages(const TBitmap& source);

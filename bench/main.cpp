@@ -111,8 +111,10 @@ void RunBenchmark(const TBenchOptions& options) {
             else
                 std::printf("%8s ", "-");
             std::printf("%7.2f\n", EdgeShare(edges));
-            if (options.Stages)
+            if (options.Stages) {
                 PrintStages("parts ms:", BestStageTimes(picture, options.Repeat, TimePassStages));
+                PrintStages("stages ms:", BestStageTimes(picture, options.Repeat, TimeNamedStages));
+            }
             std::fflush(stdout);
         }
     }

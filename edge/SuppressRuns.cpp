@@ -2,7 +2,6 @@
 
 #include "EdgeBits.h"
 #include "RunSuppression.h"
-#include "TraceFlags.h"
 
 #include <algorithm>
 #include <vector>
@@ -15,10 +14,15 @@ void SuppressParallelEdges(const std::int32_t* const* DirectionPlane,
     // A 255 with a code that is none of the four is never visited and ends
     // every walk, like a 0; it needs no bit.
     for (int y = 0; y < Height; ++y) {
+        std::uint64_t* const rows[4] = {edges.Row(0, y), edges.Row(1, y), edges.Row(2, y),
+                                        edges.Row(3, y)};
         for (int x = 0; x < Width; ++x) {
-            const int index = CodeIndex(DirectionPlane[y][x]);
-            if (EdgePlane[y][x] == 255 && index >= 0)
-                edges.Set(index, y, x);
+            // Without branches: which pixels hold 255 follows no pattern.
+            const std::int32_t code = DirectionPlane[y][x];
+            const auto quotient = static_cast<std::uint32_t>(code) / 45u;
+            const bool marked = (EdgePlane[y][x] == 255) & (quotient < 4) &
+                                (static_cast<std::uint32_t>(code) == 45u * quotient);
+            rows[quotient & 3][x / 64] |= static_cast<std::uint64_t>(marked) << (x % 64);
         }
     }
     // Any pixel may hold 255 with any magnitude here.

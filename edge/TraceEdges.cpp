@@ -13,12 +13,16 @@ namespace {
 
 // The trace flags of one pixel as the strong-pixel scan sees it: strong only
 // inside the scanned rows and columns, qualifying wherever a trace can reach.
+// Worked out without branches: magnitudes near the thresholds follow no
+// pattern a branch predictor could learn.
 std::uint8_t FlagsOf(std::int32_t code, float magnitude, bool scanned) {
-    const int index = CodeIndex(code);
-    if (index < 0 || !(magnitude > static_cast<float>(LowerThreshold)))
-        return 0;
-    const bool strong = scanned && magnitude > static_cast<float>(UpperThreshold);
-    return static_cast<std::uint8_t>(index | QualifiesFlag | (strong ? StrongFlag : 0));
+    // A negative code wraps to a quotient far above 3.
+    const auto quotient = static_cast<std::uint32_t>(code) / 45u;
+    const bool known = (quotient < 4) & (static_cast<std::uint32_t>(code) == 45u * quotient);
+    const bool qualifies = known & (magnitude > static_cast<float>(LowerThreshold));
+    const bool strong = qualifies & scanned & (magnitude > static_cast<float>(UpperThreshold));
+    return static_cast<std::uint8_t>((qualifies ? quotient | QualifiesFlag : 0u) |
+                                     (strong ? StrongFlag : 0u));
 }
 
 } // namespace
