@@ -31,6 +31,26 @@ TBitmap Sample() {
     return bitmap;
 }
 
+// A picture of the given size whose bytes follow a pattern.
+TBitmap Patterned(int width, int height) {
+    TBitmap bitmap;
+    bitmap.SetSize(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int i = 0; i < 3 * width; ++i)
+            bitmap.ScanLine(y)[i] = static_cast<std::uint8_t>(y * 31 + i * 7);
+    return bitmap;
+}
+
+// A 2 x 1 pf1bit picture: white, then black.
+TBitmap WhiteThenBlackOneBit() {
+    BmpFixture::FileLayout layout;
+    layout.Width = 2;
+    layout.BitsPerPixel = 1;
+    layout.Palette = {{0, 0, 0}, {255, 255, 255}};
+    layout.Pixels = BmpFixture::PackRows({{1, 0}}, 1);
+    return LoadBytes(BmpFixture::Build(layout));
+}
+
 class TempFolder : public testing::Test {
 protected:
     void SetUp() override {
@@ -209,16 +229,6 @@ public:
     int Writes = 0;
 };
 
-// A picture of the given size whose bytes follow a pattern.
-TBitmap Patterned(int width, int height) {
-    TBitmap bitmap;
-    bitmap.SetSize(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int i = 0; i < 3 * width; ++i)
-            bitmap.ScanLine(y)[i] = static_cast<std::uint8_t>(y * 31 + i * 7);
-    return bitmap;
-}
-
 // Small pictures of every padding, one of more rows than a block of the
 // stream holds, one whose rows are each longer than a block.
 TEST(Bitmap, SaveToStreamWritesTheFileSaveToBufferGives) {
@@ -254,12 +264,7 @@ TEST_F(TempFolder, SaveToStreamWritesZeroPaddingWhateverTheFileHeld) {
 }
 
 TEST(Bitmap, SaveToStreamConvertsOtherFormatsAndPassesFailuresOn) {
-    BmpFixture::FileLayout layout;
-    layout.Width = 2;
-    layout.BitsPerPixel = 1;
-    layout.Palette = {{0, 0, 0}, {255, 255, 255}};
-    layout.Pixels = BmpFixture::PackRows({{1, 0}}, 1);
-    const TBitmap indexed = LoadBytes(BmpFixture::Build(layout));
+    const TBitmap indexed = WhiteThenBlackOneBit();
     TByteSink sink;
     indexed.SaveToStream(&sink);
     EXPECT_EQ(sink.Bytes, indexed.SaveToBuffer());
@@ -276,13 +281,7 @@ TEST(Bitmap, SaveToStreamConvertsOtherFormatsAndPassesFailuresOn) {
 
 TEST_F(TempFolder, SaveThenLoadGivesTheSamePicture) {
     for (const int width : {1, 2, 3, 4, 5}) {
-        TBitmap bitmap;
-        bitmap.SetSize(width, 3);
-        for (int y = 0; y < 3; ++y) {
-            for (int i = 0; i < 3 * width; ++i) {
-                bitmap.ScanLine(y)[i] = static_cast<std::uint8_t>(y * 50 + i * 7);
-            }
-        }
+        const TBitmap bitmap = Patterned(width, 3);
         const std::string path = PathOf("round.bmp");
         bitmap.SaveToFile(path);
         TBitmap loaded;
@@ -293,12 +292,7 @@ TEST_F(TempFolder, SaveThenLoadGivesTheSamePicture) {
 }
 
 TEST_F(TempFolder, SaveConvertsOtherFormats) {
-    BmpFixture::FileLayout layout;
-    layout.Width = 2;
-    layout.BitsPerPixel = 1;
-    layout.Palette = {{0, 0, 0}, {255, 255, 255}};
-    layout.Pixels = BmpFixture::PackRows({{1, 0}}, 1);
-    const TBitmap indexed = LoadBytes(BmpFixture::Build(layout));
+    const TBitmap indexed = WhiteThenBlackOneBit();
     indexed.SaveToFile(PathOf("one.bmp"));
     EXPECT_EQ(indexed.PixelFormat(), pf1bit);
     TBitmap loaded;
