@@ -10,7 +10,7 @@ using EdgeSuppression::TRunSuppressor;
 
 void SuppressMarkedRuns(const float* const* MagnitudePlane, std::int32_t* const* EdgePlane,
                         int Height, int Width, const TEdgeBits& edges, int positiveMargin) {
-    TRunSuppressor suppressor(MagnitudePlane, EdgePlane, Height, Width, edges);
+    TRunSuppressor suppressor(MagnitudePlane, EdgePlane, Height, Width, edges, positiveMargin);
     TCrossRowWalks walks[3] = {
         {MagnitudePlane, EdgePlane, Height, Width, edges, suppressor, 0, positiveMargin},
         {MagnitudePlane, EdgePlane, Height, Width, edges, suppressor, 1, positiveMargin},

@@ -40,8 +40,14 @@ void TRunSuppressor::VisitRowAlong(int row) noexcept {
         }
         if (length == 1) {
             // The lone entry stays when its magnitude is above 0, and
-            // its own visit then gathers the start alone.
+            // its own visit then gathers the start alone. Away from the
+            // sides both are known to be above 0, and nothing changes.
             const int entry = col + 1;
+            if (row >= PositiveMargin && row <= Height - 1 - PositiveMargin &&
+                col >= PositiveMargin && entry <= Width - 1 - PositiveMargin) {
+                col = NextWithNeighbour(bits, col + 2, lastVisited);
+                continue;
+            }
             if (!(magnitude[entry] > 0.0f))
                 ClearPixel(bits, row, entry);
             else if (entry <= lastVisited && !(magnitude[col] > 0.0f))

@@ -39,9 +39,12 @@ struct TSelection {
 // from their order.
 class TRunSuppressor {
 public:
+    // Set bits at least positiveMargin rows and columns from every side have
+    // a magnitude above 0 (RunSuppression.h).
     TRunSuppressor(const float* const* MagnitudePlane, std::int32_t* const* EdgePlane, int Height,
-                   int Width, const TEdgeBits& edges) noexcept
-        : Magnitude(MagnitudePlane), Edge(EdgePlane), Height(Height), Width(Width), Edges(edges) {}
+                   int Width, const TEdgeBits& edges, int positiveMargin) noexcept
+        : Magnitude(MagnitudePlane), Edge(EdgePlane), Height(Height), Width(Width), Edges(edges),
+          PositiveMargin(positiveMargin) {}
 
     // The visit at a pixel of the code of the given index that is set.
     void SuppressAt(int row, int col, int index) noexcept;
@@ -103,6 +106,7 @@ private:
     int Height;
     int Width;
     const TEdgeBits& Edges;
+    int PositiveMargin;
 };
 
 } // namespace EdgeSuppression
