@@ -15,16 +15,6 @@ int FloorDiv64(int value) noexcept {
     return value >> 6;
 }
 
-// Lanes from to to, clipped to 0 to 63.
-std::uint64_t LaneRange(int from, int to) noexcept {
-    from = std::max(from, 0);
-    to = std::min(to, 63);
-    if (from > to)
-        return 0;
-    const std::uint64_t upTo = to == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << to) - 1;
-    return upTo & (~std::uint64_t{0} << from);
-}
-
 } // namespace
 
 TCrossRowWalks::TCrossRowWalks(const float* const* MagnitudePlane, std::int32_t* const* EdgePlane,
@@ -88,7 +78,7 @@ void TCrossRowWalks::ClearWindow(int row, int first, std::uint64_t lanes) noexce
 
 // Lanes at columns 1 to Width - 2.
 std::uint64_t TCrossRowWalks::VisitedLanes(int first) const noexcept {
-    return LaneRange(1 - first, Width - 2 - first);
+    return BitRange(1 - first, Width - 2 - first);
 }
 
 void TCrossRowWalks::Offer(int group, int row, int first, std::uint64_t lanes) noexcept {
@@ -162,7 +152,7 @@ void TCrossRowWalks::StepRow(int row, bool visits) {
 std::uint64_t TCrossRowWalks::Positive(int row, int first, std::uint64_t lanes) const noexcept {
     if (row >= PositiveMargin && row <= Height - 1 - PositiveMargin) {
         const std::uint64_t known =
-            lanes & LaneRange(PositiveMargin - first, Width - 1 - PositiveMargin - first);
+            lanes & BitRange(PositiveMargin - first, Width - 1 - PositiveMargin - first);
         if (known == lanes)
             return lanes;
     }

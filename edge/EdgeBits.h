@@ -8,6 +8,17 @@
 #include <cstddef>
 #include <cstdint>
 
+// The bits from to to of a word, both clipped to 0 to 63; none when from is
+// past to.
+inline std::uint64_t BitRange(int from, int to) noexcept {
+    from = from < 0 ? 0 : from;
+    to = to > 63 ? 63 : to;
+    if (from > to)
+        return 0;
+    const std::uint64_t upTo = to == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << to) - 1;
+    return upTo & (~std::uint64_t{0} << from);
+}
+
 struct TEdgeBits {
     std::uint64_t* Words = nullptr;
     int Height = 0;

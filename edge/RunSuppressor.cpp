@@ -26,33 +26,49 @@ void TRunSuppressor::VisitRowAlong(int row) noexcept {
     std::uint64_t* bits = Edges.Row(2, row);
     const float* magnitude = Magnitude[row];
     const int lastVisited = Width - 2;
-    for (int col = NextWithNeighbour(bits, 1, lastVisited); col <= lastVisited;) {
+    const bool pairsKnown = row >= PositiveMargin && row <= Height - 1 - PositiveMargin;
+    // The visits worth making in one word are worked out once and kept while
+    // only bits before the next column looked at change: a stretch's first
+    // visit changes bits up to its last entry, and the next column lies past
+    // the clear pixel that ends it. Any other visit may change bits further
+    // on, and the word is worked out again.
+    int maskWord = -1;
+    std::uint64_t mask = 0;
+    const auto nextVisit = [&](int x) {
+        while (x <= lastVisited) {
+            const int q = x >> 6;
+            if (q != maskWord) {
+                mask = VisitsInWord(bits, q, pairsKnown);
+                maskWord = q;
+            }
+            if (const std::uint64_t rest = mask >> (x & 63); rest != 0)
+                return x + std::countr_zero(rest);
+            x = (x | 63) + 1;
+        }
+        return lastVisited + 1;
+    };
+    for (int col = nextVisit(1); col <= lastVisited;) {
         if (((bits[(col - 1) >> 6] >> ((col - 1) & 63)) & 1) != 0) {
             SuppressAt(row, col, 2);
-            col = NextWithNeighbour(bits, col + 1, lastVisited);
+            maskWord = -1;
+            col = nextVisit(col + 1);
             continue;
         }
         const int limit = std::min(Width - 1 - col, RunBufferSize);
         const int length = OnesFrom(bits, col + 1, limit);
         if (length == 0) {
-            col = NextWithNeighbour(bits, col + 1, lastVisited);
+            col = nextVisit(col + 1);
             continue;
         }
         if (length == 1) {
             // The lone entry stays when its magnitude is above 0, and
-            // its own visit then gathers the start alone. Away from the
-            // sides both are known to be above 0, and nothing changes.
+            // its own visit then gathers the start alone.
             const int entry = col + 1;
-            if (row >= PositiveMargin && row <= Height - 1 - PositiveMargin &&
-                col >= PositiveMargin && entry <= Width - 1 - PositiveMargin) {
-                col = NextWithNeighbour(bits, col + 2, lastVisited);
-                continue;
-            }
             if (!(magnitude[entry] > 0.0f))
                 ClearPixel(bits, row, entry);
             else if (entry <= lastVisited && !(magnitude[col] > 0.0f))
                 ClearPixel(bits, row, col);
-            col = NextWithNeighbour(bits, col + 2, lastVisited);
+            col = nextVisit(col + 2);
             continue;
         }
         int held = 0;
@@ -64,14 +80,17 @@ void TRunSuppressor::VisitRowAlong(int row) noexcept {
             survivor = beats ? k : survivor;
         }
         ClearRange(bits, row, col + 1, col + 1 + length);
+        const int next = col + 1 + length;
+        // The stretch goes on past what the run could hold.
+        const bool cut =
+            length == RunBufferSize && next < Width && ((bits[next >> 6] >> (next & 63)) & 1) != 0;
+        if (cut)
+            maskWord = -1;
         if (survivor >= 0) {
             const int kept = col + 1 + survivor;
             bits[kept >> 6] |= std::uint64_t{1} << (kept & 63);
             if (Edge != nullptr)
                 Edge[row][kept] = 255;
-            const int next = col + 1 + length;
-            const bool cut = length == RunBufferSize && next < Width &&
-                             ((bits[next >> 6] >> (next & 63)) & 1) != 0;
             if (cut && kept <= lastVisited) {
                 // The rest of the stretch was not gathered: the
                 // survivor's visit may gather it.
@@ -80,7 +99,7 @@ void TRunSuppressor::VisitRowAlong(int row) noexcept {
                 ClearPixel(bits, row, col);
             }
         }
-        col = NextWithNeighbour(bits, col + 1 + length, lastVisited);
+        col = nextVisit(next);
     }
 }
 
@@ -90,19 +109,25 @@ void TRunSuppressor::ClearPixel(std::uint64_t* bits, int row, int col) noexcept 
         Edge[row][col] = 0;
 }
 
-int TRunSuppressor::NextWithNeighbour(const std::uint64_t* bits, int x, int last) const noexcept {
-    const int words = Edges.WordsPerRow;
-    while (x <= last) {
-        const int q = x >> 6;
-        const std::uint64_t here = bits[q];
-        const std::uint64_t left = (here << 1) | (q > 0 ? bits[q - 1] >> 63 : 0);
-        const std::uint64_t right = (here >> 1) | (q + 1 < words ? bits[q + 1] << 63 : 0);
-        const std::uint64_t rest = (here & (left | right)) >> (x & 63);
-        if (rest != 0)
-            return x + std::countr_zero(rest);
-        x = (x | 63) + 1;
+std::uint64_t TRunSuppressor::VisitsInWord(const std::uint64_t* bits, int q,
+                                           bool pairsKnown) const noexcept {
+    const std::uint64_t here = bits[q];
+    const std::uint64_t before = q > 0 ? bits[q - 1] : 0;
+    const std::uint64_t after = q + 1 < Edges.WordsPerRow ? bits[q + 1] : 0;
+    const std::uint64_t left = (here << 1) | (before >> 63);
+    const std::uint64_t right = (here >> 1) | (after << 63);
+    std::uint64_t visits = here & (left | right);
+    if (pairsKnown && visits != 0) {
+        const std::uint64_t farLeft = (here << 2) | (before >> 62);
+        const std::uint64_t farRight = (here >> 2) | (after << 62);
+        const std::uint64_t first = here & ~left & right & ~farRight;
+        const std::uint64_t second = here & left & ~farLeft & ~right;
+        const int column = 64 * q;
+        visits &= ~(
+            (first & BitRange(PositiveMargin - column, Width - 2 - PositiveMargin - column)) |
+            (second & BitRange(PositiveMargin + 1 - column, Width - 1 - PositiveMargin - column)));
     }
-    return last + 1;
+    return visits;
 }
 
 bool TRunSuppressor::SuppressedShortRun(int row, int col, int index) noexcept {

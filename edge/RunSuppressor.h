@@ -63,10 +63,12 @@ public:
 private:
     void ClearPixel(std::uint64_t* bits, int row, int col) noexcept;
 
-    // The first set bit of a row from column x on with a set bit next to it,
-    // left or right; past last if none is there up to last. A set bit with
-    // neither gathers nothing when visited.
-    int NextWithNeighbour(const std::uint64_t* bits, int x, int last) const noexcept;
+    // The set bits of word q of a row whose visit can change anything. A set
+    // bit with no set bit next to it gathers nothing. With pairsKnown, said
+    // of a row at least PositiveMargin from the top and bottom, neither pixel
+    // of a pair of set bits between clear ones, both at least PositiveMargin
+    // from the sides, changes anything either: each keeps the other.
+    std::uint64_t VisitsInWord(const std::uint64_t* bits, int q, bool pairsKnown) const noexcept;
 
     // Most visits in a dense band gather one entry or none. Tells such a run
     // from the bits two steps either side and settles it; returns false for

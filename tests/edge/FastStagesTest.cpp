@@ -6,10 +6,12 @@
 #include "Luminance.h"
 #include "PlaneGrid.h"
 #include "ReferenceStages.h"
+#include "RunSuppression.h"
 #include "SmoothLuminance.h"
 #include "SuppressRuns.h"
 #include "TestPictures.h"
 #include "TraceEdges.h"
+#include "TraceFlags.h"
 
 #include <bit>
 #include <cstdint>
@@ -338,6 +340,52 @@ TEST_P(FastSuppression, MatchesTheSuppressionScanAcrossBandsOfEveryWidth) {
             }
             ExpectSameSuppression(planes, "code " + std::to_string(code) + " " + Describe(size) +
                                               (rising ? " rising" : ""));
+        }
+    }
+}
+
+// A caller may say that every marked pixel two or more rows and columns from
+// the sides has a magnitude above 0, as the pass does. Pairs and short bands of
+// every code, magnitudes of 0 only in the outer two rows and columns: what the
+// claim lets suppression skip must give what the plain scan gives.
+TEST_P(FastSuppression, TrustsTheCallersMarginAndNothingBeyondIt) {
+    std::mt19937 random(10);
+    constexpr int Margin = 2;
+    for (const std::int32_t code : {0, 45, 90, 135}) {
+        for (const TSize& size : {TSize{9, 70}, TSize{70, 9}, TSize{40, 131}}) {
+            for (int round = 0; round < 3; ++round) {
+                TWalkPlanes planes(size.Height, size.Width);
+                FillFrom(planes.Direction, {code, code, code, code, code, (code + 45) % 180},
+                         random);
+                FillFrom(planes.Magnitude, {0.0f, 0.5f, 30.0f, 80.5f, 100.0f}, random);
+                const int period = 3 + round;
+                for (int row = 0; row < size.Height; ++row) {
+                    for (int col = 0; col < size.Width; ++col) {
+                        const bool inside = row >= Margin && row < size.Height - Margin &&
+                                            col >= Margin && col < size.Width - Margin;
+                        if (inside && !(planes.Magnitude(row, col) > 0.0f))
+                            planes.Magnitude(row, col) = 45.0f;
+                        const int across = code == 90 ? col : row;
+                        planes.Edge(row, col) = across % period < 2 && random() % 12 != 0 ? 255 : 0;
+                    }
+                }
+                TGrid<std::int32_t> plain(size.Height, size.Width);
+                for (int row = 0; row < size.Height; ++row)
+                    for (int col = 0; col < size.Width; ++col)
+                        plain(row, col) = planes.Edge(row, col);
+                Reference::SuppressParallelEdges(planes.Direction.Plane(), planes.Magnitude.Plane(),
+                                                 plain.Plane(), size.Height, size.Width);
+                std::vector<std::uint64_t> words(TEdgeBits::TotalWords(size.Height, size.Width));
+                const TEdgeBits edges{words.data(), size.Height, TEdgeBits::RowWords(size.Width)};
+                for (int row = 0; row < size.Height; ++row)
+                    for (int col = 0; col < size.Width; ++col)
+                        if (planes.Edge(row, col) == 255)
+                            edges.Set(CodeIndex(planes.Direction(row, col)), row, col);
+                SuppressMarkedRuns(planes.Magnitude.Plane(), planes.Edge.Plane(), size.Height,
+                                   size.Width, edges, Margin);
+                EXPECT_EQ(planes.Edge.AllCells(), plain.AllCells())
+                    << "code " << code << " " << Describe(size) << " period " << period;
+            }
         }
     }
 }
