@@ -65,6 +65,8 @@ TBenchOptions ParseBenchOptions(const std::vector<std::string>& args) {
             options.WriteDir = value();
         else if (arg == "--help" || arg == "-h")
             options.Help = true;
+        else if (!arg.empty() && arg[0] != '-')
+            options.Files.push_back(arg);
         else
             throw std::invalid_argument("unknown argument: " + arg);
     }
@@ -80,12 +82,14 @@ TBenchOptions ParseBenchOptions(const std::vector<std::string>& args) {
 std::string BenchUsage() {
     std::ostringstream text;
     text << "Usage: canny-bench [--sizes 1,6,24|WxH,...] [--pictures NAME,...] [--repeat N]\n"
-            "                   [--no-stages] [--no-library] [--write-bmp DIR]\n"
+            "                   [--no-stages] [--no-library] [--write-bmp DIR] [FILE.bmp...]\n"
             "Times the detection pass (best of N runs, processor time of the thread) on\n"
             "generated pictures and, when built with OpenCV, the library pipeline on one\n"
             "thread in the same process: ocv with new output images every run, ocv2 writing\n"
             "into the images of the run before (fewer first-touch page faults).\n"
-            "--write-bmp writes the pictures as BMP files instead, for end-to-end runs.\n\n"
+            "--write-bmp writes the pictures as BMP files instead, for end-to-end runs.\n"
+            "BMP files given instead of the generated pictures are timed in the order given;\n"
+            "their \"vs photo\" column compares the time per pixel with the first file's.\n\n"
             "Pictures:\n";
     for (const TBenchPicture& picture : BenchPictures())
         text << "  " << picture.Name

@@ -17,6 +17,8 @@ struct TBenchOptions {
     bool Library = true;
     // Write the pictures as BMP files into this folder instead of timing them.
     std::string WriteDir;
+    // BMP files to time instead of the generated pictures.
+    std::vector<std::string> Files;
     bool Help = false;
 };
 

@@ -1,5 +1,5 @@
 // canny-bench: the detection pass against the library pipeline on generated
-// pictures. Not a test: numbers depend on the machine and its load.
+// pictures or on BMP files. Not a test: numbers depend on the machine and its load.
 #include "BenchOptions.h"
 #include "BenchPictures.h"
 #include "DetectionPass.h"
@@ -81,42 +81,68 @@ void WritePictures(const TBenchOptions& options) {
     }
 }
 
-void RunBenchmark(const TBenchOptions& options) {
+// Times the pass, and the library when it is there, on one picture and prints
+// a row of the table. baseline is the time a megapixel of the picture the
+// others are compared with takes; the call with isBaseline sets it.
+void TimePicture(const std::string& name, const TBitmap& picture, const TBenchOptions& options,
+                 std::optional<double>& baseline, bool isBaseline) {
+    const double megapixels = static_cast<double>(picture.Width()) * picture.Height() / 1e6;
+    TBitmap edges;
+    const double pass = TimePass(picture, options.Repeat, edges);
+    if (isBaseline)
+        baseline = pass / megapixels;
+    const bool withLibrary = options.Library && LibraryPipelineBuilt();
+    const TLibraryTimes library =
+        withLibrary ? TimeLibraryPipeline(picture, options.Repeat) : TLibraryTimes{};
+    const std::string dims =
+        std::to_string(picture.Width()) + "x" + std::to_string(picture.Height());
+    std::printf("%-13s %-10s %6.2f %8.1f %7.1f ", name.c_str(), dims.c_str(), megapixels,
+                pass * 1e3, megapixels / pass);
+    if (withLibrary)
+        std::printf("%8.1f %8.2f %8.1f %9.2f ", library.FreshOutputs * 1e3,
+                    pass / library.FreshOutputs, library.KeptOutputs * 1e3,
+                    pass / library.KeptOutputs);
+    else
+        std::printf("%8s %8s %8s %9s ", "-", "-", "-", "-");
+    // Per pixel, so that pictures of other sizes compare too.
+    if (baseline)
+        std::printf("%8.2f ", pass / megapixels / *baseline);
+    else
+        std::printf("%8s ", "-");
+    std::printf("%7.2f\n", EdgeShare(edges));
+    if (options.Stages) {
+        PrintStages("parts ms:", BestStageTimes(picture, options.Repeat, TimePassStages));
+        PrintStages("stages ms:", BestStageTimes(picture, options.Repeat, TimeNamedStages));
+    }
+    std::fflush(stdout);
+}
+
+void PrintHeader() {
     std::printf("%-13s %-10s %6s %8s %7s %8s %8s %8s %8s %8s %7s\n", "picture", "size", "MP",
                 "pass ms", "MP/s", "ocv ms", "pass/ocv", "ocv2 ms", "pass/ocv2", "vs photo",
                 "edges%");
+}
+
+void RunBenchmark(const TBenchOptions& options) {
+    PrintHeader();
     for (const TBenchSize& size : options.Sizes) {
-        const double megapixels = static_cast<double>(size.Width) * size.Height / 1e6;
-        std::optional<double> photoSeconds;
+        std::optional<double> photoSecondsPerMegapixel;
         for (const std::string& name : options.Pictures) {
             const TBitmap picture = MakeBenchPicture(name, size.Width, size.Height);
-            TBitmap edges;
-            const double pass = TimePass(picture, options.Repeat, edges);
-            if (name == "photo")
-                photoSeconds = pass;
-            const bool withLibrary = options.Library && LibraryPipelineBuilt();
-            const TLibraryTimes library =
-                withLibrary ? TimeLibraryPipeline(picture, options.Repeat) : TLibraryTimes{};
-            const std::string dims = std::to_string(size.Width) + "x" + std::to_string(size.Height);
-            std::printf("%-13s %-10s %6.2f %8.1f %7.1f ", name.c_str(), dims.c_str(), megapixels,
-                        pass * 1e3, megapixels / pass);
-            if (withLibrary)
-                std::printf("%8.1f %8.2f %8.1f %9.2f ", library.FreshOutputs * 1e3,
-                            pass / library.FreshOutputs, library.KeptOutputs * 1e3,
-                            pass / library.KeptOutputs);
-            else
-                std::printf("%8s %8s %8s %9s ", "-", "-", "-", "-");
-            if (photoSeconds)
-                std::printf("%8.2f ", pass / *photoSeconds);
-            else
-                std::printf("%8s ", "-");
-            std::printf("%7.2f\n", EdgeShare(edges));
-            if (options.Stages) {
-                PrintStages("parts ms:", BestStageTimes(picture, options.Repeat, TimePassStages));
-                PrintStages("stages ms:", BestStageTimes(picture, options.Repeat, TimeNamedStages));
-            }
-            std::fflush(stdout);
+            TimePicture(name, picture, options, photoSecondsPerMegapixel, name == "photo");
         }
+    }
+}
+
+// BMP files given on the command line, compared per pixel with the first.
+void RunBenchmarkOnFiles(const TBenchOptions& options) {
+    PrintHeader();
+    std::optional<double> firstSecondsPerMegapixel;
+    for (std::size_t k = 0; k < options.Files.size(); ++k) {
+        TBitmap picture;
+        picture.LoadFromFile(options.Files[k]);
+        const std::string name = std::filesystem::path(options.Files[k]).stem().string();
+        TimePicture(name, picture, options, firstSecondsPerMegapixel, k == 0);
     }
 }
 
@@ -132,6 +158,8 @@ int main(int argc, char** argv) {
         }
         if (!options.WriteDir.empty())
             WritePictures(options);
+        else if (!options.Files.empty())
+            RunBenchmarkOnFiles(options);
         else
             RunBenchmark(options);
         return 0;
