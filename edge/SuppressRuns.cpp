@@ -2,6 +2,7 @@
 
 #include "EdgeBits.h"
 #include "RunSuppression.h"
+#include "TraceFlags.h"
 
 #include <algorithm>
 #include <vector>
@@ -18,11 +19,9 @@ void SuppressParallelEdges(const std::int32_t* const* DirectionPlane,
                                         edges.Row(3, y)};
         for (int x = 0; x < Width; ++x) {
             // Without branches: which pixels hold 255 follows no pattern.
-            const std::int32_t code = DirectionPlane[y][x];
-            const auto quotient = static_cast<std::uint32_t>(code) / 45u;
-            const bool marked = (EdgePlane[y][x] == 255) & (quotient < 4) &
-                                (static_cast<std::uint32_t>(code) == 45u * quotient);
-            rows[quotient & 3][x / 64] |= static_cast<std::uint64_t>(marked) << (x % 64);
+            const int index = CodeIndex(DirectionPlane[y][x]);
+            const bool marked = (EdgePlane[y][x] == 255) & (index >= 0);
+            rows[index & 3][x / 64] |= static_cast<std::uint64_t>(marked) << (x % 64);
         }
     }
     // Any pixel may hold 255 with any magnitude here.

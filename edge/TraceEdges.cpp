@@ -16,13 +16,11 @@ namespace {
 // Worked out without branches: magnitudes near the thresholds follow no
 // pattern a branch predictor could learn.
 std::uint8_t FlagsOf(std::int32_t code, float magnitude, bool scanned) {
-    // A negative code wraps to a quotient far above 3.
-    const auto quotient = static_cast<std::uint32_t>(code) / 45u;
-    const bool known = (quotient < 4) & (static_cast<std::uint32_t>(code) == 45u * quotient);
-    const bool qualifies = known & (magnitude > static_cast<float>(LowerThreshold));
+    const int index = CodeIndex(code);
+    const bool qualifies = (index >= 0) & (magnitude > static_cast<float>(LowerThreshold));
     const bool strong = qualifies & scanned & (magnitude > static_cast<float>(UpperThreshold));
-    return static_cast<std::uint8_t>((qualifies ? quotient | QualifiesFlag : 0u) |
-                                     (strong ? StrongFlag : 0u));
+    return static_cast<std::uint8_t>((qualifies ? index | QualifiesFlag : 0) |
+                                     (strong ? StrongFlag : 0));
 }
 
 } // namespace

@@ -13,17 +13,10 @@ inline constexpr std::uint8_t StrongFlag = 8;
 inline constexpr std::int32_t DirectionCodes[4] = {0, 45, 90, 135};
 
 // The index of a direction code, or -1 for a value that is none of the four.
+// Without branches: codes read from a plane follow no pattern a branch
+// predictor could learn. A negative code wraps to a quotient far above 3.
 constexpr int CodeIndex(std::int32_t code) {
-    switch (code) {
-    case 0:
-        return 0;
-    case 45:
-        return 1;
-    case 90:
-        return 2;
-    case 135:
-        return 3;
-    default:
-        return -1;
-    }
+    const auto quotient = static_cast<std::uint32_t>(code) / 45u;
+    const bool known = (quotient < 4) & (static_cast<std::uint32_t>(code) == 45u * quotient);
+    return known ? static_cast<int>(quotient) : -1;
 }

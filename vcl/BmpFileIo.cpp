@@ -88,14 +88,18 @@ FileContents FileContents::Read(const InputFile& input) {
     }
 }
 
-void WriteFile(const std::string& path, std::span<const std::uint8_t> bytes) {
-    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (file.Get() < 0) {
+OutputFile::OutputFile(const std::string& path)
+    : File(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) {
+    if (File.Get() < 0) {
         throw EFOpenError("Cannot create file " + path);
     }
+}
+
+void OutputFile::WriteBuffer(const void* Buffer, std::size_t Count) {
+    const auto* bytes = static_cast<const std::uint8_t*>(Buffer);
     std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = ::write(file.Get(), bytes.data() + done, bytes.size() - done);
+    while (done < Count) {
+        const ssize_t put = ::write(File.Get(), bytes + done, Count - done);
         if (put < 0 && errno == EINTR) {
             continue;
         }
@@ -104,7 +108,10 @@ void WriteFile(const std::string& path, std::span<const std::uint8_t> bytes) {
         }
         done += static_cast<std::size_t>(put);
     }
-    if (!file.Close()) {
+}
+
+void OutputFile::Close() {
+    if (!File.Close()) {
         throw EWriteError("Stream write error");
     }
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "BmpImage.h"
+#include "Classes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -54,8 +55,19 @@ private:
     std::size_t Size = 0;
 };
 
-// Creates or truncates the file and writes bytes to it. Throws EFOpenError
-// "Cannot create file <path>" or EWriteError "Stream write error".
-void WriteFile(const std::string& path, std::span<const std::uint8_t> bytes);
+// A file to write, created or truncated. Throws EFOpenError "Cannot create
+// file <path>" when it cannot be, and EWriteError "Stream write error" when
+// writing or closing fails.
+class OutputFile final : public TStream {
+public:
+    explicit OutputFile(const std::string& path);
+
+    void WriteBuffer(const void* Buffer, std::size_t Count) override;
+    // Closes now, so that a failure to write out can be reported.
+    void Close();
+
+private:
+    FileDescriptor File;
+};
 
 } // namespace Bmp

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 namespace Bmp {
 
@@ -53,21 +54,8 @@ constexpr std::size_t WriteBlockBytes = std::size_t{1} << 20;
 
 } // namespace
 
-std::vector<std::uint8_t> EncodeBmp24(const Image& source) {
-    const TFileLayout layout(source);
-    std::vector<std::uint8_t> file;
-    // Reserved first, so that the advice comes before the first touch.
-    file.reserve(TFileLayout::HeaderBytes + layout.PixelBytes);
-    AdviseHugePages(file.data(), TFileLayout::HeaderBytes + layout.PixelBytes);
-    file.resize(TFileLayout::HeaderBytes + layout.PixelBytes);
-    WriteHeaders(source, layout, file.data());
-    const std::size_t rowBytes = RowBytes(source.Width, 24);
-    std::uint8_t* row = file.data() + TFileLayout::HeaderBytes;
-    for (int y = source.Height - 1; y >= 0; --y) {
-        std::memcpy(row, source.Row(y), rowBytes);
-        row += layout.Stride;
-    }
-    return file;
+std::size_t Bmp24FileSize(const Image& source) {
+    return TFileLayout::HeaderBytes + TFileLayout(source).PixelBytes;
 }
 
 void WriteBmp24(const Image& source, TStream& stream) {

@@ -4,17 +4,18 @@
 #include "BmpImage.h"
 #include "Classes.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace Bmp {
 
-// A bottom-up 24-bit BMP with a 40-byte info header and no colour table;
-// row padding is written as zeros. source must be pf24bit.
-std::vector<std::uint8_t> EncodeBmp24(const Image& source);
-
-// The same file, written to stream a block of rows at a time: a large
-// picture needs no second copy of its pixels in memory.
+// Writes source, a pf24bit picture, to stream as a bottom-up 24-bit BMP with a
+// 40-byte info header and no colour table, row padding as zeros. Rows go out
+// through a block of a megabyte, so a large picture needs no second copy of
+// its pixels in memory.
 void WriteBmp24(const Image& source, TStream& stream);
+
+// The length of that file.
+std::size_t Bmp24FileSize(const Image& source);
 
 } // namespace Bmp

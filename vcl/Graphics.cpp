@@ -152,6 +152,29 @@ void ThrowOnError(Bmp::Error error) {
     throw EInvalidGraphic("Bitmap image is not valid");
 }
 
+// The picture as the 24-bit image a file holds: image itself, or a copy
+// converted into converted.
+const Bmp::Image& ImageToSave(const Bmp::Image& image, Bmp::Image& converted) {
+    if (image.Width == 0 || image.Height == 0) {
+        throw Exception("Cannot save an empty bitmap");
+    }
+    if (image.Format == pf24bit) {
+        return image;
+    }
+    converted = Allocating([&] { return Bmp::ConvertTo24(image); });
+    return converted;
+}
+
+// Keeps what is written to it.
+class TByteStream final : public TStream {
+public:
+    void WriteBuffer(const void* Buffer, std::size_t Count) override {
+        const auto* bytes = static_cast<const std::uint8_t*>(Buffer);
+        Bytes.insert(Bytes.end(), bytes, bytes + Count);
+    }
+    std::vector<std::uint8_t> Bytes;
+};
+
 } // namespace
 
 void TBitmap::LoadFromFile(const std::string& fileName) {
@@ -167,35 +190,30 @@ void TBitmap::LoadFromBuffer(std::span<const std::uint8_t> data) {
 }
 
 std::vector<std::uint8_t> TBitmap::SaveToBuffer() const {
-    const Bmp::Image& image = ImageOf(Storage);
-    if (image.Width == 0 || image.Height == 0) {
-        throw Exception("Cannot save an empty bitmap");
-    }
-    return Allocating([&] {
-        if (image.Format == pf24bit) {
-            return Bmp::EncodeBmp24(image);
-        }
-        return Bmp::EncodeBmp24(Bmp::ConvertTo24(image));
+    Bmp::Image converted;
+    const Bmp::Image& image = ImageToSave(ImageOf(Storage), converted);
+    TByteStream stream;
+    Allocating([&] {
+        stream.Bytes.reserve(Bmp::Bmp24FileSize(image));
+        Bmp::WriteBmp24(image, stream);
     });
+    return std::move(stream.Bytes);
 }
 
 void TBitmap::SaveToStream(TStream* Stream) const {
-    const Bmp::Image& image = ImageOf(Storage);
-    if (image.Width == 0 || image.Height == 0) {
-        throw Exception("Cannot save an empty bitmap");
-    }
-    Allocating([&] {
-        if (image.Format == pf24bit) {
-            Bmp::WriteBmp24(image, *Stream);
-        } else {
-            Bmp::WriteBmp24(Bmp::ConvertTo24(image), *Stream);
-        }
-    });
+    Bmp::Image converted;
+    const Bmp::Image& image = ImageToSave(ImageOf(Storage), converted);
+    Allocating([&] { Bmp::WriteBmp24(image, *Stream); });
 }
 
 void TBitmap::SaveToFile(const std::string& fileName) const {
-    const std::vector<std::uint8_t> bytes = SaveToBuffer();
-    Bmp::WriteFile(fileName, bytes);
+    // The picture is ready before the file is touched: a bitmap that cannot
+    // be saved leaves an existing file as it was.
+    Bmp::Image converted;
+    const Bmp::Image& image = ImageToSave(ImageOf(Storage), converted);
+    Bmp::OutputFile file(fileName);
+    Allocating([&] { Bmp::WriteBmp24(image, file); });
+    file.Close();
 }
 
 void TPicture::Assign(const TBitmap& source) {

@@ -230,7 +230,7 @@ public:
 };
 
 // Small pictures of every padding, one of more rows than a block of the
-// stream holds, one whose rows are each longer than a block.
+// writer holds, one whose rows are each longer than a block.
 TEST(Bitmap, SaveToStreamWritesTheFileSaveToBufferGives) {
     struct TCase {
         int Width;
@@ -244,6 +244,15 @@ TEST(Bitmap, SaveToStreamWritesTheFileSaveToBufferGives) {
         TByteSink sink;
         bitmap.SaveToStream(&sink);
         EXPECT_EQ(sink.Bytes, bitmap.SaveToBuffer()) << c.Width << " x " << c.Height;
+        // Both go through the same writer: the reader checks what it wrote.
+        EXPECT_EQ(RowsOf(LoadBytes(sink.Bytes)), RowsOf(bitmap)) << c.Width << " x " << c.Height;
+        const std::size_t rowBytes = 3 * static_cast<std::size_t>(c.Width);
+        const std::size_t stride = (rowBytes + 3) / 4 * 4;
+        std::size_t nonZeroPadding = 0;
+        for (std::size_t row = 0; row < static_cast<std::size_t>(c.Height); ++row)
+            for (std::size_t k = rowBytes; k < stride; ++k)
+                nonZeroPadding += sink.Bytes[54 + row * stride + k] != 0 ? 1 : 0;
+        EXPECT_EQ(nonZeroPadding, 0u) << c.Width << " x " << c.Height;
         if (c.InPieces) {
             EXPECT_GT(sink.Writes, 2) << c.Width << " x " << c.Height;
         }
