@@ -81,22 +81,21 @@ std::uint64_t TCrossRowWalks::VisitedLanes(int first) const noexcept {
     return BitRange(1 - first, Width - 2 - first);
 }
 
-void TCrossRowWalks::Offer(int group, int row, int first, std::uint64_t lanes) noexcept {
-    std::int32_t* held = Held.data() + 64 * static_cast<std::size_t>(group);
-    std::int32_t* survivor = Survivor.data() + 64 * static_cast<std::size_t>(group);
+const float* TCrossRowWalks::Magnitudes(int row, int first, float (&edge)[64]) const noexcept {
     const float* magnitudes = Magnitude[row];
-    if (first >= 0 && first + 64 <= Width) {
-        EdgeRows::OfferMagnitudes(magnitudes + first, lanes, held, survivor, row);
-        return;
-    }
-    for (; lanes != 0; lanes &= lanes - 1) {
-        const int c = std::countr_zero(lanes);
-        const float magnitude = magnitudes[first + c];
-        if (magnitude > static_cast<float>(held[c])) {
-            held[c] = static_cast<std::int32_t>(magnitude);
-            survivor[c] = row;
-        }
-    }
+    if (first >= 0 && first + 64 <= Width)
+        return magnitudes + first;
+    // Lanes outside the row are never active; their cells only need to exist.
+    for (int c = 0; c < 64; ++c)
+        edge[c] = first + c >= 0 && first + c < Width ? magnitudes[first + c] : 0.0f;
+    return edge;
+}
+
+void TCrossRowWalks::Offer(int group, int row, int first, std::uint64_t lanes) noexcept {
+    float edge[64];
+    EdgeRows::OfferMagnitudes(Magnitudes(row, first, edge), lanes,
+                              Held.data() + 64 * static_cast<std::size_t>(group),
+                              Survivor.data() + 64 * static_cast<std::size_t>(group), row);
 }
 
 void TCrossRowWalks::StepRow(int row, bool visits) {
@@ -156,16 +155,8 @@ std::uint64_t TCrossRowWalks::Positive(int row, int first, std::uint64_t lanes) 
         if (known == lanes)
             return lanes;
     }
-    const float* magnitudes = Magnitude[row];
-    if (first >= 0 && first + 64 <= Width)
-        return EdgeRows::PositiveMagnitudes(magnitudes + first, lanes);
-    std::uint64_t positive = 0;
-    for (; lanes != 0; lanes &= lanes - 1) {
-        const int c = std::countr_zero(lanes);
-        if (magnitudes[first + c] > 0.0f)
-            positive |= std::uint64_t{1} << c;
-    }
-    return positive;
+    float edge[64];
+    return EdgeRows::PositiveMagnitudes(Magnitudes(row, first, edge), lanes);
 }
 
 // Visits whose walk ahead gathers one entry: the held maximum starts at 0,
@@ -233,9 +224,7 @@ void TCrossRowWalks::EndWalks(int group, std::uint64_t lanes, bool atLimit) {
         if (survivor < 0)
             continue;
         const int col = First(group, survivor) + c;
-        Edges.Set(Index, survivor, col);
-        if (Edge != nullptr)
-            Edge[survivor][col] = 255;
+        Visitor.SetPixel(Index, survivor, col);
         if (!Visited(survivor, col))
             continue;
         if (atLimit) {
@@ -244,11 +233,8 @@ void TCrossRowWalks::EndWalks(int group, std::uint64_t lanes, bool atLimit) {
             Visitor.SuppressAt(survivor, col, Index);
         } else if (survivor == start + 1) {
             const int startCol = First(group, start) + c;
-            if (!(Magnitude[start][startCol] > 0.0f)) {
-                Edges.Clear(Index, start, startCol);
-                if (Edge != nullptr)
-                    Edge[start][startCol] = 0;
-            }
+            if (!(Magnitude[start][startCol] > 0.0f))
+                Visitor.ClearPixel(Index, start, startCol);
         }
     }
 }

@@ -51,6 +51,9 @@ private:
     bool Visited(int row, int col) const noexcept {
         return row >= 1 && row <= Height - 2 && col >= 1 && col <= Width - 2;
     }
+    // The 64 magnitudes of a row from column first on, copied into edge
+    // where some of those columns lie outside the row.
+    const float* Magnitudes(int row, int first, float (&edge)[64]) const noexcept;
     void Offer(int group, int row, int first, std::uint64_t lanes) noexcept;
     void StepRow(int row, bool visits);
     std::uint64_t Positive(int row, int first, std::uint64_t lanes) const noexcept;

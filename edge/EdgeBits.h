@@ -35,14 +35,15 @@ struct TEdgeBits {
                         static_cast<std::size_t>(y)) *
                            static_cast<std::size_t>(WordsPerRow);
     }
+    // x is a column of the picture, never negative.
     bool Test(int codeIndex, int y, int x) const noexcept {
-        return (Row(codeIndex, y)[x / 64] >> (x % 64)) & 1;
+        return (Row(codeIndex, y)[x >> 6] >> (x & 63)) & 1;
     }
     void Set(int codeIndex, int y, int x) const noexcept {
-        Row(codeIndex, y)[x / 64] |= std::uint64_t{1} << (x % 64);
+        Row(codeIndex, y)[x >> 6] |= std::uint64_t{1} << (x & 63);
     }
     void Clear(int codeIndex, int y, int x) const noexcept {
-        Row(codeIndex, y)[x / 64] &= ~(std::uint64_t{1} << (x % 64));
+        Row(codeIndex, y)[x >> 6] &= ~(std::uint64_t{1} << (x & 63));
     }
     // The pixels of row y holding 255, whatever their code, into out.
     void Union(int y, std::uint64_t* out) const noexcept {

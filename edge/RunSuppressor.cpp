@@ -65,9 +65,9 @@ void TRunSuppressor::VisitRowAlong(int row) noexcept {
             // its own visit then gathers the start alone.
             const int entry = col + 1;
             if (!(magnitude[entry] > 0.0f))
-                ClearPixel(bits, row, entry);
+                ClearPixel(2, row, entry);
             else if (entry <= lastVisited && !(magnitude[col] > 0.0f))
-                ClearPixel(bits, row, col);
+                ClearPixel(2, row, col);
             col = nextVisit(col + 2);
             continue;
         }
@@ -84,10 +84,11 @@ void TRunSuppressor::VisitRowAlong(int row) noexcept {
         // The stretch goes on past what the run could hold.
         const bool cut =
             length == RunBufferSize && next < Width && ((bits[next >> 6] >> (next & 63)) & 1) != 0;
-        if (cut)
-            maskWord = -1;
         if (survivor >= 0) {
             const int kept = col + 1 + survivor;
+            // Once a stretch: through the row's bits at hand rather than
+            // SetPixel, which finds the row again (a tenth of the time on
+            // dense stripes).
             bits[kept >> 6] |= std::uint64_t{1} << (kept & 63);
             if (Edge != nullptr)
                 Edge[row][kept] = 255;
@@ -95,16 +96,23 @@ void TRunSuppressor::VisitRowAlong(int row) noexcept {
                 // The rest of the stretch was not gathered: the
                 // survivor's visit may gather it.
                 SuppressAt(row, kept, 2);
+                maskWord = -1;
             } else if (survivor == 0 && kept <= lastVisited && !(magnitude[col] > 0.0f)) {
-                ClearPixel(bits, row, col);
+                ClearPixel(2, row, col);
             }
         }
         col = nextVisit(next);
     }
 }
 
-void TRunSuppressor::ClearPixel(std::uint64_t* bits, int row, int col) noexcept {
-    bits[col >> 6] &= ~(std::uint64_t{1} << (col & 63));
+void TRunSuppressor::SetPixel(int index, int row, int col) noexcept {
+    Edges.Set(index, row, col);
+    if (Edge != nullptr)
+        Edge[row][col] = 255;
+}
+
+void TRunSuppressor::ClearPixel(int index, int row, int col) noexcept {
+    Edges.Clear(index, row, col);
     if (Edge != nullptr)
         Edge[row][col] = 0;
 }
@@ -146,11 +154,8 @@ bool TRunSuppressor::SuppressedShortRun(int row, int col, int index) noexcept {
         return false;
     // The held magnitude starts at 0, so the lone entry survives exactly
     // when its magnitude is above 0.
-    if (!(Magnitude[nextRow][nextCol] > 0.0f)) {
-        Edges.Clear(index, nextRow, nextCol);
-        if (Edge != nullptr)
-            Edge[nextRow][nextCol] = 0;
-    }
+    if (!(Magnitude[nextRow][nextCol] > 0.0f))
+        ClearPixel(index, nextRow, nextCol);
     return true;
 }
 
@@ -181,17 +186,11 @@ int TRunSuppressor::Gather(int row, int col, int index, int rowStep, int colStep
 
 void TRunSuppressor::ClearWalk(int row, int col, int index, int rowStep, int colStep, int length,
                                int keep) noexcept {
-    const std::ptrdiff_t wordStep = static_cast<std::ptrdiff_t>(rowStep) * Edges.WordsPerRow;
-    std::uint64_t* bits = Edges.Row(index, row);
     for (int k = 0; k < length; ++k) {
         row += rowStep;
         col += colStep;
-        bits += wordStep;
-        if (k == keep)
-            continue;
-        bits[col >> 6] &= ~(std::uint64_t{1} << (col & 63));
-        if (Edge != nullptr)
-            Edge[row][col] = 0;
+        if (k != keep)
+            ClearPixel(index, row, col);
     }
 }
 
@@ -209,10 +208,7 @@ void TRunSuppressor::SuppressAlongRow(int row, int col) noexcept {
     ClearRange(bits, row, col + 1, col + right + 1);
     ClearRange(bits, row, col - left, col);
     if (survivor >= 0) {
-        const int kept = survivor < right ? col + 1 + survivor : col - 1 - (survivor - right);
-        bits[kept >> 6] |= std::uint64_t{1} << (kept & 63);
-        if (Edge != nullptr)
-            Edge[row][kept] = 255;
+        SetPixel(2, row, survivor < right ? col + 1 + survivor : col - 1 - (survivor - right));
     }
 }
 

@@ -58,11 +58,14 @@ public:
     // with a pixel set to their left, are done one by one.
     void VisitRowAlong(int row) noexcept;
 
+    // A pixel of the code of the given index set or cleared, in the bits and,
+    // when there is one, in EdgePlane.
+    void SetPixel(int index, int row, int col) noexcept;
+    void ClearPixel(int index, int row, int col) noexcept;
+
     static constexpr int RunBufferSize = 320;
 
 private:
-    void ClearPixel(std::uint64_t* bits, int row, int col) noexcept;
-
     // The set bits of word q of a row whose visit can change anything. A set
     // bit with no set bit next to it gathers nothing. With pairsKnown, said
     // of a row at least PositiveMargin from the top and bottom, neither pixel
