@@ -132,15 +132,6 @@ TEST_P(FastStage, LuminanceAndWriteBackMatchThePlainLoops) {
 
 INSTANTIATE_FOR_EVERY_TARGET(FastStage);
 
-// The planes tracing and suppression read, and EdgePlane as they find it.
-struct TWalkPlanes {
-    TWalkPlanes(int height, int width)
-        : Direction(height, width, 0), Magnitude(height, width, 0.0f), Edge(height, width, 0) {}
-    TGrid<std::int32_t> Direction;
-    TGrid<float> Magnitude;
-    TGrid<std::int32_t> Edge;
-};
-
 // Runs a stage in both forms on copies of planes' EdgePlane and compares.
 template <typename Fast, typename Plain>
 void ExpectSameEdges(TWalkPlanes& planes, Fast fast, Plain plain, const std::string& what) {
@@ -148,12 +139,8 @@ void ExpectSameEdges(TWalkPlanes& planes, Fast fast, Plain plain, const std::str
     const int width = planes.Edge.Width;
     TGrid<std::int32_t> fastEdge(height, width);
     TGrid<std::int32_t> plainEdge(height, width);
-    for (int row = 0; row < height; ++row) {
-        for (int col = 0; col < width; ++col) {
-            fastEdge(row, col) = planes.Edge(row, col);
-            plainEdge(row, col) = planes.Edge(row, col);
-        }
-    }
+    fastEdge.Assign(planes.Edge);
+    plainEdge.Assign(planes.Edge);
     fast(planes.Direction.Plane(), planes.Magnitude.Plane(), fastEdge.Plane(), height, width);
     plain(planes.Direction.Plane(), planes.Magnitude.Plane(), plainEdge.Plane(), height, width);
     EXPECT_EQ(fastEdge.AllCells(), plainEdge.AllCells()) << what;
@@ -370,9 +357,7 @@ TEST_P(FastSuppression, TrustsTheCallersMarginAndNothingBeyondIt) {
                     }
                 }
                 TGrid<std::int32_t> plain(size.Height, size.Width);
-                for (int row = 0; row < size.Height; ++row)
-                    for (int col = 0; col < size.Width; ++col)
-                        plain(row, col) = planes.Edge(row, col);
+                plain.Assign(planes.Edge);
                 Reference::SuppressParallelEdges(planes.Direction.Plane(), planes.Magnitude.Plane(),
                                                  plain.Plane(), size.Height, size.Width);
                 std::vector<std::uint64_t> words(TEdgeBits::TotalWords(size.Height, size.Width));

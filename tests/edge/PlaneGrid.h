@@ -4,6 +4,10 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <utility>
 #include <vector>
 
 template <typename T>
@@ -23,6 +27,12 @@ public:
     // Every cell, row by row; copy it to compare with later.
     const std::vector<std::vector<T>>& AllCells() const noexcept { return Cells; }
 
+    // Takes the cells of a grid of the same size; the rows stay where they are.
+    void Assign(const TGrid& other) {
+        for (std::size_t y = 0; y < Cells.size(); ++y)
+            std::copy(other.Cells[y].begin(), other.Cells[y].end(), Cells[y].begin());
+    }
+
     void Fill(T value) {
         for (auto& row : Cells)
             std::fill(row.begin(), row.end(), value);
@@ -34,4 +44,26 @@ public:
 private:
     std::vector<std::vector<T>> Cells;
     std::vector<T*> Rows;
+};
+
+// The planes tracing and suppression read, and EdgePlane: every direction code
+// and EdgePlane cell as given, every magnitude 0.
+struct TWalkPlanes {
+    TWalkPlanes(int height, int width, std::int32_t code = 0, std::int32_t edge = 0)
+        : Direction(height, width, code), Magnitude(height, width, 0.0f),
+          Edge(height, width, edge) {}
+
+    // (row, column) of every cell of EdgePlane holding 255.
+    std::set<std::pair<int, int>> Marked() const {
+        std::set<std::pair<int, int>> marked;
+        for (int row = 0; row < Edge.Height; ++row)
+            for (int col = 0; col < Edge.Width; ++col)
+                if (Edge(row, col) == 255)
+                    marked.insert({row, col});
+        return marked;
+    }
+
+    TGrid<std::int32_t> Direction;
+    TGrid<float> Magnitude;
+    TGrid<std::int32_t> Edge;
 };

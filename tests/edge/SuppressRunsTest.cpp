@@ -16,26 +16,14 @@ namespace {
 
 using TPosition = std::pair<int, int>;
 
-struct TSuppressionPlanes {
+struct TSuppressionPlanes : TWalkPlanes {
     TSuppressionPlanes(int height, int width, std::int32_t code)
-        : Direction(height, width, code), Magnitude(height, width, 0.0f), Edge(height, width, 0) {}
+        : TWalkPlanes(height, width, code) {}
 
     void Suppress() {
         SuppressParallelEdges(Direction.Plane(), Magnitude.Plane(), Edge.Plane(), Edge.Height,
                               Edge.Width);
     }
-    std::set<TPosition> Marked() const {
-        std::set<TPosition> marked;
-        for (int row = 0; row < Edge.Height; ++row)
-            for (int col = 0; col < Edge.Width; ++col)
-                if (Edge(row, col) == 255)
-                    marked.insert({row, col});
-        return marked;
-    }
-
-    TGrid<std::int32_t> Direction;
-    TGrid<float> Magnitude;
-    TGrid<std::int32_t> Edge;
 };
 
 // A band of lines across the picture: each named line holds 255 at positions 2

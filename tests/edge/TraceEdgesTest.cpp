@@ -25,9 +25,8 @@ struct TCell {
 
 // The planes as tracing finds them: by default every code 0, every magnitude 0
 // and EdgePlane 100.
-struct TTracePlanes {
-    TTracePlanes(int height, int width)
-        : Direction(height, width, 0), Magnitude(height, width, 0.0f), Edge(height, width, 100) {}
+struct TTracePlanes : TWalkPlanes {
+    TTracePlanes(int height, int width) : TWalkPlanes(height, width, 0, 100) {}
 
     void Set(const std::vector<TCell>& cells) {
         for (const TCell& cell : cells) {
@@ -40,14 +39,6 @@ struct TTracePlanes {
                           Edge.Width);
         CleanUpEdges(Edge.Plane(), Edge.Height, Edge.Width);
     }
-    std::set<TPosition> Marked() const {
-        std::set<TPosition> marked;
-        for (int row = 0; row < Edge.Height; ++row)
-            for (int col = 0; col < Edge.Width; ++col)
-                if (Edge(row, col) == 255)
-                    marked.insert({row, col});
-        return marked;
-    }
     bool OnlyZeroAnd255() const {
         for (const auto& row : Edge.AllCells())
             for (const std::int32_t value : row)
@@ -55,10 +46,6 @@ struct TTracePlanes {
                     return false;
         return true;
     }
-
-    TGrid<std::int32_t> Direction;
-    TGrid<float> Magnitude;
-    TGrid<std::int32_t> Edge;
 };
 
 struct TTraceCase {
