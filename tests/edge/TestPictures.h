@@ -1,7 +1,7 @@
 // Small pictures made and inspected by the tests of the pass.
 #pragma once
 
-#include "BmpImage.h"
+#include "bmp/BmpImage.h"
 #include "Graphics.h"
 
 #include <cstdint>

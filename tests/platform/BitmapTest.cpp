@@ -54,7 +54,7 @@ TBitmap WhiteThenBlackOneBit() {
 class TempFolder : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "vcl-test-XXXXXX").string();
+        std::string pattern = (fs::temp_directory_path() / "platform-test-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         Folder = pattern;
     }

@@ -103,7 +103,7 @@ const std::vector<FileCase> FileCases{
 class BmpFileRead : public testing::TestWithParam<FileCase> {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "vcl-read-XXXXXX").string();
+        std::string pattern = (fs::temp_directory_path() / "platform-read-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         Folder = pattern;
     }
@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(LargeFiles, BmpFileRead, testing::ValuesIn(FileCases),
 // The two ways agree with each other; this pins one of them to the file's
 // pixels, so that a shared fault cannot hide.
 TEST(BmpFileReadPixels, BottomUpTopRowIsTheLastInTheFile) {
-    const std::string path = (fs::temp_directory_path() / "vcl-read-top.bmp").string();
+    const std::string path = (fs::temp_directory_path() / "platform-read-top.bmp").string();
     FileLayout layout = Large();
     ASSERT_TRUE(BmpFixture::WriteFile(path, BmpFixture::Build(layout)));
     TBitmap bitmap;

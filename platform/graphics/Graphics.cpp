@@ -1,12 +1,12 @@
 #include "Graphics.h"
 
-#include "BmpConvert.h"
-#include "BmpFileIo.h"
-#include "BmpFileReader.h"
-#include "BmpImage.h"
-#include "BmpReader.h"
-#include "BmpWriter.h"
 #include "SysUtils.h"
+#include "bmp/BmpConvert.h"
+#include "bmp/BmpFileIo.h"
+#include "bmp/BmpFileReader.h"
+#include "bmp/BmpImage.h"
+#include "bmp/BmpReader.h"
+#include "bmp/BmpWriter.h"
 
 #include <new>
 #include <utility>
