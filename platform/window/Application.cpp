@@ -25,7 +25,7 @@ void Report(TObject* sender, const Exception& error) {
 }
 } // namespace
 
-void DispatchEvent(const TNotifyEvent& event, TObject* sender) {
+void Platform::DispatchEvent(const TNotifyEvent& event, TObject* sender) {
     if (!event)
         return;
     // Nothing may unwind into Qt's own frames.

@@ -2,5 +2,5 @@
 
 TBitBtn::TBitBtn(QWidget* parent) : QPushButton(parent) {
     setAutoDefault(false);
-    connect(this, &QPushButton::clicked, this, [this] { DispatchEvent(OnClick, this); });
+    connect(this, &QPushButton::clicked, this, [this] { Platform::DispatchEvent(OnClick, this); });
 }

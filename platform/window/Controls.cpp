@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QPalette>
 
-namespace Vcl {
+namespace Platform {
 QColor ColorOf(TColor color) {
     const QPalette palette = QApplication::palette();
     switch (color) {
@@ -14,4 +14,4 @@ QColor ColorOf(TColor color) {
     }
     return palette.color(QPalette::Window);
 }
-} // namespace Vcl
+} // namespace Platform

@@ -13,7 +13,9 @@ using TComponent = QObject;
 // A published handler bound to a control's event: void Handler(TObject* Sender).
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 
-namespace Vcl {
+// The window half's own names. Q_ENUM_NS needs the enums in a namespace,
+// which gives the form loader their values by name.
+namespace Platform {
 Q_NAMESPACE
 
 enum TColor { clBtnFace, clWindowText };
@@ -24,7 +26,6 @@ Q_ENUM_NS(TFontCharset)
 
 // The platform's colour for a system colour name.
 QColor ColorOf(TColor color);
-} // namespace Vcl
 
 // Calls event for a message the user caused (a click, a key). An exception
 // that escapes the handler stops there and goes to the application object;
@@ -42,3 +43,5 @@ public:
 protected:
     ~TLoadable() = default;
 };
+
+} // namespace Platform

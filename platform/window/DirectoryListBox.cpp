@@ -12,10 +12,10 @@ constexpr int PathRole = Qt::UserRole;
 }
 
 TDirectoryListBox::TDirectoryListBox(QWidget* parent)
-    : QListWidget(parent), Delegate(new TListItemDelegate(this)) {
+    : QListWidget(parent), Delegate(new Platform::TListItemDelegate(this)) {
     setItemDelegate(Delegate);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    SetDirectory(CurrentFolder().toStdString());
+    SetDirectory(Platform::CurrentFolder().toStdString());
 }
 
 int TDirectoryListBox::ItemHeight() const {
@@ -29,7 +29,7 @@ void TDirectoryListBox::SetItemHeight(int height) {
 
 void TDirectoryListBox::SetDirectory(const std::string& path) {
     const QString folder = QDir::cleanPath(QString::fromStdString(path));
-    const QStringList subfolders = ReadSubfolders(folder);
+    const QStringList subfolders = Platform::ReadSubfolders(folder);
     DirectoryValue = folder;
 
     clear();
@@ -39,7 +39,7 @@ void TDirectoryListBox::SetDirectory(const std::string& path) {
     auto add = [this](const QIcon& icon, const QString& text, const QString& entryPath, int level) {
         auto* item = new QListWidgetItem(icon, text, this);
         item->setData(PathRole, entryPath);
-        item->setData(TListItemDelegate::LevelRole, level);
+        item->setData(Platform::TListItemDelegate::LevelRole, level);
         return item;
     };
     QListWidgetItem* current = add(open, QStringLiteral("/"), QStringLiteral("/"), 0);
@@ -49,7 +49,7 @@ void TDirectoryListBox::SetDirectory(const std::string& path) {
         current = add(open, parts[level], entryPath, level + 1);
     }
     for (const QString& name : subfolders)
-        add(closed, name, JoinPath(folder, name), static_cast<int>(parts.size()) + 1);
+        add(closed, name, Platform::JoinPath(folder, name), static_cast<int>(parts.size()) + 1);
     setCurrentItem(current);
 }
 
@@ -59,7 +59,7 @@ void TDirectoryListBox::Open(const QListWidgetItem* item) {
     const QString path = item->data(PathRole).toString();
     if (path == DirectoryValue)
         return;
-    DispatchEvent(
+    Platform::DispatchEvent(
         [this, path](TObject* sender) {
             SetDirectory(path.toStdString());
             if (OnChange)

@@ -9,7 +9,9 @@
 #include <QStringList>
 #include <string>
 
+namespace Platform {
 class TListItemDelegate;
+}
 
 // The root and the mounted volumes, standing on the one that holds the
 // folder the program started in. Choosing another changes only the box.
@@ -52,7 +54,7 @@ protected:
 private:
     void Open(const QListWidgetItem* item);
 
-    TListItemDelegate* Delegate;
+    Platform::TListItemDelegate* Delegate;
     QString DirectoryValue;
 };
 
@@ -60,7 +62,7 @@ private:
 // by name, without folders or hidden files; one entry may be selected.
 // OnChange fires on every change of the selection by mouse or keys, and once
 // after every reading of the entries, then with nothing selected.
-class TFileListBox : public QListWidget, public TLoadable {
+class TFileListBox : public QListWidget, public Platform::TLoadable {
     Q_OBJECT
     Q_PROPERTY(int ItemHeight READ ItemHeight WRITE SetItemHeight)
     Q_PROPERTY(QString Mask READ Mask WRITE SetMask)
@@ -103,7 +105,7 @@ private:
     // OnChange directly, so that a failure in it reaches the caller.
     void List(const QString& folder);
 
-    TListItemDelegate* Delegate;
+    Platform::TListItemDelegate* Delegate;
     QString DirectoryValue;
     QString MaskValue = QStringLiteral("*.*");
     bool IsLoaded = false;

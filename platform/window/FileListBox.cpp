@@ -7,11 +7,12 @@
 #include <QSignalBlocker>
 
 TFileListBox::TFileListBox(QWidget* parent)
-    : QListWidget(parent), Delegate(new TListItemDelegate(this)), DirectoryValue(CurrentFolder()) {
+    : QListWidget(parent), Delegate(new Platform::TListItemDelegate(this)),
+      DirectoryValue(Platform::CurrentFolder()) {
     setItemDelegate(Delegate);
     setSelectionMode(QAbstractItemView::SingleSelection);
     connect(this, &QListWidget::itemSelectionChanged, this,
-            [this] { DispatchEvent(OnChange, this); });
+            [this] { Platform::DispatchEvent(OnChange, this); });
 }
 
 int TFileListBox::ItemHeight() const {
@@ -33,7 +34,7 @@ std::string TFileListBox::FileName() const {
     const QList<QListWidgetItem*> selected = selectedItems();
     if (selected.isEmpty())
         return {};
-    return JoinPath(DirectoryValue, selected.front()->text()).toStdString();
+    return Platform::JoinPath(DirectoryValue, selected.front()->text()).toStdString();
 }
 
 void TFileListBox::ApplyFilePath(const std::string& path) {
@@ -49,7 +50,7 @@ void TFileListBox::Loaded() {
 }
 
 void TFileListBox::List(const QString& folder) {
-    const QStringList names = ReadFiles(folder, MaskValue.split(';', Qt::SkipEmptyParts));
+    const QStringList names = Platform::ReadFiles(folder, MaskValue.split(';', Qt::SkipEmptyParts));
     DirectoryValue = folder;
     {
         // A reading reports itself once, below, not per entry removed.

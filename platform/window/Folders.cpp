@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <algorithm>
 
+namespace Platform {
+
 namespace {
 QStringList Read(const QString& folder, const QStringList& patterns, QDir::Filters filters) {
     const QFileInfo info(folder);
@@ -39,3 +41,5 @@ QString CurrentFolder() {
 QString JoinPath(const QString& folder, const QString& name) {
     return folder.endsWith('/') ? folder + name : folder + '/' + name;
 }
+
+} // namespace Platform

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace Platform {
+
 // The names of folder's subfolders, or of its files matching any of the
 // patterns (without regard to letter case); hidden entries are left out and
 // the names sorted without regard to case, then exactly. Throws Exception
@@ -17,3 +19,5 @@ QString CurrentFolder();
 
 // folder + "/" + name, with one separator.
 QString JoinPath(const QString& folder, const QString& name);
+
+} // namespace Platform

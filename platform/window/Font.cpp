@@ -19,7 +19,7 @@ void TFont::SetHeight(int height) {
     Apply();
 }
 
-void TFont::SetColor(Vcl::TColor color) {
+void TFont::SetColor(Platform::TColor color) {
     ColorValue = color;
     Apply();
 }
@@ -44,7 +44,7 @@ void TFont::Apply() {
     font.setStrikeOut(StyleValue.contains("fsStrikeOut"));
     Target->setFont(font);
     QPalette palette = Target->palette();
-    const QColor text = Vcl::ColorOf(ColorValue);
+    const QColor text = Platform::ColorOf(ColorValue);
     for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         palette.setColor(role, text);
     Target->setPalette(palette);

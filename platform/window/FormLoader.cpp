@@ -12,6 +12,8 @@
 #include <limits>
 #include <map>
 
+namespace Platform {
+
 namespace {
 
 struct TControlClass {
@@ -242,3 +244,5 @@ private:
 void LoadForm(TForm& form, const TFormObject& description) {
     TFormBuilder(form).Build(description);
 }
+
+} // namespace Platform

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <charconv>
 
+namespace Platform {
+
 namespace {
 
 class TFormParser {
@@ -162,3 +164,5 @@ private:
 TFormObject ReadFormText(std::string_view text) {
     return TFormParser(text).ReadDocument();
 }
+
+} // namespace Platform

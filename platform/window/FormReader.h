@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+namespace Platform {
+
 struct TFormValue {
     enum TKind { Integer, String, Identifier, Set };
     TKind Kind = Integer;
@@ -39,3 +41,5 @@ struct TFormObject {
 
 // Throws Exception naming the line of the first thing it cannot read.
 TFormObject ReadFormText(std::string_view text);
+
+} // namespace Platform

@@ -35,7 +35,8 @@ void TForm::ReadDescription() {
     if (!file.open(QIODevice::ReadOnly))
         throw Exception("No form description for " + std::string(metaObject()->className()));
     const QByteArray text = file.readAll();
-    LoadForm(*this, ReadFormText(std::string_view(text.constData(), text.size())));
+    Platform::LoadForm(*this,
+                       Platform::ReadFormText(std::string_view(text.constData(), text.size())));
 }
 
 void TForm::SetLeft(int left) {
@@ -58,10 +59,10 @@ void TForm::SetHeight(int height) {
     PlaceFrame();
 }
 
-void TForm::SetColor(Vcl::TColor color) {
+void TForm::SetColor(Platform::TColor color) {
     ColorValue = color;
     QPalette palette = Canvas->palette();
-    palette.setColor(QPalette::Window, Vcl::ColorOf(color));
+    palette.setColor(QPalette::Window, Platform::ColorOf(color));
     Canvas->setPalette(palette);
 }
 

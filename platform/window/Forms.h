@@ -23,8 +23,8 @@ class TFont : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString Name READ Name WRITE SetName)
     Q_PROPERTY(int Height READ Height WRITE SetHeight)
-    Q_PROPERTY(Vcl::TFontCharset Charset MEMBER CharsetValue)
-    Q_PROPERTY(Vcl::TColor Color READ Color WRITE SetColor)
+    Q_PROPERTY(Platform::TFontCharset Charset MEMBER CharsetValue)
+    Q_PROPERTY(Platform::TColor Color READ Color WRITE SetColor)
     Q_PROPERTY(QStringList Style READ Style WRITE SetStyle)
 
 public:
@@ -35,8 +35,8 @@ public:
     // Negative: the character height in pixels without internal leading.
     int Height() const { return HeightValue; }
     void SetHeight(int height);
-    Vcl::TColor Color() const { return ColorValue; }
-    void SetColor(Vcl::TColor color);
+    Platform::TColor Color() const { return ColorValue; }
+    void SetColor(Platform::TColor color);
     QStringList Style() const { return StyleValue; }
     // Any of fsBold, fsItalic, fsUnderline, fsStrikeOut.
     void SetStyle(const QStringList& style);
@@ -47,8 +47,8 @@ private:
     QWidget* Target;
     QString NameValue = QStringLiteral("MS Sans Serif");
     int HeightValue = -11;
-    Vcl::TFontCharset CharsetValue = Vcl::DEFAULT_CHARSET;
-    Vcl::TColor ColorValue = Vcl::clWindowText;
+    Platform::TFontCharset CharsetValue = Platform::DEFAULT_CHARSET;
+    Platform::TColor ColorValue = Platform::clWindowText;
     QStringList StyleValue;
 };
 
@@ -62,7 +62,7 @@ class TForm : public QWidget {
     Q_PROPERTY(int Width READ Width WRITE SetWidth)
     Q_PROPERTY(int Height READ Height WRITE SetHeight)
     Q_PROPERTY(QString Caption READ Caption WRITE SetCaption)
-    Q_PROPERTY(Vcl::TColor Color READ Color WRITE SetColor)
+    Q_PROPERTY(Platform::TColor Color READ Color WRITE SetColor)
     Q_PROPERTY(TFont* Font READ Font)
     Q_PROPERTY(int PixelsPerInch MEMBER PixelsPerInch)
     Q_PROPERTY(int TextHeight MEMBER TextHeight)
@@ -91,8 +91,8 @@ public:
 
     QString Caption() const { return windowTitle(); }
     void SetCaption(const QString& caption) { setWindowTitle(caption); }
-    Vcl::TColor Color() const { return ColorValue; }
-    void SetColor(Vcl::TColor color);
+    Platform::TColor Color() const { return ColorValue; }
+    void SetColor(Platform::TColor color);
     TFont* Font() const { return FontValue; }
     QWidget* ActiveControl() const { return ActiveControlValue; }
     void SetActiveControl(QWidget* control);
@@ -120,7 +120,7 @@ private:
     TFont* FontValue = nullptr;
     QRect Outer{0, 0, 0, 0};
     bool FrameKnown = false;
-    Vcl::TColor ColorValue = Vcl::clBtnFace;
+    Platform::TColor ColorValue = Platform::clBtnFace;
     QPointer<QWidget> ActiveControlValue;
     int PixelsPerInch = 96;
     int TextHeight = 13;

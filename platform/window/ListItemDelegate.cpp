@@ -1,5 +1,7 @@
 #include "ListItemDelegate.h"
 
+namespace Platform {
+
 void TListItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const {
     QStyleOptionViewItem indented(option);
@@ -12,3 +14,5 @@ QSize TListItemDelegate::sizeHint(const QStyleOptionViewItem& option,
     const QSize natural = QStyledItemDelegate::sizeHint(option, index);
     return {natural.width() + index.data(LevelRole).toInt() * IndentPerLevel, Height};
 }
+
+} // namespace Platform

@@ -3,6 +3,8 @@
 
 #include <QStyledItemDelegate>
 
+namespace Platform {
+
 class TListItemDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
@@ -23,3 +25,5 @@ private:
     static constexpr int IndentPerLevel = 8;
     int Height = 16;
 };
+
+} // namespace Platform

@@ -5,6 +5,8 @@
 
 namespace {
 
+using Platform::JoinPath;
+
 struct TJoinCase {
     const char* Folder;
     const char* Name;

@@ -6,6 +6,11 @@
 
 namespace {
 
+using Platform::LoadForm;
+using Platform::ReadFormText;
+using Platform::TFormObject;
+using Platform::TFormValue;
+
 TEST(FormReaderTest, ReadsObjectsPropertiesAndValues) {
     const TFormObject form = ReadFormText("object Form1: TForm1\n"
                                           "  Left = -12\n"
