@@ -1,29 +1,30 @@
 #include "Graphics.h"
 
 #include "SysUtils.h"
-#include "bmp/BmpConvert.h"
-#include "bmp/BmpFileIo.h"
-#include "bmp/BmpFileReader.h"
+#include "bmp/BmpFile.h"
 #include "bmp/BmpImage.h"
+#include "bmp/BmpPixels.h"
 #include "bmp/BmpReader.h"
 #include "bmp/BmpWriter.h"
 
 #include <new>
 #include <utility>
 
+namespace Bmp = Platform::Bmp;
+
 struct TBitmap::TStorage {
-    Bmp::Image Image;
+    Bmp::TBmpImage Image;
 };
 
 namespace {
 
-const Bmp::Image& EmptyImage() noexcept {
-    static const Bmp::Image empty;
+const Bmp::TBmpImage& EmptyImage() noexcept {
+    static const Bmp::TBmpImage empty;
     return empty;
 }
 
 // A moved-from bitmap has no storage and reads as empty.
-const Bmp::Image& ImageOf(const std::shared_ptr<TBitmap::TStorage>& storage) noexcept {
+const Bmp::TBmpImage& ImageOf(const std::shared_ptr<TBitmap::TStorage>& storage) noexcept {
     return storage ? storage->Image : EmptyImage();
 }
 
@@ -103,9 +104,9 @@ void TBitmap::SetSize(int width, int height) {
     if (!Bmp::SizeCanBeHeld(width, height)) {
         ThrowOutOfMemory();
     }
-    const Bmp::Image& old = ImageOf(Storage);
+    const Bmp::TBmpImage& old = ImageOf(Storage);
     auto resized = std::make_shared<TStorage>();
-    resized->Image = Allocating([&] { return Bmp::AllocateImage(width, height, old.Format); });
+    resized->Image = Allocating([&] { return Bmp::AllocateBlackImage(width, height, old.Format); });
     resized->Image.Palette = old.Palette;
     resized->Image.Masks = old.Masks;
     Storage = std::move(resized);
@@ -139,22 +140,9 @@ void TBitmap::Assign(const TBitmap& source) {
 
 namespace {
 
-// Turns a decoder's verdict into the platform's exception.
-void ThrowOnError(Bmp::Error error) {
-    switch (error) {
-    case Bmp::Error::None:
-        return;
-    case Bmp::Error::Truncated:
-        throw EReadError("Stream read error");
-    case Bmp::Error::Invalid:
-        break;
-    }
-    throw EInvalidGraphic("Bitmap image is not valid");
-}
-
 // The picture as the 24-bit image a file holds: image itself, or a copy
 // converted into converted.
-const Bmp::Image& ImageToSave(const Bmp::Image& image, Bmp::Image& converted) {
+const Bmp::TBmpImage& ImageToSave(const Bmp::TBmpImage& image, Bmp::TBmpImage& converted) {
     if (image.Width == 0 || image.Height == 0) {
         throw Exception("Cannot save an empty bitmap");
     }
@@ -179,19 +167,19 @@ public:
 
 void TBitmap::LoadFromFile(const std::string& fileName) {
     auto loaded = std::make_shared<TStorage>();
-    ThrowOnError(Allocating([&] { return Bmp::ReadBmpFile(fileName, loaded->Image); }));
+    loaded->Image = Allocating([&] { return Bmp::ReadBmpFile(fileName); });
     Storage = std::move(loaded);
 }
 
 void TBitmap::LoadFromBuffer(std::span<const std::uint8_t> data) {
     auto loaded = std::make_shared<TStorage>();
-    ThrowOnError(Allocating([&] { return Bmp::ReadBmp(data, loaded->Image); }));
+    loaded->Image = Allocating([&] { return Bmp::ReadBmp(data); });
     Storage = std::move(loaded);
 }
 
 std::vector<std::uint8_t> TBitmap::SaveToBuffer() const {
-    Bmp::Image converted;
-    const Bmp::Image& image = ImageToSave(ImageOf(Storage), converted);
+    Bmp::TBmpImage converted;
+    const Bmp::TBmpImage& image = ImageToSave(ImageOf(Storage), converted);
     TByteStream stream;
     Allocating([&] {
         stream.Bytes.reserve(Bmp::Bmp24FileSize(image));
@@ -201,17 +189,17 @@ std::vector<std::uint8_t> TBitmap::SaveToBuffer() const {
 }
 
 void TBitmap::SaveToStream(TStream* Stream) const {
-    Bmp::Image converted;
-    const Bmp::Image& image = ImageToSave(ImageOf(Storage), converted);
+    Bmp::TBmpImage converted;
+    const Bmp::TBmpImage& image = ImageToSave(ImageOf(Storage), converted);
     Allocating([&] { Bmp::WriteBmp24(image, *Stream); });
 }
 
 void TBitmap::SaveToFile(const std::string& fileName) const {
     // The picture is ready before the file is touched: a bitmap that cannot
     // be saved leaves an existing file as it was.
-    Bmp::Image converted;
-    const Bmp::Image& image = ImageToSave(ImageOf(Storage), converted);
-    Bmp::OutputFile file(fileName);
+    Bmp::TBmpImage converted;
+    const Bmp::TBmpImage& image = ImageToSave(ImageOf(Storage), converted);
+    Bmp::TOutputFile file(fileName);
     Allocating([&] { Bmp::WriteBmp24(image, file); });
     file.Close();
 }

@@ -1,8 +1,8 @@
 // Small pictures made and inspected by the tests of the pass.
 #pragma once
 
-#include "bmp/BmpImage.h"
 #include "Graphics.h"
+#include "bmp/BmpImage.h"
 
 #include <cstdint>
 #include <functional>
@@ -43,8 +43,8 @@ inline TPixel PixelAt(const TBitmap& picture, int row, int col) {
 
 // Every byte that holds pixels, row by row from the top; padding left out.
 inline std::vector<std::vector<std::uint8_t>> PixelBytes(const TBitmap& picture) {
-    const std::size_t rowBytes =
-        Bmp::RowBytes(picture.Width(), Bmp::BitsPerPixel(picture.PixelFormat()));
+    const std::size_t rowBytes = Platform::Bmp::RowBytes(
+        picture.Width(), Platform::Bmp::BitsPerPixel(picture.PixelFormat()));
     std::vector<std::vector<std::uint8_t>> rows;
     for (int row = 0; row < picture.Height(); ++row) {
         const std::uint8_t* bytes = picture.ScanLine(row);

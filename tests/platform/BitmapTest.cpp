@@ -7,10 +7,13 @@
 #include "SysUtils.h"
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
@@ -371,12 +374,19 @@ TEST_F(TempFolder, SavingIntoMissingFolderCannotCreate) {
     }
 }
 
-TEST(Bitmap, WriteFailureIsAWriteError) {
-    if (!std::filesystem::exists("/dev/full")) {
-        GTEST_SKIP() << "/dev/full is not available";
+// A device node of our own that refuses every write, as a full disk does.
+TEST_F(TempFolder, WriteFailureIsAWriteError) {
+    const std::string path = PathOf("full");
+    if (::mknod(path.c_str(), S_IFCHR | 0600, ::makedev(1, 7)) != 0) {
+        GTEST_SKIP() << "no device node can be made here";
+    }
+    if (const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC); fd >= 0) {
+        ::close(fd);
+    } else {
+        GTEST_SKIP() << "device nodes cannot be opened here";
     }
     try {
-        Sample().SaveToFile("/dev/full");
+        Sample().SaveToFile(path);
         FAIL() << "no exception";
     } catch (const EWriteError& e) {
         EXPECT_EQ(e.Message(), "Stream write error");

@@ -1,16 +1,23 @@
 // Large files are read straight into the picture rather than through a copy
-// of the file; that way must give the same picture or the same error as
-// reading the same bytes from memory.
+// of the file, and pipes into memory that grows as they deliver; both ways
+// must give the same picture or the same error as reading the same bytes
+// from memory.
 
 #include "BmpFixture.h"
 #include "Graphics.h"
 #include "PictureRows.h"
 #include "SysUtils.h"
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -141,6 +148,76 @@ TEST_P(BmpFileRead, FileGivesWhatTheSameBytesGiveFromMemory) {
         fromFile.SetPixelFormat(pf24bit);
         fromMemory.SetPixelFormat(pf24bit);
         EXPECT_EQ(RowsOf(fromFile), RowsOf(fromMemory));
+    }
+}
+
+// Writes bytes into the FIFO at path from another thread, as a program
+// piping its output would, once a reader has opened it.
+class TPipeWriter {
+public:
+    TPipeWriter(const std::string& path, const std::vector<std::uint8_t>& bytes)
+        : Writer([path, &bytes] { Write(path, bytes); }) {}
+    ~TPipeWriter() { Writer.join(); }
+    TPipeWriter(const TPipeWriter&) = delete;
+    TPipeWriter& operator=(const TPipeWriter&) = delete;
+
+private:
+    static void Write(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+        // A reader that stops early makes write fail instead of ending the
+        // test program.
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+        // Opening without blocking fails until the reader is there; a reader
+        // that never comes is given up on.
+        int fd = -1;
+        for (int attempt = 0; attempt < 2000 && fd < 0; ++attempt) {
+            fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+        if (fd < 0) {
+            return;
+        }
+        ::fcntl(fd, F_SETFL, 0);
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (put < 0 && errno == EINTR) {
+                continue;
+            }
+            if (put <= 0) {
+                break;
+            }
+            done += static_cast<std::size_t>(put);
+        }
+        ::close(fd);
+    }
+
+    std::thread Writer;
+};
+
+TEST_P(BmpFileRead, PipeGivesWhatTheSameBytesGiveFromMemory) {
+    const std::vector<std::uint8_t> bytes = GetParam().Make();
+    const std::string path = (Folder / "pipe").string();
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+
+    TBitmap fromPipe;
+    TBitmap fromMemory;
+    std::string pipeOutcome;
+    {
+        const TPipeWriter writer(path, bytes);
+        pipeOutcome = Outcome([&] { fromPipe.LoadFromFile(path); });
+    }
+    const std::string memoryOutcome = Outcome([&] { fromMemory.LoadFromBuffer(bytes); });
+    EXPECT_EQ(pipeOutcome, memoryOutcome);
+    if (pipeOutcome == "loads") {
+        EXPECT_EQ(fromPipe.PixelFormat(), fromMemory.PixelFormat());
+        fromPipe.SetPixelFormat(pf24bit);
+        fromMemory.SetPixelFormat(pf24bit);
+        EXPECT_EQ(RowsOf(fromPipe), RowsOf(fromMemory));
     }
 }
 

@@ -1,14 +1,26 @@
 #include "BmpHeaders.h"
 
-#include "BmpBytes.h"
-#include "BmpImage.h"
-#include "BmpMasks.h"
-
 #include <algorithm>
+#include <array>
+#include <bit>
 
-namespace Bmp {
+namespace Platform::Bmp {
 
 namespace {
+
+// Little-endian fields; callers check the length first.
+std::uint16_t ReadU16(const std::uint8_t* p) noexcept {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+std::uint32_t ReadU32(const std::uint8_t* p) noexcept {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+std::int32_t ReadI32(const std::uint8_t* p) noexcept {
+    return static_cast<std::int32_t>(ReadU32(p));
+}
 
 constexpr std::uint64_t FileHeaderSize = 14;
 
@@ -19,23 +31,23 @@ constexpr std::uint32_t BiRle4 = 2;
 constexpr std::uint32_t BiBitFields = 3;
 constexpr std::uint32_t BiAlphaBitFields = 6;
 
-enum class HeaderKind { Core, Os2, Windows };
+enum class THeaderKind { Core, Os2, Windows };
 
-bool KindOfSize(std::uint32_t size, HeaderKind& kind) noexcept {
+bool KindOfSize(std::uint32_t size, THeaderKind& kind) noexcept {
     switch (size) {
     case 12:
-        kind = HeaderKind::Core;
+        kind = THeaderKind::Core;
         return true;
     case 16:
     case 64:
-        kind = HeaderKind::Os2;
+        kind = THeaderKind::Os2;
         return true;
     case 40:
     case 52:
     case 56:
     case 108:
     case 124:
-        kind = HeaderKind::Windows;
+        kind = THeaderKind::Windows;
         return true;
     default:
         return false;
@@ -48,7 +60,7 @@ bool KnownBitCount(unsigned bits) noexcept {
 }
 
 // The facts of the info header as stored, before they are checked.
-struct InfoFields {
+struct TInfoFields {
     std::int64_t Width = 0;
     std::int64_t Height = 0;
     unsigned Planes = 0;
@@ -57,9 +69,9 @@ struct InfoFields {
     std::uint32_t ColorsUsed = 0;
 };
 
-InfoFields ReadInfo(const std::uint8_t* info, std::uint32_t size, HeaderKind kind) noexcept {
-    InfoFields fields;
-    if (kind == HeaderKind::Core) {
+TInfoFields ReadInfo(const std::uint8_t* info, std::uint32_t size, THeaderKind kind) noexcept {
+    TInfoFields fields;
+    if (kind == THeaderKind::Core) {
         fields.Width = ReadU16(info + 4);
         fields.Height = ReadU16(info + 6);
         fields.Planes = ReadU16(info + 8);
@@ -82,62 +94,70 @@ InfoFields ReadInfo(const std::uint8_t* info, std::uint32_t size, HeaderKind kin
 // Maps the compression field to a pixel coding; bit fields are plain pixels
 // with explicit masks. OS/2 headers give 3 and 4 other meanings (Huffman,
 // RLE24), which this reader does not take.
-bool ChooseCoding(const InfoFields& fields, HeaderKind kind, PixelCoding& coding,
+bool ChooseCoding(const TInfoFields& fields, THeaderKind kind, TPixelCoding& coding,
                   bool& bitFields) noexcept {
-    coding = PixelCoding::Plain;
+    coding = TPixelCoding::Plain;
     bitFields = false;
     switch (fields.Compression) {
     case BiRgb:
         return true;
     case BiRle8:
-        coding = PixelCoding::Rle8;
+        coding = TPixelCoding::Rle8;
         return fields.Bits == 8;
     case BiRle4:
-        coding = PixelCoding::Rle4;
+        coding = TPixelCoding::Rle4;
         return fields.Bits == 4;
     case BiBitFields:
     case BiAlphaBitFields:
         bitFields = true;
-        return kind == HeaderKind::Windows && (fields.Bits == 16 || fields.Bits == 32);
+        return kind == THeaderKind::Windows && (fields.Bits == 16 || fields.Bits == 32);
     default:
         return false;
     }
 }
 
+bool IsContiguous(std::uint32_t mask) noexcept {
+    if (mask == 0) {
+        return true;
+    }
+    const std::uint32_t shifted = mask >> std::countr_zero(mask);
+    return (shifted & (shifted + 1)) == 0;
+}
+
 } // namespace
 
-Error ParseHeaders(std::span<const std::uint8_t> file, Layout& layout) {
+TBmpError ParseHeaders(std::span<const std::uint8_t> file, TBmpLayout& layout) {
     if (file.size() >= 2 && (file[0] != 'B' || file[1] != 'M')) {
-        return Error::Invalid;
+        return TBmpError::Invalid;
     }
     if (file.size() < FileHeaderSize + 4) {
-        return Error::Truncated;
+        return TBmpError::Truncated;
     }
     const std::uint32_t pixelOffset = ReadU32(file.data() + 10);
     const std::uint32_t infoSize = ReadU32(file.data() + FileHeaderSize);
-    HeaderKind kind{};
+    THeaderKind kind{};
     if (!KindOfSize(infoSize, kind)) {
-        return Error::Invalid;
+        return TBmpError::Invalid;
     }
     if (file.size() < FileHeaderSize + infoSize) {
-        return Error::Truncated;
+        return TBmpError::Truncated;
     }
     const std::uint8_t* info = file.data() + FileHeaderSize;
-    const InfoFields fields = ReadInfo(info, infoSize, kind);
+    const TInfoFields fields = ReadInfo(info, infoSize, kind);
 
-    PixelCoding coding{};
+    TPixelCoding coding{};
     bool bitFields = false;
     if (fields.Planes != 1 || !KnownBitCount(fields.Bits) || fields.Width <= 0 ||
         fields.Height == 0 || !ChooseCoding(fields, kind, coding, bitFields)) {
-        return Error::Invalid;
+        return TBmpError::Invalid;
     }
     const bool topDown = fields.Height < 0;
     const std::int64_t height = topDown ? -fields.Height : fields.Height;
-    if ((topDown && coding != PixelCoding::Plain) || !SizeCanBeHeld(fields.Width, height)) {
-        return Error::Invalid;
+    if ((topDown && coding != TPixelCoding::Plain) || !SizeCanBeHeld(fields.Width, height)) {
+        return TBmpError::Invalid;
     }
 
-    layout = Layout{};
+    layout = TBmpLayout{};
     layout.Width = static_cast<int>(fields.Width);
     layout.Height = static_cast<int>(height);
     layout.TopDown = topDown;
@@ -152,7 +172,7 @@ Error ParseHeaders(std::span<const std::uint8_t> file, Layout& layout) {
             // The masks follow a 40-byte header; larger headers hold them.
             const std::uint64_t bytes = withAlpha ? 16 : 12;
             if (file.size() < position + bytes) {
-                return Error::Truncated;
+                return TBmpError::Truncated;
             }
             masks = file.data() + position;
             position += bytes;
@@ -165,7 +185,7 @@ Error ParseHeaders(std::span<const std::uint8_t> file, Layout& layout) {
             layout.Masks.Alpha = ReadU32(masks + 12);
         }
         if (!MasksAreValid(layout.Masks, layout.BitsPerPixel)) {
-            return Error::Invalid;
+            return TBmpError::Invalid;
         }
     } else if (fields.Bits == 16 || fields.Bits == 32) {
         layout.Masks = DefaultMasks(layout.BitsPerPixel);
@@ -174,21 +194,21 @@ Error ParseHeaders(std::span<const std::uint8_t> file, Layout& layout) {
     // Pictures of more than 8 bits may carry a colour table too; it only
     // matters for finding the pixels when the pixel offset is 0.
     const bool indexed = fields.Bits <= 8;
-    const std::uint64_t entrySize = kind == HeaderKind::Core ? 3 : 4;
+    const std::uint64_t entrySize = kind == THeaderKind::Core ? 3 : 4;
     std::uint64_t colors = fields.ColorsUsed;
     if (indexed) {
         const std::uint64_t maxColors = std::uint64_t{1} << fields.Bits;
-        if (colors == 0 || kind == HeaderKind::Core) {
+        if (colors == 0 || kind == THeaderKind::Core) {
             colors = maxColors;
         } else if (colors > maxColors) {
-            return Error::Invalid;
+            return TBmpError::Invalid;
         }
     }
     if (pixelOffset == 0) {
         layout.PixelOffset = position + colors * entrySize;
     } else {
         if (pixelOffset < position) {
-            return Error::Invalid;
+            return TBmpError::Invalid;
         }
         // Pixels that start inside the colour table cut it short.
         colors = std::min(colors, (pixelOffset - position) / entrySize);
@@ -196,7 +216,7 @@ Error ParseHeaders(std::span<const std::uint8_t> file, Layout& layout) {
     }
     if (indexed) {
         if (file.size() < position + colors * entrySize) {
-            return Error::Truncated;
+            return TBmpError::Truncated;
         }
         layout.Palette.resize(static_cast<std::size_t>(colors));
         const std::uint8_t* entry = file.data() + position;
@@ -207,7 +227,28 @@ Error ParseHeaders(std::span<const std::uint8_t> file, Layout& layout) {
             entry += entrySize;
         }
     }
-    return Error::None;
+    return TBmpError::None;
 }
 
-} // namespace Bmp
+TColorMasks DefaultMasks(int bitsPerPixel) noexcept {
+    if (bitsPerPixel == 16) {
+        return {.Red = 0x7C00, .Green = 0x03E0, .Blue = 0x001F, .Alpha = 0};
+    }
+    return {.Red = 0x00FF0000, .Green = 0x0000FF00, .Blue = 0x000000FF, .Alpha = 0};
+}
+
+bool MasksAreValid(const TColorMasks& masks, int bitsPerPixel) noexcept {
+    const std::uint64_t pixelBits =
+        bitsPerPixel >= 32 ? 0xFFFFFFFFull : (std::uint64_t{1} << bitsPerPixel) - 1;
+    const std::array<std::uint32_t, 4> all{masks.Red, masks.Green, masks.Blue, masks.Alpha};
+    std::uint32_t seen = 0;
+    for (const std::uint32_t mask : all) {
+        if (!IsContiguous(mask) || (mask & ~pixelBits) != 0 || (mask & seen) != 0) {
+            return false;
+        }
+        seen |= mask;
+    }
+    return true;
+}
+
+} // namespace Platform::Bmp

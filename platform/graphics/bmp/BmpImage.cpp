@@ -1,11 +1,9 @@
 #include "BmpImage.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <new>
-#include <sys/mman.h>
 
-namespace Bmp {
+namespace Platform::Bmp {
 
 int BitsPerPixel(TPixelFormat format) noexcept {
     switch (format) {
@@ -46,76 +44,56 @@ bool SizeCanBeHeld(std::int64_t width, std::int64_t height) noexcept {
     return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <= MaxPixels;
 }
 
-void AdviseHugePages(void* block, std::size_t bytes) noexcept {
-    constexpr std::uintptr_t hugePage = std::uintptr_t{2} << 20;
-    const auto first = reinterpret_cast<std::uintptr_t>(block);
-    const std::uintptr_t start = (first + hugePage - 1) & ~(hugePage - 1);
-    const std::uintptr_t end = (first + bytes) & ~(hugePage - 1);
-    if (block != nullptr && end > start) {
-        ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-    }
-}
-
-std::uint8_t* AllocateBlock(std::size_t bytes) noexcept {
-    constexpr std::size_t largeBlock = std::size_t{1} << 20;
-    constexpr std::size_t hugePage = std::size_t{2} << 20;
-    if (bytes < largeBlock || bytes > SIZE_MAX - hugePage) {
-        return static_cast<std::uint8_t*>(std::malloc(bytes));
-    }
-    const std::size_t rounded = (bytes + hugePage - 1) / hugePage * hugePage;
-    void* block = nullptr;
-    if (::posix_memalign(&block, hugePage, rounded) != 0) {
-        return nullptr;
-    }
-    AdviseHugePages(block, rounded);
-    return static_cast<std::uint8_t*>(block);
-}
-
 namespace {
 
-// calloc: large blocks come as fresh zero pages, so a picture only costs
-// memory for the rows that are written.
-PixelBuffer AllocateZeroed(std::size_t bytes) {
-    if (bytes == 0) {
-        return {};
-    }
-    PixelBuffer block(static_cast<std::uint8_t*>(std::calloc(bytes, 1)));
-    if (!block) {
+THugePageBlock AllocateBytes(std::size_t bytes) {
+    THugePageBlock block = THugePageBlock::Allocate(bytes);
+    if (bytes != 0 && !block) {
         throw std::bad_alloc();
     }
-    AdviseHugePages(block.get(), bytes);
     return block;
 }
 
-} // namespace
-
-Image AllocateImage(int width, int height, TPixelFormat format) {
-    Image image;
+TBmpImage Shape(int width, int height, TPixelFormat format) {
+    TBmpImage image;
     image.Width = width;
     image.Height = height;
     image.Format = format;
     image.Stride = RowStride(width, BitsPerPixel(format));
-    image.Pixels = AllocateZeroed(image.Stride * static_cast<std::size_t>(height));
+    image.Pixels = AllocateBytes(image.Stride * static_cast<std::size_t>(height));
     return image;
 }
 
-Image CopyImage(const Image& source) {
-    Image copy;
-    copy.Width = source.Width;
-    copy.Height = source.Height;
-    copy.Format = source.Format;
-    copy.Stride = source.Stride;
+} // namespace
+
+TBmpImage AllocateImage(int width, int height, TPixelFormat format) {
+    TBmpImage image = Shape(width, height, format);
+    const std::size_t rowBytes = RowBytes(width, BitsPerPixel(format));
+    if (rowBytes < image.Stride) {
+        for (int y = 0; y < height; ++y) {
+            std::memset(image.Row(y) + rowBytes, 0, image.Stride - rowBytes);
+        }
+    }
+    return image;
+}
+
+TBmpImage AllocateBlackImage(int width, int height, TPixelFormat format) {
+    TBmpImage image = Shape(width, height, format);
+    if (image.Pixels) {
+        std::memset(image.Pixels.Data(), 0, image.Stride * static_cast<std::size_t>(height));
+    }
+    return image;
+}
+
+TBmpImage CopyImage(const TBmpImage& source) {
+    TBmpImage copy = Shape(source.Width, source.Height, source.Format);
     copy.Palette = source.Palette;
     copy.Masks = source.Masks;
-    const std::size_t bytes = source.Stride * static_cast<std::size_t>(source.Height);
-    if (bytes != 0) {
-        copy.Pixels.reset(AllocateBlock(bytes));
-        if (!copy.Pixels) {
-            throw std::bad_alloc();
-        }
-        std::memcpy(copy.Pixels.get(), source.Pixels.get(), bytes);
+    if (copy.Pixels) {
+        std::memcpy(copy.Pixels.Data(), source.Pixels.Data(),
+                    source.Stride * static_cast<std::size_t>(source.Height));
     }
     return copy;
 }
 
-} // namespace Bmp
+} // namespace Platform::Bmp

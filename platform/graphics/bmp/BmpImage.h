@@ -1,16 +1,30 @@
-// The pixels of one picture as the graphics classes hold them, and the
-// allocation rules every decoder and conversion goes through.
+// The picture as the graphics classes hold it, the rules of its size and
+// rows, and how a decoder fails.
 #pragma once
 
-#include "Graphics.h"
+#include "HugePageBlock.h"
+#include "PixelFormat.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <vector>
 
-namespace Bmp {
+namespace Platform::Bmp {
+
+// How decoding fails. BmpReader.cpp turns each into the platform's exception.
+enum class TBmpError {
+    None,
+    // The file cannot be opened, or is a folder: "Cannot open file %s".
+    CannotOpen,
+    // Reading fails: "Stream read error".
+    ReadFailed,
+    // The data ends before its headers, colour table or pixels do: "Stream
+    // read error".
+    Truncated,
+    // The headers describe no picture this reader can hold: "Bitmap image is
+    // not valid".
+    Invalid,
+};
 
 // No picture larger than this many pixels is held (16384 x 16384; 805 MB at
 // 24 bits). RLE data can describe a huge area in a few bytes, so every decoder
@@ -28,38 +42,21 @@ std::size_t RowBytes(int width, int bitsPerPixel) noexcept;
 // True when width x height pixels fit under MaxPixels (and neither is negative).
 bool SizeCanBeHeld(std::int64_t width, std::int64_t height) noexcept;
 
-// Asks for transparent huge pages on the whole 2 MiB pages inside a block of
-// bytes that nothing has touched yet. On these machines the first touch of a
-// fresh 4 KiB page costs far more than the work done on it, and a picture of
-// tens of megabytes is thousands of them. Only advice: the block works either
-// way.
-void AdviseHugePages(void* block, std::size_t bytes) noexcept;
-
-// An uninitialised block for free(), or nullptr. A block of a megabyte or more
-// starts on a huge-page boundary and is advised for huge pages, so that even a
-// picture of a few megabytes is faulted in a page or two at a time.
-std::uint8_t* AllocateBlock(std::size_t bytes) noexcept;
-
-struct FreeDeleter {
-    void operator()(std::uint8_t* block) const noexcept { std::free(block); }
-};
-using PixelBuffer = std::unique_ptr<std::uint8_t[], FreeDeleter>;
-
 // Rows are stored bottom row first, each Stride bytes long, as in a bottom-up
 // BMP file: such a file's pixel data is the buffer as it stands, so it can be
 // read straight into place.
-struct Image {
+struct TBmpImage {
     int Width = 0;
     int Height = 0;
     TPixelFormat Format = pf24bit;
     std::size_t Stride = 0;
-    PixelBuffer Pixels;
+    THugePageBlock Pixels;
     std::vector<TRGBQuad> Palette;
     TColorMasks Masks;
 
     // Row y counted from the top.
-    std::uint8_t* Row(int y) noexcept { return Pixels.get() + Offset(y); }
-    const std::uint8_t* Row(int y) const noexcept { return Pixels.get() + Offset(y); }
+    std::uint8_t* Row(int y) noexcept { return Pixels.Data() + Offset(y); }
+    const std::uint8_t* Row(int y) const noexcept { return Pixels.Data() + Offset(y); }
 
 private:
     std::size_t Offset(int y) const noexcept {
@@ -67,11 +64,14 @@ private:
     }
 };
 
-// A zeroed picture of the given size and format. Throws std::bad_alloc when
-// the memory cannot be had; the caller checks SizeCanBeHeld first.
-Image AllocateImage(int width, int height, TPixelFormat format);
+// A picture of the given size and format whose rows the caller fills; only
+// the padding after each row is cleared. Throws std::bad_alloc when the
+// memory cannot be had; the caller checks SizeCanBeHeld first.
+TBmpImage AllocateImage(int width, int height, TPixelFormat format);
+// The same with every byte cleared: black, or index 0 of a palette.
+TBmpImage AllocateBlackImage(int width, int height, TPixelFormat format);
 
 // A deep copy: own pixels, same palette and masks.
-Image CopyImage(const Image& source);
+TBmpImage CopyImage(const TBmpImage& source);
 
-} // namespace Bmp
+} // namespace Platform::Bmp

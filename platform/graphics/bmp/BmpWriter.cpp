@@ -1,15 +1,25 @@
 #include "BmpWriter.h"
 
-#include "BmpBytes.h"
-
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
 
-namespace Bmp {
+namespace Platform::Bmp {
 
 namespace {
+
+// Little-endian fields.
+void WriteU16(std::uint8_t* p, std::uint16_t value) noexcept {
+    p[0] = static_cast<std::uint8_t>(value);
+    p[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void WriteU32(std::uint8_t* p, std::uint32_t value) noexcept {
+    for (int i = 0; i < 4; ++i) {
+        p[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+}
 
 constexpr std::size_t FileHeaderSize = 14;
 constexpr std::size_t InfoHeaderSize = 40;
@@ -18,7 +28,7 @@ constexpr std::uint32_t DotsPerMetre = 2835;
 
 // Bytes of a pixel row in the file, padding included, and of the file.
 struct TFileLayout {
-    explicit TFileLayout(const Image& source)
+    explicit TFileLayout(const TBmpImage& source)
         : Stride(RowStride(source.Width, 24)),
           PixelBytes(Stride * static_cast<std::size_t>(source.Height)) {
         if (PixelBytes > 0xFFFFFFFFu - HeaderBytes) {
@@ -31,7 +41,7 @@ struct TFileLayout {
     std::size_t PixelBytes;
 };
 
-void WriteHeaders(const Image& source, const TFileLayout& layout, std::uint8_t* p) {
+void WriteHeaders(const TBmpImage& source, const TFileLayout& layout, std::uint8_t* p) {
     std::memset(p, 0, TFileLayout::HeaderBytes);
     p[0] = 'B';
     p[1] = 'M';
@@ -54,11 +64,11 @@ constexpr std::size_t WriteBlockBytes = std::size_t{1} << 20;
 
 } // namespace
 
-std::size_t Bmp24FileSize(const Image& source) {
+std::size_t Bmp24FileSize(const TBmpImage& source) {
     return TFileLayout::HeaderBytes + TFileLayout(source).PixelBytes;
 }
 
-void WriteBmp24(const Image& source, TStream& stream) {
+void WriteBmp24(const TBmpImage& source, TStream& stream) {
     const TFileLayout layout(source);
     const std::size_t rowBytes = RowBytes(source.Width, 24);
     const std::size_t padding = layout.Stride - rowBytes;
@@ -85,4 +95,4 @@ void WriteBmp24(const Image& source, TStream& stream) {
     stream.WriteBuffer(block.data(), used);
 }
 
-} // namespace Bmp
+} // namespace Platform::Bmp

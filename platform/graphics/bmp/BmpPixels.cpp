@@ -1,0 +1,292 @@
+#include "BmpPixels.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <vector>
+
+namespace Platform::Bmp {
+
+namespace {
+
+// Blue, green, red of every index a palette picture may hold; indexes beyond
+// the palette stay black.
+using TBgr = std::array<std::uint8_t, 3>;
+using TPaletteColors = std::array<TBgr, 256>;
+
+TPaletteColors PaletteColors(const std::vector<TRGBQuad>& palette) noexcept {
+    TPaletteColors colors{};
+    const std::size_t count = std::min(palette.size(), colors.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        colors[i] = {palette[i].Blue, palette[i].Green, palette[i].Red};
+    }
+    return colors;
+}
+
+// Extracts one channel from a pixel and scales it to 0..255 as
+// round(v * 255 / max), where max is the channel's largest value.
+class TChannelScale {
+public:
+    explicit TChannelScale(std::uint32_t mask) : Mask(mask) {
+        if (mask == 0) {
+            return;
+        }
+        Shift = std::countr_zero(mask);
+        Max = mask >> Shift;
+        if (Max <= 0xFFFF) {
+            Table.resize(std::size_t{Max} + 1);
+            for (std::uint32_t value = 0; value <= Max; ++value) {
+                Table[value] = Scale(value);
+            }
+        }
+    }
+
+    std::uint8_t operator()(std::uint32_t pixel) const noexcept {
+        const std::uint32_t value = (pixel & Mask) >> Shift;
+        return Table.empty() ? Scale(value) : Table[value];
+    }
+
+private:
+    std::uint8_t Scale(std::uint32_t value) const noexcept {
+        if (Max == 0) {
+            return 0;
+        }
+        const std::uint64_t max = Max;
+        return static_cast<std::uint8_t>((std::uint64_t{value} * 255 + max / 2) / max);
+    }
+
+    std::uint32_t Mask = 0;
+    int Shift = 0;
+    std::uint32_t Max = 0;
+    // Precomputed for channels of up to 16 bits, which is every channel of a
+    // 16-bit picture and all common 32-bit ones.
+    std::vector<std::uint8_t> Table;
+};
+
+TPixelFormat FormatOfBits(int bits) noexcept {
+    switch (bits) {
+    case 1:
+        return pf1bit;
+    case 2:
+        return pf2bit;
+    case 4:
+        return pf4bit;
+    case 8:
+        return pf8bit;
+    case 16:
+        return pf16bit;
+    case 32:
+        return pf32bit;
+    default:
+        return pf24bit;
+    }
+}
+
+// Paints pixels left to right from a cursor; rows count from the bottom as in
+// the file. Nothing outside the picture is ever written.
+class TRleCanvas {
+public:
+    TRleCanvas(TBmpImage& image, const std::vector<TRGBQuad>& palette)
+        : Target(image), Colors(PaletteColors(palette)) {}
+
+    bool Finished() const noexcept { return Y >= Target.Height; }
+
+    void Paint(std::uint8_t index) noexcept {
+        if (X < Target.Width) {
+            std::memcpy(Target.Row(Target.Height - 1 - Y) + 3 * static_cast<std::size_t>(X),
+                        Colors[index].data(), 3);
+            ++X;
+        }
+    }
+
+    void EndOfLine() noexcept {
+        X = 0;
+        ++Y;
+    }
+
+    void Move(int dx, int dy) noexcept {
+        X = std::min(X + dx, Target.Width);
+        Y = std::min(Y + dy, Target.Height);
+    }
+
+private:
+    TBmpImage& Target;
+    TPaletteColors Colors;
+    int X = 0;
+    int Y = 0;
+};
+
+enum TEscape : std::uint8_t { EndOfLine = 0, EndOfBitmap = 1, Delta = 2 };
+
+// RLE8 and RLE4 straight to 24 bits, so that pixels the codes never paint
+// stay black whatever the palette holds. Runs, absolute runs and deltas that
+// reach past the right edge are clipped there; decoding ends at the
+// end-of-bitmap code or once the codes move past the top row. Data that ends
+// before either is Truncated.
+TBmpError DecodeRle(std::span<const std::uint8_t> data, const TBmpLayout& layout,
+                    TBmpImage& image) {
+    const bool fourBits = layout.Coding == TPixelCoding::Rle4;
+    TBmpImage decoded = AllocateBlackImage(layout.Width, layout.Height, pf24bit);
+    TRleCanvas canvas(decoded, layout.Palette);
+    std::size_t pos = 0;
+    const auto available = [&](std::size_t bytes) { return data.size() - pos >= bytes; };
+
+    while (!canvas.Finished()) {
+        if (!available(2)) {
+            return TBmpError::Truncated;
+        }
+        const std::uint8_t count = data[pos];
+        const std::uint8_t value = data[pos + 1];
+        pos += 2;
+        if (count > 0) {
+            for (int i = 0; i < count; ++i) {
+                const bool high = i % 2 == 0;
+                canvas.Paint(!fourBits ? value : high ? value >> 4 : value & 0x0F);
+            }
+            continue;
+        }
+        switch (value) {
+        case EndOfLine:
+            canvas.EndOfLine();
+            break;
+        case EndOfBitmap:
+            image = std::move(decoded);
+            return TBmpError::None;
+        case Delta:
+            if (!available(2)) {
+                return TBmpError::Truncated;
+            }
+            canvas.Move(data[pos], data[pos + 1]);
+            pos += 2;
+            break;
+        default: {
+            // An absolute run of value pixels, padded to a whole 16-bit word.
+            const std::size_t bytes = fourBits ? (value + 1u) / 2 : value;
+            const std::size_t padded = bytes + (bytes & 1);
+            if (!available(padded)) {
+                return TBmpError::Truncated;
+            }
+            for (int i = 0; i < value; ++i) {
+                const std::uint8_t byte = data[pos + (fourBits ? i / 2 : i)];
+                const bool high = i % 2 == 0;
+                canvas.Paint(!fourBits ? byte : high ? byte >> 4 : byte & 0x0F);
+            }
+            pos += padded;
+            break;
+        }
+        }
+    }
+    image = std::move(decoded);
+    return TBmpError::None;
+}
+
+void ConvertIndexed(const TBmpImage& source, TBmpImage& target) {
+    const TPaletteColors colors = PaletteColors(source.Palette);
+    const int bits = BitsPerPixel(source.Format);
+    if (bits == 8) {
+        // The common case, without the bit arithmetic of packed indexes.
+        for (int y = 0; y < source.Height; ++y) {
+            const std::uint8_t* in = source.Row(y);
+            std::uint8_t* out = target.Row(y);
+            for (int x = 0; x < source.Width; ++x, out += 3) {
+                const TBgr& color = colors[in[x]];
+                out[0] = color[0];
+                out[1] = color[1];
+                out[2] = color[2];
+            }
+        }
+        return;
+    }
+    const int perByte = 8 / bits;
+    const unsigned indexMask = (1u << bits) - 1;
+    for (int y = 0; y < source.Height; ++y) {
+        const std::uint8_t* in = source.Row(y);
+        std::uint8_t* out = target.Row(y);
+        for (int x = 0; x < source.Width; ++x, out += 3) {
+            const int shift = 8 - bits * (x % perByte + 1);
+            const TBgr& color = colors[(in[x / perByte] >> shift) & indexMask];
+            out[0] = color[0];
+            out[1] = color[1];
+            out[2] = color[2];
+        }
+    }
+}
+
+template <int BytesPerPixel>
+void ConvertMasked(const TBmpImage& source, TBmpImage& target) {
+    const TChannelScale red(source.Masks.Red);
+    const TChannelScale green(source.Masks.Green);
+    const TChannelScale blue(source.Masks.Blue);
+    for (int y = 0; y < source.Height; ++y) {
+        const std::uint8_t* in = source.Row(y);
+        std::uint8_t* out = target.Row(y);
+        for (int x = 0; x < source.Width; ++x) {
+            std::uint32_t pixel = 0;
+            for (int i = 0; i < BytesPerPixel; ++i) {
+                pixel |= std::uint32_t{in[i]} << (8 * i);
+            }
+            out[0] = blue(pixel);
+            out[1] = green(pixel);
+            out[2] = red(pixel);
+            in += BytesPerPixel;
+            out += 3;
+        }
+    }
+}
+
+} // namespace
+
+std::uint64_t PlainPixelBytes(const TBmpLayout& layout) noexcept {
+    const std::uint64_t stride = RowStride(layout.Width, layout.BitsPerPixel);
+    return stride * (static_cast<std::uint64_t>(layout.Height) - 1) +
+           RowBytes(layout.Width, layout.BitsPerPixel);
+}
+
+TBmpImage AllocatePlain(TBmpLayout& layout) {
+    TBmpImage image = AllocateImage(layout.Width, layout.Height, FormatOfBits(layout.BitsPerPixel));
+    image.Palette = std::move(layout.Palette);
+    image.Masks = layout.Masks;
+    return image;
+}
+
+TBmpError DecodePixels(std::span<const std::uint8_t> pixels, TBmpLayout& layout, TBmpImage& image) {
+    if (layout.Coding != TPixelCoding::Plain) {
+        return DecodeRle(pixels, layout, image);
+    }
+    if (pixels.size() < PlainPixelBytes(layout)) {
+        return TBmpError::Truncated;
+    }
+    TBmpImage decoded = AllocatePlain(layout);
+    FillPlainRows(layout, decoded, [&](std::uint8_t* into, std::uint64_t at, std::size_t bytes) {
+        std::memcpy(into, pixels.data() + at, bytes);
+        return TBmpError::None;
+    });
+    image = std::move(decoded);
+    return TBmpError::None;
+}
+
+TBmpImage ConvertTo24(const TBmpImage& source) {
+    if (source.Format == pf24bit || source.Format == pfDevice) {
+        TBmpImage copy = CopyImage(source);
+        copy.Format = pf24bit;
+        copy.Palette.clear();
+        copy.Masks = {};
+        return copy;
+    }
+    TBmpImage target = AllocateImage(source.Width, source.Height, pf24bit);
+    switch (source.Format) {
+    case pf16bit:
+        ConvertMasked<2>(source, target);
+        break;
+    case pf32bit:
+        ConvertMasked<4>(source, target);
+        break;
+    default:
+        ConvertIndexed(source, target);
+        break;
+    }
+    return target;
+}
+
+} // namespace Platform::Bmp

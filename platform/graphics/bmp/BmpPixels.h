@@ -1,0 +1,55 @@
+// Pixel data into pictures: uncompressed rows kept in the file's own format,
+// RLE decoded to 24 bits; and any held picture converted to 24 bits.
+#pragma once
+
+#include "BmpHeaders.h"
+#include "BmpImage.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace Platform::Bmp {
+
+// The bytes uncompressed pixel data must hold: every row padded, except that
+// the last one may lack its padding.
+std::uint64_t PlainPixelBytes(const TBmpLayout& layout) noexcept;
+
+// The picture a plain layout describes, rows still to be filled, with its
+// palette (taken from layout) and masks. Throws std::bad_alloc.
+TBmpImage AllocatePlain(TBmpLayout& layout);
+
+// Fills the rows of image, made by AllocatePlain, from uncompressed pixel
+// data. Bottom-up rows are in the buffer's own order and come in one piece;
+// top-down rows come one at a time, each to its mirrored place. fetch(into,
+// at, bytes) copies bytes from offset at of the pixel data into into, or
+// says why it cannot.
+template <typename TFetch>
+TBmpError FillPlainRows(const TBmpLayout& layout, TBmpImage& image, TFetch fetch) {
+    if (!layout.TopDown) {
+        return fetch(image.Pixels.Data(), 0, static_cast<std::size_t>(PlainPixelBytes(layout)));
+    }
+    const std::size_t rowBytes = RowBytes(layout.Width, layout.BitsPerPixel);
+    for (int fileRow = 0; fileRow < layout.Height; ++fileRow) {
+        const std::uint64_t at = std::uint64_t{image.Stride} * static_cast<std::uint64_t>(fileRow);
+        if (const TBmpError error = fetch(image.Row(fileRow), at, rowBytes);
+            error != TBmpError::None) {
+            return error;
+        }
+    }
+    return TBmpError::None;
+}
+
+// Decodes pixel data held in memory from the layout's pixel offset on: plain
+// pixels as stored (Truncated when they are fewer than PlainPixelBytes), RLE
+// pictures as pf24bit. On failure image is left as it was. Throws
+// std::bad_alloc.
+TBmpError DecodePixels(std::span<const std::uint8_t> pixels, TBmpLayout& layout, TBmpImage& image);
+
+// Palette formats go through the palette (indexes beyond it are black),
+// 16- and 32-bit formats through their masks with each channel scaled to
+// 0..255; alpha is dropped. A pf24bit source gives a copy. Throws
+// std::bad_alloc.
+TBmpImage ConvertTo24(const TBmpImage& source);
+
+} // namespace Platform::Bmp
