@@ -3,10 +3,12 @@
 
 #include "HugePageBlock.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -40,11 +42,25 @@ const BlockCase BlockCases[] = {
     {"AllAddresses", SIZE_MAX, 0, 0},
 };
 
-class HugePageBlock : public testing::TestWithParam<BlockCase> {};
+enum class TKind { Plain, Zeroed };
+
+void PrintTo(TKind kind, std::ostream* os) {
+    *os << (kind == TKind::Zeroed ? "zeroed" : "plain");
+}
+
+class HugePageBlock : public testing::TestWithParam<std::tuple<BlockCase, TKind>> {};
 
 TEST_P(HugePageBlock, RoundsAndAlignsEachRequest) {
-    const BlockCase& c = GetParam();
-    THugePageBlock block = THugePageBlock::Allocate(c.Bytes);
+    const auto& [c, kind] = GetParam();
+    if (kind == TKind::Zeroed && c.Size != 0) {
+        // Leaves dirty memory of the same size in the heap, where a block
+        // that is not cleared would find it.
+        THugePageBlock dirty = THugePageBlock::Allocate(c.Bytes);
+        ASSERT_TRUE(dirty);
+        std::memset(dirty.Data(), 0x5A, dirty.Size());
+    }
+    THugePageBlock block = kind == TKind::Zeroed ? THugePageBlock::AllocateZeroed(c.Bytes)
+                                                 : THugePageBlock::Allocate(c.Bytes);
     if (c.Size == 0) {
         EXPECT_FALSE(block);
         EXPECT_EQ(block.Data(), nullptr);
@@ -54,13 +70,22 @@ TEST_P(HugePageBlock, RoundsAndAlignsEachRequest) {
     ASSERT_TRUE(block);
     EXPECT_EQ(block.Size(), c.Size);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block.Data()) % c.Alignment, 0u);
+    if (kind == TKind::Zeroed) {
+        EXPECT_EQ(std::count(block.Data(), block.Data() + block.Size(), 0),
+                  static_cast<std::ptrdiff_t>(block.Size()));
+    }
     // Every byte of Size is the block's own (AddressSanitizer sees to that).
     std::memset(block.Data(), 0xA5, block.Size());
     EXPECT_EQ(block.Data()[block.Size() - 1], 0xA5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, HugePageBlock, testing::ValuesIn(BlockCases),
-                         [](const auto& info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Requests, HugePageBlock,
+                         testing::Combine(testing::ValuesIn(BlockCases),
+                                          testing::Values(TKind::Plain, TKind::Zeroed)),
+                         [](const auto& info) {
+                             return std::get<0>(info.param).Name +
+                                    (std::get<1>(info.param) == TKind::Zeroed ? "Zeroed" : "");
+                         });
 
 TEST(HugePageBlockOwner, MoveHandsTheBlockOver) {
     THugePageBlock first = THugePageBlock::Allocate(3 * MiB);
@@ -72,10 +97,11 @@ TEST(HugePageBlockOwner, MoveHandsTheBlockOver) {
     EXPECT_EQ(second.Data(), data);
     EXPECT_EQ(second.Size(), 4 * MiB);
 
-    THugePageBlock third = THugePageBlock::Allocate(100);
+    THugePageBlock third = THugePageBlock::AllocateZeroed(100);
     third = std::move(second);
     EXPECT_EQ(third.Data(), data);
     EXPECT_FALSE(second);
+    EXPECT_EQ(second.Size(), 0u);
 }
 
 } // namespace

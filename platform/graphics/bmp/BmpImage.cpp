@@ -46,28 +46,25 @@ bool SizeCanBeHeld(std::int64_t width, std::int64_t height) noexcept {
 
 namespace {
 
-THugePageBlock AllocateBytes(std::size_t bytes) {
-    THugePageBlock block = THugePageBlock::Allocate(bytes);
-    if (bytes != 0 && !block) {
-        throw std::bad_alloc();
-    }
-    return block;
-}
-
-TBmpImage Shape(int width, int height, TPixelFormat format) {
+// Rows are cleared only when black is asked for.
+TBmpImage Shape(int width, int height, TPixelFormat format, bool black) {
     TBmpImage image;
     image.Width = width;
     image.Height = height;
     image.Format = format;
     image.Stride = RowStride(width, BitsPerPixel(format));
-    image.Pixels = AllocateBytes(image.Stride * static_cast<std::size_t>(height));
+    const std::size_t bytes = image.Stride * static_cast<std::size_t>(height);
+    image.Pixels = black ? THugePageBlock::AllocateZeroed(bytes) : THugePageBlock::Allocate(bytes);
+    if (bytes != 0 && !image.Pixels) {
+        throw std::bad_alloc();
+    }
     return image;
 }
 
 } // namespace
 
 TBmpImage AllocateImage(int width, int height, TPixelFormat format) {
-    TBmpImage image = Shape(width, height, format);
+    TBmpImage image = Shape(width, height, format, false);
     const std::size_t rowBytes = RowBytes(width, BitsPerPixel(format));
     if (rowBytes < image.Stride) {
         for (int y = 0; y < height; ++y) {
@@ -78,15 +75,11 @@ TBmpImage AllocateImage(int width, int height, TPixelFormat format) {
 }
 
 TBmpImage AllocateBlackImage(int width, int height, TPixelFormat format) {
-    TBmpImage image = Shape(width, height, format);
-    if (image.Pixels) {
-        std::memset(image.Pixels.Data(), 0, image.Stride * static_cast<std::size_t>(height));
-    }
-    return image;
+    return Shape(width, height, format, true);
 }
 
 TBmpImage CopyImage(const TBmpImage& source) {
-    TBmpImage copy = Shape(source.Width, source.Height, source.Format);
+    TBmpImage copy = Shape(source.Width, source.Height, source.Format, false);
     copy.Palette = source.Palette;
     copy.Masks = source.Masks;
     if (copy.Pixels) {
