@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sys/mman.h>
 
+namespace Edge {
 namespace {
 
 constexpr std::size_t CacheLine = 64;
@@ -51,3 +52,5 @@ void* TPlaneArena::Allocate(std::size_t bytes) noexcept {
     Next += size;
     return block;
 }
+
+} // namespace Edge

@@ -11,6 +11,8 @@
 
 #include <cstddef>
 
+namespace Edge {
+
 class TPlaneArena final : public TPlaneMemory {
 public:
     // Reserves capacity bytes. When the kernel refuses, every Allocate fails.
@@ -33,3 +35,5 @@ private:
     std::byte* Next = nullptr;
     std::byte* End = nullptr;
 };
+
+} // namespace Edge

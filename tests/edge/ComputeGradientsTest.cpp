@@ -1,6 +1,5 @@
-#include "ComputeGradients.h"
-
 #include "PlaneGrid.h"
+#include "Standalone.h"
 
 #include <cmath>
 #include <cstdint>
@@ -27,8 +26,8 @@ struct TGradientPlanes {
                 Edge(row, col) = value(row, col);
     }
     void Compute() {
-        ComputeGradients(Edge.Plane(), Magnitude.Plane(), Direction.Plane(), Edge.Height,
-                         Edge.Width);
+        Edge::Standalone::ComputeGradients(Edge.Plane(), Magnitude.Plane(), Direction.Plane(),
+                                           Edge.Height, Edge.Width);
     }
 
     TGrid<std::int32_t> Edge;

@@ -1,17 +1,14 @@
 // Each stage function, in the fast form the pass uses, against the plain form
 // kept in edge/reference, on planes filled at random and on planes laid out to
 // make the walks go far.
-#include "ComputeGradients.h"
+#include "Definition.h"
+#include "EdgeBits.h"
 #include "EveryTarget.h"
-#include "Luminance.h"
 #include "PlaneGrid.h"
-#include "ReferenceStages.h"
-#include "RunSuppression.h"
-#include "SmoothLuminance.h"
-#include "SuppressRuns.h"
+#include "Reference.h"
+#include "Standalone.h"
 #include "TestPictures.h"
-#include "TraceEdges.h"
-#include "TraceFlags.h"
+#include "ThinRuns.h"
 
 #include <bit>
 #include <cstdint>
@@ -22,6 +19,8 @@
 #include <vector>
 
 namespace {
+
+using namespace Edge;
 
 struct TSize {
     int Height;
@@ -74,7 +73,7 @@ TEST_P(FastStage, SmoothingMatchesThePlainLoop) {
                     random() % 4 == 0 ? 255 : static_cast<std::int32_t>(random() % 256);
         TGrid<std::int32_t> fast(size.Height, size.Width, -1);
         TGrid<std::int32_t> plain(size.Height, size.Width, -1);
-        SmoothLuminance(gray.Plane(), fast.Plane(), size.Height, size.Width);
+        Standalone::SmoothLuminance(gray.Plane(), fast.Plane(), size.Height, size.Width);
         Reference::SmoothLuminance(gray.Plane(), plain.Plane(), size.Height, size.Width);
         EXPECT_EQ(fast.AllCells(), plain.AllCells()) << Describe(size);
     }
@@ -93,8 +92,8 @@ TEST_P(FastStage, GradientsMatchThePlainLoop) {
             TGrid<float> plainMagnitude(size.Height, size.Width, -1.0f);
             TGrid<std::int32_t> fastDirection(size.Height, size.Width, -1);
             TGrid<std::int32_t> plainDirection(size.Height, size.Width, -1);
-            ComputeGradients(edge.Plane(), fastMagnitude.Plane(), fastDirection.Plane(),
-                             size.Height, size.Width);
+            Standalone::ComputeGradients(edge.Plane(), fastMagnitude.Plane(), fastDirection.Plane(),
+                                         size.Height, size.Width);
             Reference::ComputeGradients(edge.Plane(), plainMagnitude.Plane(),
                                         plainDirection.Plane(), size.Height, size.Width);
             EXPECT_EQ(Bits(fastMagnitude), Bits(plainMagnitude)) << Describe(size);
@@ -114,7 +113,7 @@ TEST_P(FastStage, LuminanceAndWriteBackMatchThePlainLoops) {
         TGrid<std::int32_t> fastEdge(size.Height, size.Width, -1);
         TGrid<std::int32_t> plainGray(size.Height, size.Width, -1);
         TGrid<std::int32_t> plainEdge(size.Height, size.Width, -1);
-        ComputeLuminance(picture, fastGray.Plane(), fastEdge.Plane());
+        Standalone::ComputeLuminance(picture, fastGray.Plane(), fastEdge.Plane());
         Reference::ComputeLuminance(picture, plainGray.Plane(), plainEdge.Plane());
         EXPECT_EQ(fastGray.AllCells(), plainGray.AllCells()) << Describe(size);
         EXPECT_EQ(fastEdge.AllCells(), plainEdge.AllCells()) << Describe(size);
@@ -124,7 +123,7 @@ TEST_P(FastStage, LuminanceAndWriteBackMatchThePlainLoops) {
         FillFrom(values, {0, 255, 256, -1, 1000, 77, -255}, random);
         TBitmap fast = picture;
         TBitmap plain = picture;
-        WriteBackEdges(values.Plane(), fast);
+        Standalone::WriteBackEdges(values.Plane(), fast);
         Reference::WriteBackEdges(values.Plane(), plain);
         EXPECT_EQ(PixelBytes(fast), PixelBytes(plain)) << Describe(size);
     }
@@ -147,11 +146,12 @@ void ExpectSameEdges(TWalkPlanes& planes, Fast fast, Plain plain, const std::str
 }
 
 void ExpectSameTraces(TWalkPlanes& planes, const std::string& what) {
-    ExpectSameEdges(planes, TraceStrongPixels, Reference::TraceStrongPixels, what);
+    ExpectSameEdges(planes, Standalone::TraceStrongPixels, Reference::TraceStrongPixels, what);
 }
 
 void ExpectSameSuppression(TWalkPlanes& planes, const std::string& what) {
-    ExpectSameEdges(planes, SuppressParallelEdges, Reference::SuppressParallelEdges, what);
+    ExpectSameEdges(planes, Standalone::SuppressParallelEdges, Reference::SuppressParallelEdges,
+                    what);
 }
 
 // Codes, some of them none of the four; magnitudes on and around both
@@ -201,7 +201,7 @@ TEST(FastCleanUp, KeepsOnlyZeroAndTwoHundredFiftyFive) {
     for (int col = 0; col < 400; ++col)
         for (int row = 0; row < 3; ++row)
             plain(row, col) = fast(row, col);
-    CleanUpEdges(fast.Plane(), 3, 400);
+    Standalone::CleanUpEdges(fast.Plane(), 3, 400);
     Reference::CleanUpEdges(plain.Plane(), 3, 400);
     EXPECT_EQ(fast.AllCells(), plain.AllCells());
 }
@@ -366,8 +366,12 @@ TEST_P(FastSuppression, TrustsTheCallersMarginAndNothingBeyondIt) {
                     for (int col = 0; col < size.Width; ++col)
                         if (planes.Edge(row, col) == 255)
                             edges.Set(CodeIndex(planes.Direction(row, col)), row, col);
-                SuppressMarkedRuns(planes.Magnitude.Plane(), planes.Edge.Plane(), size.Height,
-                                   size.Width, edges, Margin);
+                ThinRuns({.MagnitudePlane = planes.Magnitude.Plane(),
+                          .EdgePlane = planes.Edge.Plane(),
+                          .Height = size.Height,
+                          .Width = size.Width,
+                          .Edges = edges,
+                          .Positive = TPositiveArea::Inside(Margin, size.Height, size.Width)});
                 EXPECT_EQ(planes.Edge.AllCells(), plain.AllCells())
                     << "code " << code << " " << Describe(size) << " period " << period;
             }

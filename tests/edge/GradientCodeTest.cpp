@@ -2,10 +2,10 @@
 // by 159 without a division, checked for every value they can be given.
 #include "GradientCode.h"
 
+#include "Definition.h"
 #include "EveryTarget.h"
-#include "GradientPolar.h"
-#include "SmoothDivision.h"
-#include "TraceFlags.h"
+#include "Rows.h"
+#include "SmoothQuotient.h"
 
 #include <bit>
 #include <cmath>
@@ -14,6 +14,8 @@
 #include <vector>
 
 namespace {
+
+using namespace Edge;
 
 constexpr int Largest = 1020; // 4 x 255, either sign
 
@@ -104,7 +106,7 @@ TEST_P(GradientPolar, MatchesTheAngleAndTheRootForEveryPossibleGradient) {
     const auto count = static_cast<int>(all.Gx.size());
     std::vector<float> magnitudes(all.Gx.size());
     std::vector<std::int32_t> codes(all.Gx.size());
-    EdgeRows::Polar(all.Gx.data(), all.Gy.data(), count, magnitudes.data(), codes.data());
+    Rows::Polar(all.Gx.data(), all.Gy.data(), count, magnitudes.data(), codes.data());
     for (std::size_t k = 0; k < all.Gx.size(); ++k) {
         ASSERT_EQ(codes[k], all.Codes[k]) << all.Gx[k] << ", " << all.Gy[k];
         const std::int32_t squareSum = all.Gx[k] * all.Gx[k] + all.Gy[k] * all.Gy[k];

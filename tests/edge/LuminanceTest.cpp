@@ -1,6 +1,5 @@
-#include "Luminance.h"
-
 #include "PlaneGrid.h"
+#include "Standalone.h"
 #include "TestPictures.h"
 
 #include <cstdint>
@@ -26,7 +25,7 @@ TEST(ComputeLuminance, WeighsBlueGreenAndRedAndRoundsDown) {
     const TBitmap picture = MakePicture(width, 1, [&](int, int col) { return cases[col].Pixel; });
     TGrid<std::int32_t> gray(1, width, -1);
     TGrid<std::int32_t> edge(1, width, -1);
-    ComputeLuminance(picture, gray.Plane(), edge.Plane());
+    Edge::Standalone::ComputeLuminance(picture, gray.Plane(), edge.Plane());
     for (int col = 0; col < width; ++col) {
         EXPECT_EQ(gray(0, col), cases[col].Luminance) << "case " << col;
         EXPECT_EQ(edge(0, col), cases[col].Luminance) << "case " << col;
@@ -40,7 +39,7 @@ TEST(ComputeLuminance, GreyGivesItsOwnLevel) {
     });
     TGrid<std::int32_t> gray(16, 16);
     TGrid<std::int32_t> edge(16, 16);
-    ComputeLuminance(picture, gray.Plane(), edge.Plane());
+    Edge::Standalone::ComputeLuminance(picture, gray.Plane(), edge.Plane());
     for (int row = 0; row < 16; ++row)
         for (int col = 0; col < 16; ++col)
             EXPECT_EQ(gray(row, col), row * 16 + col);
@@ -54,7 +53,7 @@ TEST(ComputeLuminance, RowZeroIsTheTopRow) {
     });
     TGrid<std::int32_t> gray(3, 2);
     TGrid<std::int32_t> edge(3, 2);
-    ComputeLuminance(picture, gray.Plane(), edge.Plane());
+    Edge::Standalone::ComputeLuminance(picture, gray.Plane(), edge.Plane());
     EXPECT_EQ(gray.AllCells(),
               (std::vector<std::vector<std::int32_t>>{{0, 1}, {10, 11}, {20, 21}}));
 }
@@ -70,7 +69,7 @@ TEST(WriteBackEdges, WritesTheLowEightBitsIntoAllThreeBytes) {
     for (int row = 0; row < 2; ++row)
         for (int col = 0; col < width; ++col)
             edge(row, col) = values[col];
-    WriteBackEdges(edge.Plane(), picture);
+    Edge::Standalone::WriteBackEdges(edge.Plane(), picture);
     for (int row = 0; row < 2; ++row) {
         for (int col = 0; col < width; ++col) {
             const std::uint8_t v = written[col];
@@ -86,7 +85,7 @@ TEST(WriteBackEdges, LeavesTheRowPaddingAlone) {
     for (int row = 0; row < 3; ++row)
         picture.ScanLine(row)[3] = 0xAB;
     TGrid<std::int32_t> edge(3, 1, 255);
-    WriteBackEdges(edge.Plane(), picture);
+    Edge::Standalone::WriteBackEdges(edge.Plane(), picture);
     for (int row = 0; row < 3; ++row) {
         EXPECT_EQ(PixelAt(picture, row, 0), White);
         EXPECT_EQ(picture.ScanLine(row)[3], 0xAB);

@@ -1,6 +1,5 @@
-#include "SmoothLuminance.h"
-
 #include "PlaneGrid.h"
+#include "Standalone.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -17,7 +16,7 @@ void FillBoth(TPlane& gray, TPlane& edge, std::int32_t value) {
 }
 
 void Smooth(TPlane& gray, TPlane& edge) {
-    SmoothLuminance(gray.Plane(), edge.Plane(), gray.Height, gray.Width);
+    Edge::Standalone::SmoothLuminance(gray.Plane(), edge.Plane(), gray.Height, gray.Width);
 }
 
 bool IsSmoothed(const TPlane& plane, int row, int col) {

@@ -1,7 +1,6 @@
-#include "SuppressRuns.h"
-
 #include "EdgeWalker.h"
 #include "PlaneGrid.h"
+#include "Standalone.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -21,8 +20,8 @@ struct TSuppressionPlanes : TWalkPlanes {
         : TWalkPlanes(height, width, code) {}
 
     void Suppress() {
-        SuppressParallelEdges(Direction.Plane(), Magnitude.Plane(), Edge.Plane(), Edge.Height,
-                              Edge.Width);
+        Edge::Standalone::SuppressParallelEdges(Direction.Plane(), Magnitude.Plane(), Edge.Plane(),
+                                                Edge.Height, Edge.Width);
     }
 };
 

@@ -1,7 +1,6 @@
-#include "TraceEdges.h"
-
 #include "EdgeWalker.h"
 #include "PlaneGrid.h"
+#include "Standalone.h"
 
 #include <cmath>
 #include <cstdint>
@@ -35,9 +34,9 @@ struct TTracePlanes : TWalkPlanes {
         }
     }
     void TraceAndCleanUp() {
-        TraceStrongPixels(Direction.Plane(), Magnitude.Plane(), Edge.Plane(), Edge.Height,
-                          Edge.Width);
-        CleanUpEdges(Edge.Plane(), Edge.Height, Edge.Width);
+        Edge::Standalone::TraceStrongPixels(Direction.Plane(), Magnitude.Plane(), Edge.Plane(),
+                                            Edge.Height, Edge.Width);
+        Edge::Standalone::CleanUpEdges(Edge.Plane(), Edge.Height, Edge.Width);
     }
     bool OnlyZeroAnd255() const {
         for (const auto& row : Edge.AllCells())
@@ -125,7 +124,7 @@ TEST_P(CleanUp, KeepsOnly0And255EverywhereIncludingTheOutermostRing) {
          std::vector<TPosition>{{0, 0}, {0, 5}, {8, 8}, {3, 0}, {4, 4}}) {
         TGrid<std::int32_t> edge(9, 9, 0);
         edge(position.first, position.second) = c.Before;
-        CleanUpEdges(edge.Plane(), 9, 9);
+        Edge::Standalone::CleanUpEdges(edge.Plane(), 9, 9);
         EXPECT_EQ(edge(position.first, position.second), c.After)
             << "at " << position.first << "," << position.second;
     }

@@ -1,4 +1,4 @@
-#include "DetectionPass.h"
+#include "DetectEdges.h"
 
 #include "BmpFixture.h"
 #include "RecordingMemory.h"
