@@ -43,58 +43,6 @@ void TCrossRowWalks::Finish() {
     }
 }
 
-std::uint64_t TCrossRowWalks::Window(int row, int first) const noexcept {
-    const std::uint64_t* bits = Planes.Edges.Row(Index, row);
-    const int q = FloorDiv64(first);
-    const int shift = first & 63;
-    const auto word = [&](int i) {
-        return i >= 0 && i < Planes.Edges.WordsPerRow ? bits[i] : std::uint64_t{0};
-    };
-    if (shift == 0)
-        return word(q);
-    return (word(q) >> shift) | (word(q + 1) << (64 - shift));
-}
-
-void TCrossRowWalks::ClearWindow(int row, int first, std::uint64_t lanes) noexcept {
-    std::uint64_t* bits = Planes.Edges.Row(Index, row);
-    const int q = FloorDiv64(first);
-    const int shift = first & 63;
-    // Lanes hold set bits only where the row has columns.
-    if (const std::uint64_t low = lanes << shift; low != 0)
-        bits[q] &= ~low;
-    if (shift != 0) {
-        if (const std::uint64_t high = lanes >> (64 - shift); high != 0)
-            bits[q + 1] &= ~high;
-    }
-    if (Planes.EdgePlane != nullptr) {
-        for (; lanes != 0; lanes &= lanes - 1)
-            Planes.EdgePlane[row][first + std::countr_zero(lanes)] = 0;
-    }
-}
-
-// Lanes at columns 1 to Width - 2.
-std::uint64_t TCrossRowWalks::VisitedLanes(int first) const noexcept {
-    return BitRange(1 - first, Planes.Width - 2 - first);
-}
-
-const float* TCrossRowWalks::Magnitudes(int row, int first, float (&edge)[64]) const noexcept {
-    const int width = Planes.Width;
-    const float* magnitudes = Planes.MagnitudePlane[row];
-    if (first >= 0 && first + 64 <= width)
-        return magnitudes + first;
-    // Lanes outside the row are never active; their cells only need to exist.
-    for (int c = 0; c < 64; ++c)
-        edge[c] = first + c >= 0 && first + c < width ? magnitudes[first + c] : 0.0f;
-    return edge;
-}
-
-void TCrossRowWalks::Offer(int group, int row, int first, std::uint64_t lanes) noexcept {
-    float edge[64];
-    Rows::OfferMagnitudes(Magnitudes(row, first, edge), lanes,
-                          Held.data() + 64 * static_cast<std::size_t>(group),
-                          Survivor.data() + 64 * static_cast<std::size_t>(group), row);
-}
-
 void TCrossRowWalks::StepRow(int row, bool visits) {
     const int offset = Offset(row);
     // Groups with columns in this row, and one either side: a group whose
@@ -145,37 +93,6 @@ void TCrossRowWalks::StepRow(int row, bool visits) {
     }
 }
 
-std::uint64_t TCrossRowWalks::Positive(int row, int first, std::uint64_t lanes) const noexcept {
-    const TPositiveArea& positive = Planes.Positive;
-    if (positive.HoldsRow(row)) {
-        const std::uint64_t known = lanes & BitRange(positive.Left - first, positive.Right - first);
-        if (known == lanes)
-            return lanes;
-    }
-    float edge[64];
-    return Rows::PositiveMagnitudes(Magnitudes(row, first, edge), lanes);
-}
-
-// Visits whose walk ahead gathers one entry, which stays exactly when its
-// magnitude is above 0; so does the start, which is all its visit gathers
-// (ThinRuns.h). Nothing else on the line is touched.
-void TCrossRowWalks::SettleLoneEntries(int group, int row, std::uint64_t lanes) noexcept {
-    const int next = row + 1;
-    const int nextFirst = First(group, next);
-    const std::uint64_t kept = Positive(next, nextFirst, lanes);
-    if (lanes & ~kept)
-        ClearWindow(next, nextFirst, lanes & ~kept);
-    const std::uint64_t visitedNext =
-        next <= Planes.Height - 2 ? kept & VisitedLanes(nextFirst) : 0;
-    if (visitedNext == 0)
-        return;
-    const int first = First(group, row);
-    if (const std::uint64_t dropped = visitedNext & ~Positive(row, first, visitedNext);
-        dropped != 0)
-        ClearWindow(row, first, dropped);
-    Settled[static_cast<std::size_t>(group)] |= visitedNext;
-}
-
 void TCrossRowWalks::StartWalks(int group, int row, std::uint64_t lanes) {
     const auto base = 64 * static_cast<std::size_t>(group);
     auto& walking = Walking[static_cast<std::size_t>(group)];
@@ -189,6 +106,13 @@ void TCrossRowWalks::StartWalks(int group, int row, std::uint64_t lanes) {
         Survivor[line] = TSelection{}.Survivor;
         Start[line] = row;
     }
+}
+
+void TCrossRowWalks::Offer(int group, int row, int first, std::uint64_t lanes) noexcept {
+    float edge[64];
+    Rows::OfferMagnitudes(Magnitudes(row, first, edge), lanes,
+                          Held.data() + 64 * static_cast<std::size_t>(group),
+                          Survivor.data() + 64 * static_cast<std::size_t>(group), row);
 }
 
 // Lanes whose walk has just gathered its last allowed entry.
@@ -234,6 +158,82 @@ void TCrossRowWalks::EndWalks(int group, std::uint64_t lanes, bool atLimit) {
                 Suppressor.ClearPixel(Index, start, startCol);
         }
     }
+}
+
+// Visits whose walk ahead gathers one entry, which stays exactly when its
+// magnitude is above 0; so does the start, which is all its visit gathers
+// (ThinRuns.h). Nothing else on the line is touched.
+void TCrossRowWalks::SettleLoneEntries(int group, int row, std::uint64_t lanes) noexcept {
+    const int next = row + 1;
+    const int nextFirst = First(group, next);
+    const std::uint64_t kept = Positive(next, nextFirst, lanes);
+    if (lanes & ~kept)
+        ClearWindow(next, nextFirst, lanes & ~kept);
+    const std::uint64_t visitedNext =
+        next <= Planes.Height - 2 ? kept & VisitedLanes(nextFirst) : 0;
+    if (visitedNext == 0)
+        return;
+    const int first = First(group, row);
+    if (const std::uint64_t dropped = visitedNext & ~Positive(row, first, visitedNext);
+        dropped != 0)
+        ClearWindow(row, first, dropped);
+    Settled[static_cast<std::size_t>(group)] |= visitedNext;
+}
+
+std::uint64_t TCrossRowWalks::Positive(int row, int first, std::uint64_t lanes) const noexcept {
+    const TPositiveArea& positive = Planes.Positive;
+    if (positive.HoldsRow(row)) {
+        const std::uint64_t known = lanes & BitRange(positive.Left - first, positive.Right - first);
+        if (known == lanes)
+            return lanes;
+    }
+    float edge[64];
+    return Rows::PositiveMagnitudes(Magnitudes(row, first, edge), lanes);
+}
+
+std::uint64_t TCrossRowWalks::Window(int row, int first) const noexcept {
+    const std::uint64_t* bits = Planes.Edges.Row(Index, row);
+    const int q = FloorDiv64(first);
+    const int shift = first & 63;
+    const auto word = [&](int i) {
+        return i >= 0 && i < Planes.Edges.WordsPerRow ? bits[i] : std::uint64_t{0};
+    };
+    if (shift == 0)
+        return word(q);
+    return (word(q) >> shift) | (word(q + 1) << (64 - shift));
+}
+
+void TCrossRowWalks::ClearWindow(int row, int first, std::uint64_t lanes) noexcept {
+    std::uint64_t* bits = Planes.Edges.Row(Index, row);
+    const int q = FloorDiv64(first);
+    const int shift = first & 63;
+    // Lanes hold set bits only where the row has columns.
+    if (const std::uint64_t low = lanes << shift; low != 0)
+        bits[q] &= ~low;
+    if (shift != 0) {
+        if (const std::uint64_t high = lanes >> (64 - shift); high != 0)
+            bits[q + 1] &= ~high;
+    }
+    if (Planes.EdgePlane != nullptr) {
+        for (; lanes != 0; lanes &= lanes - 1)
+            Planes.EdgePlane[row][first + std::countr_zero(lanes)] = 0;
+    }
+}
+
+// Lanes at columns 1 to Width - 2.
+std::uint64_t TCrossRowWalks::VisitedLanes(int first) const noexcept {
+    return BitRange(1 - first, Planes.Width - 2 - first);
+}
+
+const float* TCrossRowWalks::Magnitudes(int row, int first, float (&edge)[64]) const noexcept {
+    const int width = Planes.Width;
+    const float* magnitudes = Planes.MagnitudePlane[row];
+    if (first >= 0 && first + 64 <= width)
+        return magnitudes + first;
+    // Lanes outside the row are never active; their cells only need to exist.
+    for (int c = 0; c < 64; ++c)
+        edge[c] = first + c >= 0 && first + c < width ? magnitudes[first + c] : 0.0f;
+    return edge;
 }
 
 } // namespace Edge

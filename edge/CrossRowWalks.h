@@ -27,6 +27,22 @@ public:
     void Finish();
 
 private:
+    // Steps every group of lanes with columns in the row: walks gather the
+    // row or end before it, and the row's own visits are made, unless visits
+    // is false.
+    void StepRow(int row, bool visits);
+
+    // A walk's life: it starts at a visit, offers each row's magnitude to its
+    // lane's selection, and ends before a clear pixel or at the run's limit,
+    // setting its survivor again.
+    void StartWalks(int group, int row, std::uint64_t lanes);
+    void Offer(int group, int row, int first, std::uint64_t lanes) noexcept;
+    std::uint64_t LanesAtLimit(int group, int row, std::uint64_t lanes) noexcept;
+    void EndWalks(int group, std::uint64_t lanes, bool atLimit);
+    void SettleLoneEntries(int group, int row, std::uint64_t lanes) noexcept;
+    // The lanes of lanes whose pixel in row has a magnitude above 0.
+    std::uint64_t Positive(int row, int first, std::uint64_t lanes) const noexcept;
+
     // Column of lane 0 of a group of lines in a row.
     int First(int group, int row) const noexcept { return 64 * group + Offset(row); }
     int Offset(int row) const noexcept {
@@ -34,6 +50,7 @@ private:
             return 0;
         return ColStep < 0 ? -row : row - (Planes.Height - 1);
     }
+    // The bits of a row from column first on, one a lane, and their clearing.
     std::uint64_t Window(int row, int first) const noexcept;
     void ClearWindow(int row, int first, std::uint64_t lanes) noexcept;
     std::uint64_t VisitedLanes(int first) const noexcept;
@@ -43,13 +60,6 @@ private:
     // The 64 magnitudes of a row from column first on, copied into edge
     // where some of those columns lie outside the row.
     const float* Magnitudes(int row, int first, float (&edge)[64]) const noexcept;
-    void Offer(int group, int row, int first, std::uint64_t lanes) noexcept;
-    void StepRow(int row, bool visits);
-    std::uint64_t Positive(int row, int first, std::uint64_t lanes) const noexcept;
-    void SettleLoneEntries(int group, int row, std::uint64_t lanes) noexcept;
-    void StartWalks(int group, int row, std::uint64_t lanes);
-    std::uint64_t LanesAtLimit(int group, int row, std::uint64_t lanes) noexcept;
-    void EndWalks(int group, std::uint64_t lanes, bool atLimit);
 
     const TThinningPlanes Planes;
     TRunSuppressor& Suppressor;

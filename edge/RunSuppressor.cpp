@@ -22,6 +22,78 @@ void TRunSuppressor::SuppressAt(int row, int col, int index) noexcept {
     ClearWalk(row, col, index, -step.Row, -step.Col, second, survivor - first);
 }
 
+bool TRunSuppressor::SuppressedShortRun(int row, int col, int index) noexcept {
+    const TStep step = SuppressionSteps[index];
+    const bool ahead = Planes.Edges.Test(index, row + step.Row, col + step.Col);
+    const bool behind = Planes.Edges.Test(index, row - step.Row, col - step.Col);
+    if (ahead == behind)
+        return !ahead;
+    const int sign = ahead ? 1 : -1;
+    const int nextRow = row + sign * step.Row;
+    const int nextCol = col + sign * step.Col;
+    const int beyondRow = nextRow + sign * step.Row;
+    const int beyondCol = nextCol + sign * step.Col;
+    if (beyondRow >= 0 && beyondRow < Planes.Height && beyondCol >= 0 && beyondCol < Planes.Width &&
+        Planes.Edges.Test(index, beyondRow, beyondCol))
+        return false;
+    // The lone entry stays exactly when its magnitude is above 0.
+    if (!(Planes.MagnitudePlane[nextRow][nextCol] > 0.0f))
+        ClearPixel(index, nextRow, nextCol);
+    return true;
+}
+
+int TRunSuppressor::Gather(int row, int col, int index, int rowStep, int colStep, int start,
+                           TSelection& selection) const noexcept {
+    const int steps = std::min({StepsAllowed(row, rowStep, Planes.Height),
+                                StepsAllowed(col, colStep, Planes.Width), RunBufferSize - start});
+    const std::ptrdiff_t wordStep = static_cast<std::ptrdiff_t>(rowStep) * Planes.Edges.WordsPerRow;
+    const std::uint64_t* bits = Planes.Edges.Row(index, row);
+    for (int k = 0; k < steps; ++k) {
+        row += rowStep;
+        col += colStep;
+        bits += wordStep;
+        if (((bits[col >> 6] >> (col & 63)) & 1) == 0)
+            return k;
+        selection.Offer(Planes.MagnitudePlane[row][col], start + k);
+    }
+    return steps;
+}
+
+int TRunSuppressor::StepsAllowed(int i, int s, int size) noexcept {
+    if (s < 0)
+        return i;
+    if (s > 0)
+        return size - 1 - i;
+    return i < size - 1 ? RunBufferSize : 0;
+}
+
+void TRunSuppressor::ClearWalk(int row, int col, int index, int rowStep, int colStep, int length,
+                               int keep) noexcept {
+    for (int k = 0; k < length; ++k) {
+        row += rowStep;
+        col += colStep;
+        if (k != keep)
+            ClearPixel(index, row, col);
+    }
+}
+
+void TRunSuppressor::SuppressAlongRow(int row, int col) noexcept {
+    std::uint64_t* bits = Planes.Edges.Row(2, row);
+    const float* magnitude = Planes.MagnitudePlane[row];
+    const int right = std::min(OnesFrom(bits, col + 1, Planes.Width - 1 - col), RunBufferSize);
+    const int left = OnesBefore(bits, col, std::min(col, RunBufferSize - right));
+    TSelection selection;
+    for (int k = 0; k < right; ++k)
+        selection.Offer(magnitude[col + 1 + k], k);
+    for (int k = 0; k < left; ++k)
+        selection.Offer(magnitude[col - 1 - k], right + k);
+    const int survivor = selection.Survivor;
+    ClearRange(bits, row, col + 1, col + right + 1);
+    ClearRange(bits, row, col - left, col);
+    if (survivor >= 0)
+        SetPixel(2, row, survivor < right ? col + 1 + survivor : col - 1 - (survivor - right));
+}
+
 // The visit at a stretch's left end gathers it whole (ThinRuns.h); of the
 // visits on it after that only the survivor's is made, and only when it is
 // the pixel after the start. Other visits, with a pixel set to their left,
@@ -103,18 +175,6 @@ void TRunSuppressor::VisitRowAlong(int row) noexcept {
     }
 }
 
-void TRunSuppressor::SetPixel(int index, int row, int col) noexcept {
-    Planes.Edges.Set(index, row, col);
-    if (Planes.EdgePlane != nullptr)
-        Planes.EdgePlane[row][col] = 255;
-}
-
-void TRunSuppressor::ClearPixel(int index, int row, int col) noexcept {
-    Planes.Edges.Clear(index, row, col);
-    if (Planes.EdgePlane != nullptr)
-        Planes.EdgePlane[row][col] = 0;
-}
-
 std::uint64_t TRunSuppressor::VisitsInWord(const std::uint64_t* bits, int q,
                                            bool pairsKnown) const noexcept {
     const std::uint64_t here = bits[q];
@@ -136,76 +196,16 @@ std::uint64_t TRunSuppressor::VisitsInWord(const std::uint64_t* bits, int q,
     return visits;
 }
 
-bool TRunSuppressor::SuppressedShortRun(int row, int col, int index) noexcept {
-    const TStep step = SuppressionSteps[index];
-    const bool ahead = Planes.Edges.Test(index, row + step.Row, col + step.Col);
-    const bool behind = Planes.Edges.Test(index, row - step.Row, col - step.Col);
-    if (ahead == behind)
-        return !ahead;
-    const int sign = ahead ? 1 : -1;
-    const int nextRow = row + sign * step.Row;
-    const int nextCol = col + sign * step.Col;
-    const int beyondRow = nextRow + sign * step.Row;
-    const int beyondCol = nextCol + sign * step.Col;
-    if (beyondRow >= 0 && beyondRow < Planes.Height && beyondCol >= 0 && beyondCol < Planes.Width &&
-        Planes.Edges.Test(index, beyondRow, beyondCol))
-        return false;
-    // The lone entry stays exactly when its magnitude is above 0.
-    if (!(Planes.MagnitudePlane[nextRow][nextCol] > 0.0f))
-        ClearPixel(index, nextRow, nextCol);
-    return true;
+void TRunSuppressor::SetPixel(int index, int row, int col) noexcept {
+    Planes.Edges.Set(index, row, col);
+    if (Planes.EdgePlane != nullptr)
+        Planes.EdgePlane[row][col] = 255;
 }
 
-int TRunSuppressor::StepsAllowed(int i, int s, int size) noexcept {
-    if (s < 0)
-        return i;
-    if (s > 0)
-        return size - 1 - i;
-    return i < size - 1 ? RunBufferSize : 0;
-}
-
-int TRunSuppressor::Gather(int row, int col, int index, int rowStep, int colStep, int start,
-                           TSelection& selection) const noexcept {
-    const int steps = std::min({StepsAllowed(row, rowStep, Planes.Height),
-                                StepsAllowed(col, colStep, Planes.Width), RunBufferSize - start});
-    const std::ptrdiff_t wordStep = static_cast<std::ptrdiff_t>(rowStep) * Planes.Edges.WordsPerRow;
-    const std::uint64_t* bits = Planes.Edges.Row(index, row);
-    for (int k = 0; k < steps; ++k) {
-        row += rowStep;
-        col += colStep;
-        bits += wordStep;
-        if (((bits[col >> 6] >> (col & 63)) & 1) == 0)
-            return k;
-        selection.Offer(Planes.MagnitudePlane[row][col], start + k);
-    }
-    return steps;
-}
-
-void TRunSuppressor::ClearWalk(int row, int col, int index, int rowStep, int colStep, int length,
-                               int keep) noexcept {
-    for (int k = 0; k < length; ++k) {
-        row += rowStep;
-        col += colStep;
-        if (k != keep)
-            ClearPixel(index, row, col);
-    }
-}
-
-void TRunSuppressor::SuppressAlongRow(int row, int col) noexcept {
-    std::uint64_t* bits = Planes.Edges.Row(2, row);
-    const float* magnitude = Planes.MagnitudePlane[row];
-    const int right = std::min(OnesFrom(bits, col + 1, Planes.Width - 1 - col), RunBufferSize);
-    const int left = OnesBefore(bits, col, std::min(col, RunBufferSize - right));
-    TSelection selection;
-    for (int k = 0; k < right; ++k)
-        selection.Offer(magnitude[col + 1 + k], k);
-    for (int k = 0; k < left; ++k)
-        selection.Offer(magnitude[col - 1 - k], right + k);
-    const int survivor = selection.Survivor;
-    ClearRange(bits, row, col + 1, col + right + 1);
-    ClearRange(bits, row, col - left, col);
-    if (survivor >= 0)
-        SetPixel(2, row, survivor < right ? col + 1 + survivor : col - 1 - (survivor - right));
+void TRunSuppressor::ClearPixel(int index, int row, int col) noexcept {
+    Planes.Edges.Clear(index, row, col);
+    if (Planes.EdgePlane != nullptr)
+        Planes.EdgePlane[row][col] = 0;
 }
 
 int TRunSuppressor::OnesFrom(const std::uint64_t* bits, int x, int limit) noexcept {

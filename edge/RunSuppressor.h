@@ -30,13 +30,6 @@ public:
     void ClearPixel(int index, int row, int col) noexcept;
 
 private:
-    // The set bits of word q of a row whose visit can change anything. A set
-    // bit with no set bit next to it gathers nothing. With pairsKnown, said
-    // of a row in the positive area, neither pixel of a pair of set bits
-    // between clear ones, both in the positive area, changes anything either:
-    // each keeps the other.
-    std::uint64_t VisitsInWord(const std::uint64_t* bits, int q, bool pairsKnown) const noexcept;
-
     // Most visits in a dense band gather one entry or none. Tells such a run
     // from the bits two steps either side and settles it; returns false for
     // a longer run. The visited pixel lies inside the outermost ring, so one
@@ -44,13 +37,13 @@ private:
     // a second step exactly when it stays in the picture.
     bool SuppressedShortRun(int row, int col, int index) noexcept;
 
-    // How many steps the axis rule allows from index i along one axis.
-    static int StepsAllowed(int i, int s, int size) noexcept;
-
     // Offers the magnitudes of one walk's stretch to the selection as entries
     // start on and returns its length.
     int Gather(int row, int col, int index, int rowStep, int colStep, int start,
                TSelection& selection) const noexcept;
+
+    // How many steps the axis rule allows from index i along one axis.
+    static int StepsAllowed(int i, int s, int size) noexcept;
 
     // Clears the length entries of one walk but the one at keep (counted from
     // 0 along the walk; any other value keeps none).
@@ -60,6 +53,13 @@ private:
     // Code 90 walks along the row: its stretches are runs of bits in one bit
     // row, measured and cleared a word at a time.
     void SuppressAlongRow(int row, int col) noexcept;
+
+    // The set bits of word q of a row whose visit can change anything. A set
+    // bit with no set bit next to it gathers nothing. With pairsKnown, said
+    // of a row in the positive area, neither pixel of a pair of set bits
+    // between clear ones, both in the positive area, changes anything either:
+    // each keeps the other.
+    std::uint64_t VisitsInWord(const std::uint64_t* bits, int q, bool pairsKnown) const noexcept;
 
     // Set bits in a row starting at column x, at most limit of them.
     static int OnesFrom(const std::uint64_t* bits, int x, int limit) noexcept;

@@ -16,8 +16,8 @@
 //            for 0, a diagonal for 45 and 135. A visit reads and clears only
 //            its own line and code, so lines are independent and only the
 //            order of the visits along one line matters.
-//   lane     bit c of a 64-bit word, standing for one of 64 neighbouring lines
-//            followed down the picture together.
+//   lane     bit c of a 64-bit word, standing for one of a group of 64
+//            neighbouring lines followed down the picture together.
 //
 // Why most visits are cheap: a visit with nothing set behind it walks ahead
 // only and gathers the whole stretch there. After it, the one visit on that
