@@ -22,11 +22,6 @@ namespace {
 
 using namespace Edge;
 
-struct TSize {
-    int Height;
-    int Width;
-};
-
 // Every size up to 9 x 9, then widths on both sides of the vector lengths.
 std::vector<TSize> ComparisonSizes() {
     std::vector<TSize> sizes;
@@ -39,26 +34,9 @@ std::vector<TSize> ComparisonSizes() {
     return sizes;
 }
 
-std::string Describe(const TSize& size) {
-    return std::to_string(size.Height) + "x" + std::to_string(size.Width);
-}
-
-template <typename T>
-std::vector<std::vector<std::uint32_t>> Bits(const TGrid<T>& grid) {
-    std::vector<std::vector<std::uint32_t>> bits;
-    for (const auto& row : grid.AllCells()) {
-        bits.emplace_back();
-        for (const T value : row)
-            bits.back().push_back(std::bit_cast<std::uint32_t>(value));
-    }
-    return bits;
-}
-
-template <typename T>
-void FillFrom(TGrid<T>& grid, const std::vector<T>& choices, std::mt19937& random) {
-    for (int row = 0; row < grid.Height; ++row)
-        for (int col = 0; col < grid.Width; ++col)
-            grid(row, col) = choices[random() % choices.size()];
+// A size and the code a case lays its bands along.
+std::string DescribeBands(std::int32_t code, const TSize& size) {
+    return "code " + std::to_string(code) + " " + Describe(size);
 }
 
 class FastStage : public EveryTarget {};
@@ -96,7 +74,7 @@ TEST_P(FastStage, GradientsMatchThePlainLoop) {
                                          size.Height, size.Width);
             Reference::ComputeGradients(edge.Plane(), plainMagnitude.Plane(),
                                         plainDirection.Plane(), size.Height, size.Width);
-            EXPECT_EQ(Bits(fastMagnitude), Bits(plainMagnitude)) << Describe(size);
+            EXPECT_EQ(BitPatterns(fastMagnitude), BitPatterns(plainMagnitude)) << Describe(size);
             EXPECT_EQ(fastDirection.AllCells(), plainDirection.AllCells()) << Describe(size);
         }
     }
@@ -187,7 +165,7 @@ TEST(FastTracing, MatchesTheStrongPixelScanAlongLongChains) {
                 planes.Direction(static_cast<int>(random() % size.Height),
                                  static_cast<int>(random() % size.Width)) = (code + 45) % 180;
             }
-            ExpectSameTraces(planes, "code " + std::to_string(code) + " " + Describe(size));
+            ExpectSameTraces(planes, DescribeBands(code, size));
         }
     }
 }
@@ -236,7 +214,7 @@ TEST_P(FastSuppression, MatchesTheSuppressionScanAcrossBandsLongerThanTheRunBuff
             planes.Direction.Fill(code);
             planes.Edge.Fill(255);
             FillFrom(planes.Magnitude, {50.0f, 60.5f, 70.0f, 99.0f, 99.5f}, random);
-            ExpectSameSuppression(planes, "code " + std::to_string(code) + " " + Describe(size));
+            ExpectSameSuppression(planes, DescribeBands(code, size));
         }
     }
 }
@@ -268,8 +246,7 @@ TEST_P(FastSuppression, MatchesTheSuppressionScanAcrossDenseNarrowBands) {
                         planes.Edge(row, col) = inBand && random() % 16 != 0 ? 255 : 0;
                     }
                 }
-                ExpectSameSuppression(planes, "code " + std::to_string(code) + " " +
-                                                  Describe(size) + " period " +
+                ExpectSameSuppression(planes, DescribeBands(code, size) + " period " +
                                                   std::to_string(period));
             }
         }
@@ -279,8 +256,9 @@ TEST_P(FastSuppression, MatchesTheSuppressionScanAcrossDenseNarrowBands) {
 // Bands of one code across its walks, from one pixel wide to wider than the
 // 320 entries of a run, starting inside the picture as well as on its
 // outermost rows and columns, with a few holes in the narrower ones and
-// magnitudes of 0, whole and with fractions: the walks start at a band's first pixel, meet the
-// sides and the bottom of the picture, and stop at the run's limit.
+// magnitudes of 0, whole and with fractions: the walks start at a band's first
+// pixel, meet the sides and the bottom of the picture, and stop at the run's
+// limit.
 TEST_P(FastSuppression, MatchesTheSuppressionScanAcrossBandsOfEveryWidth) {
     std::mt19937 random(9);
     for (const std::int32_t code : {0, 45, 90, 135}) {
@@ -321,12 +299,11 @@ TEST_P(FastSuppression, MatchesTheSuppressionScanAcrossBandsOfEveryWidth) {
                     // Holes everywhere but in the widest bands, which must
                     // reach past the run's limit.
                     const int width = band[static_cast<std::size_t>(across)];
-                    const bool hole = width < 320 && random() % 50 == 0;
+                    const bool hole = width < RunBufferSize && random() % 50 == 0;
                     planes.Edge(row, col) = width > 0 && !hole ? 255 : 0;
                 }
             }
-            ExpectSameSuppression(planes, "code " + std::to_string(code) + " " + Describe(size) +
-                                              (rising ? " rising" : ""));
+            ExpectSameSuppression(planes, DescribeBands(code, size) + (rising ? " rising" : ""));
         }
     }
 }
@@ -346,6 +323,8 @@ TEST_P(FastSuppression, TrustsTheCallersMarginAndNothingBeyondIt) {
                          random);
                 FillFrom(planes.Magnitude, {0.0f, 0.5f, 30.0f, 80.5f, 100.0f}, random);
                 const int period = 3 + round;
+                // Shifted at random, so that pairs also straddle the margin.
+                const int offset = static_cast<int>(random() % period);
                 for (int row = 0; row < size.Height; ++row) {
                     for (int col = 0; col < size.Width; ++col) {
                         const bool inside = row >= Margin && row < size.Height - Margin &&
@@ -353,7 +332,8 @@ TEST_P(FastSuppression, TrustsTheCallersMarginAndNothingBeyondIt) {
                         if (inside && !(planes.Magnitude(row, col) > 0.0f))
                             planes.Magnitude(row, col) = 45.0f;
                         const int across = code == 90 ? col : row;
-                        planes.Edge(row, col) = across % period < 2 && random() % 12 != 0 ? 255 : 0;
+                        planes.Edge(row, col) =
+                            (across + offset) % period < 2 && random() % 12 != 0 ? 255 : 0;
                     }
                 }
                 TGrid<std::int32_t> plain(size.Height, size.Width);
@@ -373,7 +353,7 @@ TEST_P(FastSuppression, TrustsTheCallersMarginAndNothingBeyondIt) {
                           .Edges = edges,
                           .Positive = TPositiveArea::Inside(Margin, size.Height, size.Width)});
                 EXPECT_EQ(planes.Edge.AllCells(), plain.AllCells())
-                    << "code " << code << " " << Describe(size) << " period " << period;
+                    << DescribeBands(code, size) << " period " << period;
             }
         }
     }
