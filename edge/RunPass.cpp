@@ -100,7 +100,8 @@ void RunPass(TBitmap& picture, const TPassPlanes& planes, TPlaneMemory& memory,
     done("sweep");
 
     // 5. Thinning, on the edge bits alone. Away from the unsmoothed frame only
-    // tracing marks pixels, and only pixels above the lower threshold.
+    // tracing marks pixels, and only pixels above the lower threshold, so
+    // every marked pixel there has a magnitude above 0.
     ThinRuns({.MagnitudePlane = planes.MagnitudePlane,
               .EdgePlane = nullptr,
               .Height = height,
