@@ -1,6 +1,6 @@
 #include "Unit1.h"
 
-#include "DetectionPass.h"
+#include "DetectEdges.h"
 #include "SysUtils.h"
 
 TForm1* Form1 = nullptr;

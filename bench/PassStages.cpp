@@ -1,22 +1,18 @@
 #include "PassStages.h"
 
-#include "ComputeGradients.h"
-#include "GradientBorder.h"
-#include "Luminance.h"
-#include "PassSweep.h"
 #include "PlaneArena.h"
 #include "Planes.h"
-#include "SmoothLuminance.h"
-#include "SuppressRuns.h"
+#include "Reference.h"
+#include "RunPass.h"
+#include "Standalone.h"
 #include "ThreadClock.h"
-#include "TraceEdges.h"
 
 #include <chrono>
 #include <optional>
 
 namespace {
 
-class TStageClock final : public TPassObserver {
+class TStageClock final : public Edge::TPassObserver {
 public:
     TStageClock() : Start(TThreadClock::now()) {}
 
@@ -47,13 +43,10 @@ std::vector<TStageTime> TimePassStages(const TBitmap& source) {
     const int Height = WorkBitmap.Height();
     const int Width = WorkBitmap.Width();
     {
-        std::optional<TPlaneArena> arena(std::in_place, PassArenaBytes(Height, Width));
-        std::optional<TPlanes> planes(std::in_place, Height, Width, *arena);
+        std::optional<Edge::TPlaneArena> arena(std::in_place, Edge::PassArenaBytes(Height, Width));
+        std::optional<Edge::TPlanes> planes(std::in_place, Height, Width, *arena);
         clock.StageDone("planes");
-        RunPassStages(WorkBitmap,
-                      {planes->GrayPlane(), planes->EdgePlane(), planes->DirectionPlane(),
-                       planes->MagnitudePlane(), Height, Width},
-                      *arena, &clock);
+        Edge::RunPass(WorkBitmap, planes->PassPlanes(), *arena, &clock);
         planes.reset();
         arena.reset();
         clock.StageDone("release");
@@ -70,26 +63,27 @@ std::vector<TStageTime> TimeNamedStages(const TBitmap& source) {
     const int Height = WorkBitmap.Height();
     const int Width = WorkBitmap.Width();
     TStageClock clock;
-    TPlaneArena arena(PassArenaBytes(Height, Width));
-    const TPlanes planes(Height, Width, arena);
+    Edge::TPlaneArena arena(Edge::PassArenaBytes(Height, Width));
+    const Edge::TPlanes planes(Height, Width, arena);
     clock.StageDone("planes");
-    ComputeLuminance(WorkBitmap, planes.GrayPlane(), planes.EdgePlane());
+    Edge::Standalone::ComputeLuminance(WorkBitmap, planes.GrayPlane(), planes.EdgePlane());
     clock.StageDone("luminance");
-    SmoothLuminance(planes.GrayPlane(), planes.EdgePlane(), Height, Width);
+    Edge::Standalone::SmoothLuminance(planes.GrayPlane(), planes.EdgePlane(), Height, Width);
     clock.StageDone("smoothing");
-    ComputeGradients(planes.EdgePlane(), planes.MagnitudePlane(), planes.DirectionPlane(), Height,
-                     Width);
-    ClearGradientBorder(planes.MagnitudePlane(), planes.DirectionPlane(), Height, Width);
+    Edge::Standalone::ComputeGradients(planes.EdgePlane(), planes.MagnitudePlane(),
+                                       planes.DirectionPlane(), Height, Width);
+    Edge::Reference::ClearGradientBorder(planes.MagnitudePlane(), planes.DirectionPlane(), Height,
+                                         Width);
     clock.StageDone("gradients");
-    TraceStrongPixels(planes.DirectionPlane(), planes.MagnitudePlane(), planes.EdgePlane(), Height,
-                      Width);
+    Edge::Standalone::TraceStrongPixels(planes.DirectionPlane(), planes.MagnitudePlane(),
+                                        planes.EdgePlane(), Height, Width);
     clock.StageDone("tracing");
-    CleanUpEdges(planes.EdgePlane(), Height, Width);
+    Edge::Standalone::CleanUpEdges(planes.EdgePlane(), Height, Width);
     clock.StageDone("clean-up");
-    SuppressParallelEdges(planes.DirectionPlane(), planes.MagnitudePlane(), planes.EdgePlane(),
-                          Height, Width);
+    Edge::Standalone::SuppressParallelEdges(planes.DirectionPlane(), planes.MagnitudePlane(),
+                                            planes.EdgePlane(), Height, Width);
     clock.StageDone("suppression");
-    WriteBackEdges(planes.EdgePlane(), WorkBitmap);
+    Edge::Standalone::WriteBackEdges(planes.EdgePlane(), WorkBitmap);
     clock.StageDone("write-back");
     return clock.Times;
 }

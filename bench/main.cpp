@@ -2,7 +2,7 @@
 // pictures or on BMP files. Not a test: numbers depend on the machine and its load.
 #include "BenchOptions.h"
 #include "BenchPictures.h"
-#include "DetectionPass.h"
+#include "DetectEdges.h"
 #include "LibraryPipeline.h"
 #include "PassStages.h"
 #include "ThreadClock.h"

@@ -1,13 +1,13 @@
 #include "CrossRowWalks.h"
 
-#include "RowKernels.h"
+#include "Rows.h"
 
 #include <algorithm>
 #include <bit>
 #include <limits>
 #include <utility>
 
-namespace EdgeSuppression {
+namespace Edge {
 
 namespace {
 
@@ -17,20 +17,16 @@ int FloorDiv64(int value) noexcept {
 
 } // namespace
 
-TCrossRowWalks::TCrossRowWalks(const float* const* MagnitudePlane, std::int32_t* const* EdgePlane,
-                               int Height, int Width, const TEdgeBits& edges,
-                               TRunSuppressor& visitor, int index, int positiveMargin)
-    : Magnitude(MagnitudePlane), Edge(EdgePlane), Height(Height), Width(Width), Edges(edges),
-      Visitor(visitor), Index(index), ColStep(SuppressionSteps[index].Col),
-      PositiveMargin(positiveMargin) {
-    const int lines = ColStep == 0 ? Width : Width + Height - 1;
+TCrossRowWalks::TCrossRowWalks(const TThinningPlanes& planes, TRunSuppressor& suppressor, int index)
+    : Planes(planes), Suppressor(suppressor), Index(index), ColStep(SuppressionSteps[index].Col) {
+    const int lines = ColStep == 0 ? Planes.Width : Planes.Width + Planes.Height - 1;
     Groups = (lines + 63) / 64;
     const auto laneCount = static_cast<std::size_t>(Groups) * 64;
     Walking.assign(static_cast<std::size_t>(Groups), 0);
     Settled.assign(static_cast<std::size_t>(Groups), 0);
     EarliestStart.assign(static_cast<std::size_t>(Groups), std::numeric_limits<int>::max());
-    Held.assign(laneCount, 0);
-    Survivor.assign(laneCount, -1);
+    Held.assign(laneCount, TSelection{}.Held);
+    Survivor.assign(laneCount, TSelection{}.Survivor);
     Start.assign(laneCount, 0);
 }
 
@@ -39,63 +35,12 @@ void TCrossRowWalks::VisitRow(int row) {
 }
 
 void TCrossRowWalks::Finish() {
-    if (Height >= 2)
-        StepRow(Height - 1, false);
+    if (Planes.Height >= 2)
+        StepRow(Planes.Height - 1, false);
     for (int group = 0; group < Groups; ++group) {
         EndWalks(group, Walking[static_cast<std::size_t>(group)], false);
         Walking[static_cast<std::size_t>(group)] = 0;
     }
-}
-
-std::uint64_t TCrossRowWalks::Window(int row, int first) const noexcept {
-    const std::uint64_t* bits = Edges.Row(Index, row);
-    const int q = FloorDiv64(first);
-    const int shift = first & 63;
-    const auto word = [&](int i) {
-        return i >= 0 && i < Edges.WordsPerRow ? bits[i] : std::uint64_t{0};
-    };
-    if (shift == 0)
-        return word(q);
-    return (word(q) >> shift) | (word(q + 1) << (64 - shift));
-}
-
-void TCrossRowWalks::ClearWindow(int row, int first, std::uint64_t lanes) noexcept {
-    std::uint64_t* bits = Edges.Row(Index, row);
-    const int q = FloorDiv64(first);
-    const int shift = first & 63;
-    // Lanes hold set bits only where the row has columns.
-    if (const std::uint64_t low = lanes << shift; low != 0)
-        bits[q] &= ~low;
-    if (shift != 0) {
-        if (const std::uint64_t high = lanes >> (64 - shift); high != 0)
-            bits[q + 1] &= ~high;
-    }
-    if (Edge != nullptr) {
-        for (; lanes != 0; lanes &= lanes - 1)
-            Edge[row][first + std::countr_zero(lanes)] = 0;
-    }
-}
-
-// Lanes at columns 1 to Width - 2.
-std::uint64_t TCrossRowWalks::VisitedLanes(int first) const noexcept {
-    return BitRange(1 - first, Width - 2 - first);
-}
-
-const float* TCrossRowWalks::Magnitudes(int row, int first, float (&edge)[64]) const noexcept {
-    const float* magnitudes = Magnitude[row];
-    if (first >= 0 && first + 64 <= Width)
-        return magnitudes + first;
-    // Lanes outside the row are never active; their cells only need to exist.
-    for (int c = 0; c < 64; ++c)
-        edge[c] = first + c >= 0 && first + c < Width ? magnitudes[first + c] : 0.0f;
-    return edge;
-}
-
-void TCrossRowWalks::Offer(int group, int row, int first, std::uint64_t lanes) noexcept {
-    float edge[64];
-    EdgeRows::OfferMagnitudes(Magnitudes(row, first, edge), lanes,
-                              Held.data() + 64 * static_cast<std::size_t>(group),
-                              Survivor.data() + 64 * static_cast<std::size_t>(group), row);
 }
 
 void TCrossRowWalks::StepRow(int row, bool visits) {
@@ -103,7 +48,7 @@ void TCrossRowWalks::StepRow(int row, bool visits) {
     // Groups with columns in this row, and one either side: a group whose
     // lines have just left the picture still has walks to end.
     const int low = std::max(FloorDiv64(-offset) - 1, 0);
-    const int high = std::min(FloorDiv64(Width - 1 - offset) + 1, Groups - 1);
+    const int high = std::min(FloorDiv64(Planes.Width - 1 - offset) + 1, Groups - 1);
     for (int group = low; group <= high; ++group) {
         const int first = 64 * group + offset;
         const std::uint64_t here = Window(row, first);
@@ -137,46 +82,15 @@ void TCrossRowWalks::StepRow(int row, bool visits) {
         const std::uint64_t ahead = Window(row + 1, First(group, row + 1));
         if (const std::uint64_t starts = idle & ~behind & ahead; starts != 0) {
             const std::uint64_t further =
-                row + 2 < Height ? Window(row + 2, First(group, row + 2)) : 0;
+                row + 2 < Planes.Height ? Window(row + 2, First(group, row + 2)) : 0;
             if (const std::uint64_t lone = starts & ~further; lone != 0)
                 SettleLoneEntries(group, row, lone);
             if (const std::uint64_t longer = starts & further; longer != 0)
                 StartWalks(group, row, longer);
         }
         for (std::uint64_t lanes = idle & behind; lanes != 0; lanes &= lanes - 1)
-            Visitor.SuppressAt(row, first + std::countr_zero(lanes), Index);
+            Suppressor.SuppressAt(row, first + std::countr_zero(lanes), Index);
     }
-}
-
-std::uint64_t TCrossRowWalks::Positive(int row, int first, std::uint64_t lanes) const noexcept {
-    if (row >= PositiveMargin && row <= Height - 1 - PositiveMargin) {
-        const std::uint64_t known =
-            lanes & BitRange(PositiveMargin - first, Width - 1 - PositiveMargin - first);
-        if (known == lanes)
-            return lanes;
-    }
-    float edge[64];
-    return EdgeRows::PositiveMagnitudes(Magnitudes(row, first, edge), lanes);
-}
-
-// Visits whose walk ahead gathers one entry: the held maximum starts at 0,
-// so the entry stays exactly when its magnitude is above 0. Its own visit, if
-// it stays and is visited, then gathers the start alone, which stays on the
-// same terms; nothing else on the line is touched.
-void TCrossRowWalks::SettleLoneEntries(int group, int row, std::uint64_t lanes) noexcept {
-    const int next = row + 1;
-    const int nextFirst = First(group, next);
-    const std::uint64_t kept = Positive(next, nextFirst, lanes);
-    if (lanes & ~kept)
-        ClearWindow(next, nextFirst, lanes & ~kept);
-    const std::uint64_t visitedNext = next <= Height - 2 ? kept & VisitedLanes(nextFirst) : 0;
-    if (visitedNext == 0)
-        return;
-    const int first = First(group, row);
-    if (const std::uint64_t dropped = visitedNext & ~Positive(row, first, visitedNext);
-        dropped != 0)
-        ClearWindow(row, first, dropped);
-    Settled[static_cast<std::size_t>(group)] |= visitedNext;
 }
 
 void TCrossRowWalks::StartWalks(int group, int row, std::uint64_t lanes) {
@@ -188,16 +102,23 @@ void TCrossRowWalks::StartWalks(int group, int row, std::uint64_t lanes) {
     walking |= lanes;
     for (; lanes != 0; lanes &= lanes - 1) {
         const auto line = base + static_cast<std::size_t>(std::countr_zero(lanes));
-        Held[line] = 0;
-        Survivor[line] = -1;
+        Held[line] = TSelection{}.Held;
+        Survivor[line] = TSelection{}.Survivor;
         Start[line] = row;
     }
+}
+
+void TCrossRowWalks::Offer(int group, int row, int first, std::uint64_t lanes) noexcept {
+    float edge[64];
+    Rows::OfferMagnitudes(Magnitudes(row, first, edge), lanes,
+                          Held.data() + 64 * static_cast<std::size_t>(group),
+                          Survivor.data() + 64 * static_cast<std::size_t>(group), row);
 }
 
 // Lanes whose walk has just gathered its last allowed entry.
 std::uint64_t TCrossRowWalks::LanesAtLimit(int group, int row, std::uint64_t lanes) noexcept {
     auto& earliest = EarliestStart[static_cast<std::size_t>(group)];
-    if (row - earliest < TRunSuppressor::RunBufferSize)
+    if (row - earliest < RunBufferSize)
         return 0;
     const auto base = 64 * static_cast<std::size_t>(group);
     std::uint64_t full = 0;
@@ -206,7 +127,7 @@ std::uint64_t TCrossRowWalks::LanesAtLimit(int group, int row, std::uint64_t lan
          walking &= walking - 1) {
         const int c = std::countr_zero(walking);
         const int start = Start[base + static_cast<std::size_t>(c)];
-        if (row - start >= TRunSuppressor::RunBufferSize && ((lanes >> c) & 1) != 0)
+        if (row - start >= RunBufferSize && ((lanes >> c) & 1) != 0)
             full |= std::uint64_t{1} << c;
         else
             next = std::min(next, start);
@@ -224,19 +145,95 @@ void TCrossRowWalks::EndWalks(int group, std::uint64_t lanes, bool atLimit) {
         if (survivor < 0)
             continue;
         const int col = First(group, survivor) + c;
-        Visitor.SetPixel(Index, survivor, col);
+        Suppressor.SetPixel(Index, survivor, col);
         if (!Visited(survivor, col))
             continue;
         if (atLimit) {
             // The rest of the line ahead was not gathered: the survivor's
             // visit may gather it.
-            Visitor.SuppressAt(survivor, col, Index);
+            Suppressor.SuppressAt(survivor, col, Index);
         } else if (survivor == start + 1) {
             const int startCol = First(group, start) + c;
-            if (!(Magnitude[start][startCol] > 0.0f))
-                Visitor.ClearPixel(Index, start, startCol);
+            if (!(Planes.MagnitudePlane[start][startCol] > 0.0f))
+                Suppressor.ClearPixel(Index, start, startCol);
         }
     }
 }
 
-} // namespace EdgeSuppression
+// Visits whose walk ahead gathers one entry, which stays exactly when its
+// magnitude is above 0; so does the start, which is all its visit gathers
+// (ThinRuns.h). Nothing else on the line is touched.
+void TCrossRowWalks::SettleLoneEntries(int group, int row, std::uint64_t lanes) noexcept {
+    const int next = row + 1;
+    const int nextFirst = First(group, next);
+    const std::uint64_t kept = Positive(next, nextFirst, lanes);
+    if (lanes & ~kept)
+        ClearWindow(next, nextFirst, lanes & ~kept);
+    const std::uint64_t visitedNext =
+        next <= Planes.Height - 2 ? kept & VisitedLanes(nextFirst) : 0;
+    if (visitedNext == 0)
+        return;
+    const int first = First(group, row);
+    if (const std::uint64_t dropped = visitedNext & ~Positive(row, first, visitedNext);
+        dropped != 0)
+        ClearWindow(row, first, dropped);
+    Settled[static_cast<std::size_t>(group)] |= visitedNext;
+}
+
+std::uint64_t TCrossRowWalks::Positive(int row, int first, std::uint64_t lanes) const noexcept {
+    const TPositiveArea& positive = Planes.Positive;
+    if (positive.HoldsRow(row)) {
+        const std::uint64_t known = lanes & BitRange(positive.Left - first, positive.Right - first);
+        if (known == lanes)
+            return lanes;
+    }
+    float edge[64];
+    return Rows::PositiveMagnitudes(Magnitudes(row, first, edge), lanes);
+}
+
+std::uint64_t TCrossRowWalks::Window(int row, int first) const noexcept {
+    const std::uint64_t* bits = Planes.Edges.Row(Index, row);
+    const int q = FloorDiv64(first);
+    const int shift = first & 63;
+    const auto word = [&](int i) {
+        return i >= 0 && i < Planes.Edges.WordsPerRow ? bits[i] : std::uint64_t{0};
+    };
+    if (shift == 0)
+        return word(q);
+    return (word(q) >> shift) | (word(q + 1) << (64 - shift));
+}
+
+void TCrossRowWalks::ClearWindow(int row, int first, std::uint64_t lanes) noexcept {
+    std::uint64_t* bits = Planes.Edges.Row(Index, row);
+    const int q = FloorDiv64(first);
+    const int shift = first & 63;
+    // Lanes hold set bits only where the row has columns.
+    if (const std::uint64_t low = lanes << shift; low != 0)
+        bits[q] &= ~low;
+    if (shift != 0) {
+        if (const std::uint64_t high = lanes >> (64 - shift); high != 0)
+            bits[q + 1] &= ~high;
+    }
+    if (Planes.EdgePlane != nullptr) {
+        for (; lanes != 0; lanes &= lanes - 1)
+            Planes.EdgePlane[row][first + std::countr_zero(lanes)] = 0;
+    }
+}
+
+// Lanes at columns 1 to Width - 2.
+std::uint64_t TCrossRowWalks::VisitedLanes(int first) const noexcept {
+    return BitRange(1 - first, Planes.Width - 2 - first);
+}
+
+const float* TCrossRowWalks::Magnitudes(int row, int first, float (&edge)[64]) const noexcept {
+    const int width = Planes.Width;
+    const float* magnitudes = Planes.MagnitudePlane[row];
+    if (first >= 0 && first + 64 <= width)
+        return magnitudes + first;
+    // Lanes outside the row are never active; their cells only need to exist.
+    for (int c = 0; c < 64; ++c)
+        edge[c] = first + c >= 0 && first + c < width ? magnitudes[first + c] : 0.0f;
+    return edge;
+}
+
+} // namespace Edge

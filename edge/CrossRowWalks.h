@@ -1,36 +1,25 @@
-// The suppression scan for a code whose walks cross the rows (0, 45 or 135),
-// 64 walk lines at a time.
+// Thinning's visits for a code whose lines cross the rows (0, 45 or 135), 64
+// lines at a time (ThinRuns.h).
 #pragma once
 
-#include "EdgeBits.h"
 #include "RunSuppressor.h"
+#include "ThinRuns.h"
 
 #include <cstdint>
 #include <vector>
 
-namespace EdgeSuppression {
+namespace Edge {
 
-// A walk line is the set of pixels one suppression step apart: a column for
-// code 0, a diagonal for the others. Visits on one line read and clear only
-// that line, so lines are independent and only their own order, down the
-// rows, matters. Lanes follow 64 neighbouring lines down the picture together.
-//
-// Most visits start a stretch of the line's set pixels: nothing is set
-// behind, so only the walk ahead gathers, and it gathers the whole stretch
-// (up to the 320 entries of a run). Such a walk is taken one row at a time as
-// the scan comes down, in every lane at once: each row's magnitudes are
-// offered to the lanes' selections, and the gathered pixels are cleared at
-// once, the survivor set again when the walk ends. The one later visit that
-// can change anything is at the survivor, when it is the pixel right after
-// the start: its run is the start alone, which stays when its magnitude is
-// above 0. Any other visit, with something set behind it, is done on its own
-// (TRunSuppressor) once the walks of its line have ended. A walk that can
-// gather one entry only is settled as it starts, a row's worth at a time.
+// A visit that starts a stretch walks ahead only; its walk is taken one row at
+// a time as the scan comes down, in every lane at once. Each row's magnitudes
+// are offered to the lanes' selections and the gathered pixels cleared at
+// once; the survivor is set again when the walk ends. A walk that can gather
+// one entry only is settled as it starts, a row's worth at a time. Any other
+// visit, with something set behind it, is left to the TRunSuppressor once the
+// walks of its line have ended.
 class TCrossRowWalks {
 public:
-    TCrossRowWalks(const float* const* MagnitudePlane, std::int32_t* const* EdgePlane, int Height,
-                   int Width, const TEdgeBits& edges, TRunSuppressor& visitor, int index,
-                   int positiveMargin);
+    TCrossRowWalks(const TThinningPlanes& planes, TRunSuppressor& suppressor, int index);
 
     // Does the visits of a row, 1 to Height - 2, in the order the scan does.
     void VisitRow(int row);
@@ -38,39 +27,44 @@ public:
     void Finish();
 
 private:
+    // Steps every group of lanes with columns in the row: walks gather the
+    // row or end before it, and the row's own visits are made, unless visits
+    // is false.
+    void StepRow(int row, bool visits);
+
+    // A walk's life: it starts at a visit, offers each row's magnitude to its
+    // lane's selection, and ends before a clear pixel or at the run's limit,
+    // setting its survivor again.
+    void StartWalks(int group, int row, std::uint64_t lanes);
+    void Offer(int group, int row, int first, std::uint64_t lanes) noexcept;
+    std::uint64_t LanesAtLimit(int group, int row, std::uint64_t lanes) noexcept;
+    void EndWalks(int group, std::uint64_t lanes, bool atLimit);
+    void SettleLoneEntries(int group, int row, std::uint64_t lanes) noexcept;
+    // The lanes of lanes whose pixel in row has a magnitude above 0.
+    std::uint64_t Positive(int row, int first, std::uint64_t lanes) const noexcept;
+
     // Column of lane 0 of a group of lines in a row.
     int First(int group, int row) const noexcept { return 64 * group + Offset(row); }
     int Offset(int row) const noexcept {
         if (ColStep == 0)
             return 0;
-        return ColStep < 0 ? -row : row - (Height - 1);
+        return ColStep < 0 ? -row : row - (Planes.Height - 1);
     }
+    // The bits of a row from column first on, one a lane, and their clearing.
     std::uint64_t Window(int row, int first) const noexcept;
     void ClearWindow(int row, int first, std::uint64_t lanes) noexcept;
     std::uint64_t VisitedLanes(int first) const noexcept;
     bool Visited(int row, int col) const noexcept {
-        return row >= 1 && row <= Height - 2 && col >= 1 && col <= Width - 2;
+        return row >= 1 && row <= Planes.Height - 2 && col >= 1 && col <= Planes.Width - 2;
     }
     // The 64 magnitudes of a row from column first on, copied into edge
     // where some of those columns lie outside the row.
     const float* Magnitudes(int row, int first, float (&edge)[64]) const noexcept;
-    void Offer(int group, int row, int first, std::uint64_t lanes) noexcept;
-    void StepRow(int row, bool visits);
-    std::uint64_t Positive(int row, int first, std::uint64_t lanes) const noexcept;
-    void SettleLoneEntries(int group, int row, std::uint64_t lanes) noexcept;
-    void StartWalks(int group, int row, std::uint64_t lanes);
-    std::uint64_t LanesAtLimit(int group, int row, std::uint64_t lanes) noexcept;
-    void EndWalks(int group, std::uint64_t lanes, bool atLimit);
 
-    const float* const* Magnitude;
-    std::int32_t* const* Edge;
-    int Height;
-    int Width;
-    const TEdgeBits& Edges;
-    TRunSuppressor& Visitor;
-    int Index;
-    int ColStep;
-    int PositiveMargin;
+    const TThinningPlanes Planes;
+    TRunSuppressor& Suppressor;
+    const int Index;
+    const int ColStep;
     int Groups;
     std::vector<std::uint64_t> Walking; // per group, lanes in a walk
     std::vector<std::uint64_t> Settled; // per group, lanes whose pixel in the next row was visited
@@ -80,4 +74,4 @@ private:
     std::vector<std::int32_t> Start;         // per line, the visited pixel's row
 };
 
-} // namespace EdgeSuppression
+} // namespace Edge

@@ -1,33 +1,24 @@
 // A bit for every pixel that holds 255 in EdgePlane, one bit plane per
-// direction code, kept in step with EdgePlane. The suppression scan and the
-// write-back then skip empty stretches a word at a time, and the walks of one
-// code read only that code's plane: a set bit in it says both "255" and "this
-// code".
+// direction code. Tracing sets them, thinning clears them and the write-back
+// turns them into EdgePlane and the picture. Empty stretches are passed over a
+// word at a time, and the walks of one code read only that code's plane: a set
+// bit in it says both "255" and "this code".
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-// The bits from to to of a word, both clipped to 0 to 63; none when from is
-// past to.
-inline std::uint64_t BitRange(int from, int to) noexcept {
-    from = from < 0 ? 0 : from;
-    to = to > 63 ? 63 : to;
-    if (from > to)
-        return 0;
-    const std::uint64_t upTo = to == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << to) - 1;
-    return upTo & (~std::uint64_t{0} << from);
-}
+namespace Edge {
 
 struct TEdgeBits {
     std::uint64_t* Words = nullptr;
     int Height = 0;
     int WordsPerRow = 0;
 
-    static int RowWords(int Width) noexcept { return (Width + 63) / 64; }
+    static int RowWords(int width) noexcept { return (width + 63) / 64; }
     // Words of all four planes.
-    static std::size_t TotalWords(int Height, int Width) noexcept {
-        return 4 * static_cast<std::size_t>(Height) * static_cast<std::size_t>(RowWords(Width));
+    static std::size_t TotalWords(int height, int width) noexcept {
+        return 4 * static_cast<std::size_t>(height) * static_cast<std::size_t>(RowWords(width));
     }
 
     std::uint64_t* Row(int codeIndex, int y) const noexcept {
@@ -55,3 +46,16 @@ struct TEdgeBits {
             out[w] = a[w] | b[w] | c[w] | d[w];
     }
 };
+
+// The bits from to to of a word, both clipped to 0 to 63; none when from is
+// past to.
+inline std::uint64_t BitRange(int from, int to) noexcept {
+    from = from < 0 ? 0 : from;
+    to = to > 63 ? 63 : to;
+    if (from > to)
+        return 0;
+    const std::uint64_t upTo = to == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << to) - 1;
+    return upTo & (~std::uint64_t{0} << from);
+}
+
+} // namespace Edge

@@ -1,8 +1,12 @@
 #include "EdgeWalker.h"
 
+#include "Definition.h"
+
 #include <array>
 
 namespace {
+
+using Edge::RunBufferSize;
 
 // Whether one axis may move from index i by step s. A step of 0 counts as a
 // forward step, so it too stops at the last index.
@@ -22,8 +26,6 @@ struct TRunEntry {
     int Col;
     float Magnitude;
 };
-
-constexpr int RunBufferSize = 320;
 
 struct TRun {
     std::array<TRunEntry, RunBufferSize> RunBuffer;
@@ -82,26 +84,11 @@ void TEdgeWalker::SuppressRun(int RowStep, int ColStep, int StartRow, int StartC
     GatherRun(run, -RowStep, -ColStep, StartRow, StartCol, Code, Height, Width, DirectionPlane,
               MagnitudePlane, EdgePlane);
 
-    // The held maximum is kept in whole numbers, so a later entry takes over
-    // whenever it exceeds the whole part of the one held.
-    int heldRow = 0;
-    int heldCol = 0;
-    int heldMagnitude = 0;
-    bool haveSurvivor = false;
+    Edge::TSelection selection;
+    for (int k = 0; k < run.Count; ++k)
+        selection.Offer(run.RunBuffer[k].Magnitude, k);
     for (int k = 0; k < run.Count; ++k) {
-        const TRunEntry& entry = run.RunBuffer[k];
-        if (entry.Magnitude > static_cast<float>(heldMagnitude)) {
-            heldRow = entry.Row;
-            heldCol = entry.Col;
-            heldMagnitude = static_cast<int>(entry.Magnitude);
-            haveSurvivor = true;
-        }
-    }
-
-    for (int k = 0; k < run.Count; ++k) {
-        const int row = run.RunBuffer[k].Row;
-        const int col = run.RunBuffer[k].Col;
-        if (!haveSurvivor || row != heldRow || col != heldCol)
-            EdgePlane[row][col] = 0;
+        if (k != selection.Survivor)
+            EdgePlane[run.RunBuffer[k].Row][run.RunBuffer[k].Col] = 0;
     }
 }

@@ -1,8 +1,8 @@
-// Gradient rows: Sobel sums, magnitude, direction code and trace flags.
+// Stage 3 of the pass: the gradients of a row, their magnitudes, direction
+// codes and trace flags.
+#include "Definition.h"
 #include "GradientCode.h"
-#include "GradientPolar.h"
-#include "RowKernels.h"
-#include "TraceFlags.h"
+#include "Rows.h"
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "GradientRows.cpp"
@@ -10,8 +10,7 @@
 #include <hwy/highway.h>
 
 HWY_BEFORE_NAMESPACE();
-namespace EdgeRows {
-namespace HWY_NAMESPACE {
+namespace Edge::Rows::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
 using D32 = hn::ScalableTag<std::int32_t>;
@@ -45,8 +44,7 @@ HWY_INLINE TPolar Polar(D32 d, V32 gx, V32 gy) {
 }
 
 HWY_INLINE V32 CodeOfIndex(D32 d, V32 index) {
-    // 0, 1, 2, 3 -> 0, 45, 90, 135
-    return hn::Mul(index, hn::Set(d, 45));
+    return hn::Mul(index, hn::Set(d, CodeSpacing));
 }
 
 void PolarImpl(const std::int32_t* HWY_RESTRICT gx, const std::int32_t* HWY_RESTRICT gy, int count,
@@ -78,6 +76,7 @@ void GradientImpl(const std::int32_t* const* rows, int width, float* HWY_RESTRIC
     const V32 lower = hn::Set(d, LowerThresholdSquare);
     const V32 upper = hn::Set(d, UpperThresholdSquare);
     int x = 1;
+    // GxMask and GyMask written out; the scalar loop takes them as they stand.
     for (; x + n <= width - 1; x += n) {
         const V32 aLeft = hn::LoadU(d, above + x - 1);
         const V32 aRight = hn::LoadU(d, above + x + 1);
@@ -103,10 +102,14 @@ void GradientImpl(const std::int32_t* const* rows, int width, float* HWY_RESTRIC
         }
     }
     for (; x < width - 1; ++x) {
-        const std::int32_t gx = above[x + 1] - above[x - 1] + 2 * (middle[x + 1] - middle[x - 1]) +
-                                below[x + 1] - below[x - 1];
-        const std::int32_t gy =
-            above[x - 1] + 2 * above[x] + above[x + 1] - below[x - 1] - 2 * below[x] - below[x + 1];
+        std::int32_t gx = 0;
+        std::int32_t gy = 0;
+        for (int m = -1; m <= 1; ++m) {
+            for (int o = -1; o <= 1; ++o) {
+                gx += GxMask[m + 1][o + 1] * rows[m + 1][x + o];
+                gy += GyMask[m + 1][o + 1] * rows[m + 1][x + o];
+            }
+        }
         const std::int32_t squareSum = gx * gx + gy * gy;
         const int index = GradientCodeIndex(gx, gy);
         magnitude[x] = GradientMagnitude(squareSum);
@@ -118,12 +121,11 @@ void GradientImpl(const std::int32_t* const* rows, int width, float* HWY_RESTRIC
     }
 }
 
-} // namespace HWY_NAMESPACE
-} // namespace EdgeRows
+} // namespace Edge::Rows::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
-namespace EdgeRows {
+namespace Edge::Rows {
 
 HWY_EXPORT(GradientImpl);
 HWY_EXPORT(PolarImpl);
@@ -138,5 +140,5 @@ void Polar(const std::int32_t* gx, const std::int32_t* gy, int count, float* mag
     HWY_DYNAMIC_DISPATCH(PolarImpl)(gx, gy, count, magnitude, code);
 }
 
-} // namespace EdgeRows
+} // namespace Edge::Rows
 #endif

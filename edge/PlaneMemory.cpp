@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace Edge {
 namespace {
 
 class TSystemPlaneMemory final : public TPlaneMemory {
@@ -20,3 +21,5 @@ TPlaneMemory& SystemPlaneMemory() noexcept {
     static TSystemPlaneMemory memory;
     return memory;
 }
+
+} // namespace Edge

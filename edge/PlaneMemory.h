@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+namespace Edge {
+
 class TPlaneMemory {
 public:
     virtual ~TPlaneMemory() = default;
@@ -14,3 +16,5 @@ public:
 
 // The system heap. Stateless, so one shared instance serves every pass.
 TPlaneMemory& SystemPlaneMemory() noexcept;
+
+} // namespace Edge

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <limits>
 
+namespace Edge {
 namespace {
 
 void* AllocateArray(TPlaneMemory& memory, int count, std::size_t elementSize) {
@@ -19,13 +20,13 @@ void* AllocateArray(TPlaneMemory& memory, int count, std::size_t elementSize) {
 
 } // namespace
 
-TPlanes::TPlanes(int Height, int Width, TPlaneMemory& memory)
-    : Height(Height), Width(Width), Memory(memory) {
+TPlanes::TPlanes(int height, int width, TPlaneMemory& memory)
+    : Height(height), Width(width), Memory(memory) {
     try {
-        Allocate(Gray);
-        Allocate(Edge);
-        Allocate(Direction);
-        Allocate(Magnitude);
+        Allocate(GrayAllocation);
+        Allocate(EdgeAllocation);
+        Allocate(DirectionAllocation);
+        Allocate(MagnitudeAllocation);
     } catch (...) {
         ReleaseAll();
         throw;
@@ -62,13 +63,15 @@ void TPlanes::ReleaseRowArray(TPlane<T>& plane) noexcept {
 void TPlanes::ReleaseAll() noexcept {
     // Row by row across the planes first, then the row arrays.
     for (int y = 0; y < Height; ++y) {
-        ReleaseRow(Gray, y);
-        ReleaseRow(Edge, y);
-        ReleaseRow(Direction, y);
-        ReleaseRow(Magnitude, y);
+        ReleaseRow(GrayAllocation, y);
+        ReleaseRow(EdgeAllocation, y);
+        ReleaseRow(DirectionAllocation, y);
+        ReleaseRow(MagnitudeAllocation, y);
     }
-    ReleaseRowArray(Gray);
-    ReleaseRowArray(Edge);
-    ReleaseRowArray(Direction);
-    ReleaseRowArray(Magnitude);
+    ReleaseRowArray(GrayAllocation);
+    ReleaseRowArray(EdgeAllocation);
+    ReleaseRowArray(DirectionAllocation);
+    ReleaseRowArray(MagnitudeAllocation);
 }
+
+} // namespace Edge

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstddef>
 
-namespace EdgeSuppression {
+namespace Edge {
 
 void TRunSuppressor::SuppressAt(int row, int col, int index) noexcept {
     if (SuppressedShortRun(row, col, index))
@@ -22,11 +22,88 @@ void TRunSuppressor::SuppressAt(int row, int col, int index) noexcept {
     ClearWalk(row, col, index, -step.Row, -step.Col, second, survivor - first);
 }
 
+bool TRunSuppressor::SuppressedShortRun(int row, int col, int index) noexcept {
+    const TStep step = SuppressionSteps[index];
+    const bool ahead = Planes.Edges.Test(index, row + step.Row, col + step.Col);
+    const bool behind = Planes.Edges.Test(index, row - step.Row, col - step.Col);
+    if (ahead == behind)
+        return !ahead;
+    const int sign = ahead ? 1 : -1;
+    const int nextRow = row + sign * step.Row;
+    const int nextCol = col + sign * step.Col;
+    const int beyondRow = nextRow + sign * step.Row;
+    const int beyondCol = nextCol + sign * step.Col;
+    if (beyondRow >= 0 && beyondRow < Planes.Height && beyondCol >= 0 && beyondCol < Planes.Width &&
+        Planes.Edges.Test(index, beyondRow, beyondCol))
+        return false;
+    // The lone entry stays exactly when its magnitude is above 0.
+    if (!(Planes.MagnitudePlane[nextRow][nextCol] > 0.0f))
+        ClearPixel(index, nextRow, nextCol);
+    return true;
+}
+
+int TRunSuppressor::Gather(int row, int col, int index, int rowStep, int colStep, int start,
+                           TSelection& selection) const noexcept {
+    const int steps = std::min({StepsAllowed(row, rowStep, Planes.Height),
+                                StepsAllowed(col, colStep, Planes.Width), RunBufferSize - start});
+    const std::ptrdiff_t wordStep = static_cast<std::ptrdiff_t>(rowStep) * Planes.Edges.WordsPerRow;
+    const std::uint64_t* bits = Planes.Edges.Row(index, row);
+    for (int k = 0; k < steps; ++k) {
+        row += rowStep;
+        col += colStep;
+        bits += wordStep;
+        if (((bits[col >> 6] >> (col & 63)) & 1) == 0)
+            return k;
+        selection.Offer(Planes.MagnitudePlane[row][col], start + k);
+    }
+    return steps;
+}
+
+int TRunSuppressor::StepsAllowed(int i, int s, int size) noexcept {
+    if (s < 0)
+        return i;
+    if (s > 0)
+        return size - 1 - i;
+    return i < size - 1 ? RunBufferSize : 0;
+}
+
+void TRunSuppressor::ClearWalk(int row, int col, int index, int rowStep, int colStep, int length,
+                               int keep) noexcept {
+    for (int k = 0; k < length; ++k) {
+        row += rowStep;
+        col += colStep;
+        if (k != keep)
+            ClearPixel(index, row, col);
+    }
+}
+
+void TRunSuppressor::SuppressAlongRow(int row, int col) noexcept {
+    std::uint64_t* bits = Planes.Edges.Row(2, row);
+    const float* magnitude = Planes.MagnitudePlane[row];
+    const int right = std::min(OnesFrom(bits, col + 1, Planes.Width - 1 - col), RunBufferSize);
+    const int left = OnesBefore(bits, col, std::min(col, RunBufferSize - right));
+    TSelection selection;
+    for (int k = 0; k < right; ++k)
+        selection.Offer(magnitude[col + 1 + k], k);
+    for (int k = 0; k < left; ++k)
+        selection.Offer(magnitude[col - 1 - k], right + k);
+    const int survivor = selection.Survivor;
+    ClearRange(bits, row, col + 1, col + right + 1);
+    ClearRange(bits, row, col - left, col);
+    if (survivor >= 0)
+        SetPixel(2, row, survivor < right ? col + 1 + survivor : col - 1 - (survivor - right));
+}
+
+// The visit at a stretch's left end gathers it whole (ThinRuns.h); of the
+// visits on it after that only the survivor's is made, and only when it is
+// the pixel after the start. Other visits, with a pixel set to their left,
+// are done one by one.
 void TRunSuppressor::VisitRowAlong(int row) noexcept {
-    std::uint64_t* bits = Edges.Row(2, row);
-    const float* magnitude = Magnitude[row];
-    const int lastVisited = Width - 2;
-    const bool pairsKnown = row >= PositiveMargin && row <= Height - 1 - PositiveMargin;
+    const int width = Planes.Width;
+    std::uint64_t* bits = Planes.Edges.Row(2, row);
+    const float* magnitude = Planes.MagnitudePlane[row];
+    const int lastVisited = width - 2;
+    const bool pairsKnown = Planes.Positive.HoldsRow(row);
     // The visits worth making in one word are worked out once and kept while
     // only bits before the next column looked at change: a stretch's first
     // visit changes bits up to its last entry, and the next column lies past
@@ -54,15 +131,13 @@ void TRunSuppressor::VisitRowAlong(int row) noexcept {
             col = nextVisit(col + 1);
             continue;
         }
-        const int limit = std::min(Width - 1 - col, RunBufferSize);
+        const int limit = std::min(width - 1 - col, RunBufferSize);
         const int length = OnesFrom(bits, col + 1, limit);
         if (length == 0) {
             col = nextVisit(col + 1);
             continue;
         }
         if (length == 1) {
-            // The lone entry stays when its magnitude is above 0, and
-            // its own visit then gathers the start alone.
             const int entry = col + 1;
             if (!(magnitude[entry] > 0.0f))
                 ClearPixel(2, row, entry);
@@ -71,30 +146,25 @@ void TRunSuppressor::VisitRowAlong(int row) noexcept {
             col = nextVisit(col + 2);
             continue;
         }
-        int held = 0;
-        int survivor = -1;
-        for (int k = 0; k < length; ++k) {
-            const float offered = magnitude[col + 1 + k];
-            const bool beats = offered > static_cast<float>(held);
-            held = beats ? static_cast<int>(offered) : held;
-            survivor = beats ? k : survivor;
-        }
+        TSelection selection;
+        for (int k = 0; k < length; ++k)
+            selection.Offer(magnitude[col + 1 + k], k);
+        const int survivor = selection.Survivor;
         ClearRange(bits, row, col + 1, col + 1 + length);
         const int next = col + 1 + length;
         // The stretch goes on past what the run could hold.
         const bool cut =
-            length == RunBufferSize && next < Width && ((bits[next >> 6] >> (next & 63)) & 1) != 0;
+            length == RunBufferSize && next < width && ((bits[next >> 6] >> (next & 63)) & 1) != 0;
         if (survivor >= 0) {
             const int kept = col + 1 + survivor;
-            // Once a stretch: through the row's bits at hand rather than
-            // SetPixel, which finds the row again (a tenth of the time on
-            // dense stripes).
+            // Through the row's bits at hand rather than SetPixel, which
+            // finds the row again (a tenth of the time on dense stripes).
             bits[kept >> 6] |= std::uint64_t{1} << (kept & 63);
-            if (Edge != nullptr)
-                Edge[row][kept] = 255;
+            if (Planes.EdgePlane != nullptr)
+                Planes.EdgePlane[row][kept] = 255;
             if (cut && kept <= lastVisited) {
-                // The rest of the stretch was not gathered: the
-                // survivor's visit may gather it.
+                // The rest of the stretch was not gathered: the survivor's
+                // visit may gather it.
                 SuppressAt(row, kept, 2);
                 maskWord = -1;
             } else if (survivor == 0 && kept <= lastVisited && !(magnitude[col] > 0.0f)) {
@@ -105,23 +175,11 @@ void TRunSuppressor::VisitRowAlong(int row) noexcept {
     }
 }
 
-void TRunSuppressor::SetPixel(int index, int row, int col) noexcept {
-    Edges.Set(index, row, col);
-    if (Edge != nullptr)
-        Edge[row][col] = 255;
-}
-
-void TRunSuppressor::ClearPixel(int index, int row, int col) noexcept {
-    Edges.Clear(index, row, col);
-    if (Edge != nullptr)
-        Edge[row][col] = 0;
-}
-
 std::uint64_t TRunSuppressor::VisitsInWord(const std::uint64_t* bits, int q,
                                            bool pairsKnown) const noexcept {
     const std::uint64_t here = bits[q];
     const std::uint64_t before = q > 0 ? bits[q - 1] : 0;
-    const std::uint64_t after = q + 1 < Edges.WordsPerRow ? bits[q + 1] : 0;
+    const std::uint64_t after = q + 1 < Planes.Edges.WordsPerRow ? bits[q + 1] : 0;
     const std::uint64_t left = (here << 1) | (before >> 63);
     const std::uint64_t right = (here >> 1) | (after << 63);
     std::uint64_t visits = here & (left | right);
@@ -131,85 +189,23 @@ std::uint64_t TRunSuppressor::VisitsInWord(const std::uint64_t* bits, int q,
         const std::uint64_t first = here & ~left & right & ~farRight;
         const std::uint64_t second = here & left & ~farLeft & ~right;
         const int column = 64 * q;
-        visits &= ~(
-            (first & BitRange(PositiveMargin - column, Width - 2 - PositiveMargin - column)) |
-            (second & BitRange(PositiveMargin + 1 - column, Width - 1 - PositiveMargin - column)));
+        const TPositiveArea& positive = Planes.Positive;
+        visits &= ~((first & BitRange(positive.Left - column, positive.Right - 1 - column)) |
+                    (second & BitRange(positive.Left + 1 - column, positive.Right - column)));
     }
     return visits;
 }
 
-bool TRunSuppressor::SuppressedShortRun(int row, int col, int index) noexcept {
-    const TStep step = SuppressionSteps[index];
-    const bool ahead = Edges.Test(index, row + step.Row, col + step.Col);
-    const bool behind = Edges.Test(index, row - step.Row, col - step.Col);
-    if (ahead == behind)
-        return !ahead;
-    const int sign = ahead ? 1 : -1;
-    const int nextRow = row + sign * step.Row;
-    const int nextCol = col + sign * step.Col;
-    const int beyondRow = nextRow + sign * step.Row;
-    const int beyondCol = nextCol + sign * step.Col;
-    if (beyondRow >= 0 && beyondRow < Height && beyondCol >= 0 && beyondCol < Width &&
-        Edges.Test(index, beyondRow, beyondCol))
-        return false;
-    // The held magnitude starts at 0, so the lone entry survives exactly
-    // when its magnitude is above 0.
-    if (!(Magnitude[nextRow][nextCol] > 0.0f))
-        ClearPixel(index, nextRow, nextCol);
-    return true;
+void TRunSuppressor::SetPixel(int index, int row, int col) noexcept {
+    Planes.Edges.Set(index, row, col);
+    if (Planes.EdgePlane != nullptr)
+        Planes.EdgePlane[row][col] = 255;
 }
 
-int TRunSuppressor::StepsAllowed(int i, int s, int size) noexcept {
-    if (s < 0)
-        return i;
-    if (s > 0)
-        return size - 1 - i;
-    return i < size - 1 ? RunBufferSize : 0;
-}
-
-int TRunSuppressor::Gather(int row, int col, int index, int rowStep, int colStep, int start,
-                           TSelection& selection) const noexcept {
-    const int steps = std::min({StepsAllowed(row, rowStep, Height),
-                                StepsAllowed(col, colStep, Width), RunBufferSize - start});
-    const std::ptrdiff_t wordStep = static_cast<std::ptrdiff_t>(rowStep) * Edges.WordsPerRow;
-    const std::uint64_t* bits = Edges.Row(index, row);
-    for (int k = 0; k < steps; ++k) {
-        row += rowStep;
-        col += colStep;
-        bits += wordStep;
-        if (((bits[col >> 6] >> (col & 63)) & 1) == 0)
-            return k;
-        selection.Offer(Magnitude[row][col], start + k);
-    }
-    return steps;
-}
-
-void TRunSuppressor::ClearWalk(int row, int col, int index, int rowStep, int colStep, int length,
-                               int keep) noexcept {
-    for (int k = 0; k < length; ++k) {
-        row += rowStep;
-        col += colStep;
-        if (k != keep)
-            ClearPixel(index, row, col);
-    }
-}
-
-void TRunSuppressor::SuppressAlongRow(int row, int col) noexcept {
-    std::uint64_t* bits = Edges.Row(2, row);
-    const float* magnitude = Magnitude[row];
-    const int right = std::min(OnesFrom(bits, col + 1, Width - 1 - col), RunBufferSize);
-    const int left = OnesBefore(bits, col, std::min(col, RunBufferSize - right));
-    TSelection selection;
-    for (int k = 0; k < right; ++k)
-        selection.Offer(magnitude[col + 1 + k], k);
-    for (int k = 0; k < left; ++k)
-        selection.Offer(magnitude[col - 1 - k], right + k);
-    const int survivor = selection.Survivor;
-    ClearRange(bits, row, col + 1, col + right + 1);
-    ClearRange(bits, row, col - left, col);
-    if (survivor >= 0) {
-        SetPixel(2, row, survivor < right ? col + 1 + survivor : col - 1 - (survivor - right));
-    }
+void TRunSuppressor::ClearPixel(int index, int row, int col) noexcept {
+    Planes.Edges.Clear(index, row, col);
+    if (Planes.EdgePlane != nullptr)
+        Planes.EdgePlane[row][col] = 0;
 }
 
 int TRunSuppressor::OnesFrom(const std::uint64_t* bits, int x, int limit) noexcept {
@@ -249,8 +245,8 @@ void TRunSuppressor::ClearRange(std::uint64_t* bits, int row, int begin, int end
         bits[x >> 6] &= ~mask;
         x += span;
     }
-    if (Edge != nullptr)
-        std::fill(Edge[row] + begin, Edge[row] + std::max(begin, end), 0);
+    if (Planes.EdgePlane != nullptr)
+        std::fill(Planes.EdgePlane[row] + begin, Planes.EdgePlane[row] + std::max(begin, end), 0);
 }
 
-} // namespace EdgeSuppression
+} // namespace Edge

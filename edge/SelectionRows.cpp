@@ -1,5 +1,6 @@
-// The selection of the suppression walks, 64 walks at a time.
-#include "RowKernels.h"
+// Stage 5 of the pass: the selections of 64 walks of thinning at a time.
+#include "Definition.h"
+#include "Rows.h"
 
 #include <bit>
 #include <cstring>
@@ -10,13 +11,12 @@
 #include <hwy/highway.h>
 
 HWY_BEFORE_NAMESPACE();
-namespace EdgeRows {
-namespace HWY_NAMESPACE {
+namespace Edge::Rows::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// The held maximum is a whole number: a magnitude beats it when it is
-// greater than the held value as a float, and is then held cut to a whole
-// number, as the scalar selection does.
+// The vector loop is TSelection::Offer, lane by lane: a magnitude beats the
+// held maximum when it is greater than it as a float, and is then held cut to
+// a whole number.
 std::uint64_t OfferMagnitudesImpl(const float* HWY_RESTRICT magnitudes, std::uint64_t active,
                                   std::int32_t* HWY_RESTRICT held,
                                   std::int32_t* HWY_RESTRICT survivor, std::int32_t where) {
@@ -27,11 +27,11 @@ std::uint64_t OfferMagnitudesImpl(const float* HWY_RESTRICT magnitudes, std::uin
     if (n % 8 != 0 || 64 % n != 0) {
         for (std::uint64_t lanes = active; lanes != 0; lanes &= lanes - 1) {
             const int c = std::countr_zero(lanes);
-            if (magnitudes[c] > static_cast<float>(held[c])) {
-                held[c] = static_cast<std::int32_t>(magnitudes[c]);
-                survivor[c] = where;
+            TSelection selection{held[c], survivor[c]};
+            if (selection.Offer(magnitudes[c], where))
                 taken |= std::uint64_t{1} << c;
-            }
+            held[c] = selection.Held;
+            survivor[c] = selection.Survivor;
         }
         return taken;
     }
@@ -81,12 +81,11 @@ std::uint64_t PositiveMagnitudesImpl(const float* HWY_RESTRICT magnitudes, std::
     return positive & lanes;
 }
 
-} // namespace HWY_NAMESPACE
-} // namespace EdgeRows
+} // namespace Edge::Rows::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
-namespace EdgeRows {
+namespace Edge::Rows {
 
 HWY_EXPORT(OfferMagnitudesImpl);
 HWY_EXPORT(PositiveMagnitudesImpl);
@@ -100,5 +99,5 @@ std::uint64_t PositiveMagnitudes(const float* magnitudes, std::uint64_t lanes) {
     return HWY_DYNAMIC_DISPATCH(PositiveMagnitudesImpl)(magnitudes, lanes);
 }
 
-} // namespace EdgeRows
+} // namespace Edge::Rows
 #endif

@@ -1,7 +1,7 @@
-// Smoothing rows: the 5 x 5 mask of the pass and the division by 159.
-#include "RowKernels.h"
-#include "SmoothDivision.h"
-#include "SmoothLuminance.h"
+// Stage 2 of the pass: a row smoothed with the 5 x 5 mask.
+#include "Definition.h"
+#include "Rows.h"
+#include "SmoothQuotient.h"
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "SmoothRows.cpp"
@@ -9,16 +9,17 @@
 #include <hwy/highway.h>
 
 HWY_BEFORE_NAMESPACE();
-namespace EdgeRows {
-namespace HWY_NAMESPACE {
+namespace Edge::Rows::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
+
+// The mask is the same in rows -2 and +2 and in rows -1 and +1, so those rows
+// are added first.
+static_assert(GaussianMask[0] == GaussianMask[4] && GaussianMask[1] == GaussianMask[3]);
 
 void SmoothImpl(const std::int32_t* const* rows, int width, std::int32_t* HWY_RESTRICT out) {
     const hn::ScalableTag<std::int32_t> d;
     using V = hn::Vec<decltype(d)>;
     const int n = static_cast<int>(hn::Lanes(d));
-    // The mask is the same in rows -2 and +2 and in rows -1 and +1, so those
-    // rows are added first.
     const std::int32_t* HWY_RESTRICT r0 = rows[0];
     const std::int32_t* HWY_RESTRICT r1 = rows[1];
     const std::int32_t* HWY_RESTRICT r2 = rows[2];
@@ -49,12 +50,11 @@ void SmoothImpl(const std::int32_t* const* rows, int width, std::int32_t* HWY_RE
     }
 }
 
-} // namespace HWY_NAMESPACE
-} // namespace EdgeRows
+} // namespace Edge::Rows::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
-namespace EdgeRows {
+namespace Edge::Rows {
 
 HWY_EXPORT(SmoothImpl);
 
@@ -62,5 +62,5 @@ void Smooth(const std::int32_t* const* rows, int width, std::int32_t* out) {
     HWY_DYNAMIC_DISPATCH(SmoothImpl)(rows, width, out);
 }
 
-} // namespace EdgeRows
+} // namespace Edge::Rows
 #endif

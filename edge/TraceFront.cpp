@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace Edge {
+
 TTraceFront::TTraceFront(int words, std::uint64_t* storage) noexcept : Words(words) {
     const std::size_t row = static_cast<std::size_t>(words);
     for (int k = 0; k < 4; ++k) {
@@ -18,7 +20,8 @@ TTraceFront::TTraceFront(int words, std::uint64_t* storage) noexcept : Words(wor
     }
 }
 
-void TTraceFront::Advance(std::uint64_t* const* marks) noexcept {
+void TTraceFront::TraceRow(const std::uint8_t* flags, std::uint64_t* const* marks) noexcept {
+    Rows::SplitFlags(flags, Words, Flags);
     const std::uint64_t* const* q = Flags.Qualifies;
     const std::uint64_t* const* s = Flags.Strong;
     unsigned long long carry = 0;
@@ -54,3 +57,5 @@ void TTraceFront::Advance(std::uint64_t* const* marks) noexcept {
     for (int k = 1; k < 4; ++k)
         std::swap(Above[k], Current[k]);
 }
+
+} // namespace Edge

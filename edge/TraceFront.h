@@ -1,4 +1,5 @@
-// Hysteresis tracing as one pass over the rows, top to bottom.
+// Stage 4 of the pass: hysteresis tracing as one pass over the rows, top to
+// bottom.
 //
 // A trace of code c from a strong pixel marks the unbroken stretch of pixels
 // qualifying for c that follows it along c's step, which never points up. So
@@ -11,10 +12,12 @@
 // the strong-pixel scan, in time linear in the pixels.
 #pragma once
 
-#include "RowKernels.h"
+#include "Rows.h"
 
 #include <cstddef>
 #include <cstdint>
+
+namespace Edge {
 
 class TTraceFront {
 public:
@@ -27,19 +30,18 @@ public:
     // StorageWords(words) words and outlives the front.
     TTraceFront(int words, std::uint64_t* storage) noexcept;
 
-    // Where the next row's flags go before Advance.
-    const EdgeRows::TFlagBits& FlagBits() const noexcept { return Flags; }
-
-    // Works out the marks of the row whose flags were just stored, writes them
-    // to marks[k] (words words each) for the code of index k, and moves down
-    // one row.
-    void Advance(std::uint64_t* const* marks) noexcept;
+    // Works out the marks of the next row from its trace flags (Rows.h,
+    // words * 64 bytes), writes them to marks[k] (words words each) for the
+    // code of index k, and moves down one row.
+    void TraceRow(const std::uint8_t* flags, std::uint64_t* const* marks) noexcept;
 
 private:
     int Words;
-    EdgeRows::TFlagBits Flags;
+    Rows::TFlagBits Flags;
     // Pixels of the row above from which a trace of code 45, 90 or 135 goes
     // on, and the same for the current row while it is worked out.
     std::uint64_t* Above[4];
     std::uint64_t* Current[4];
 };
+
+} // namespace Edge

@@ -1,7 +1,7 @@
 #include "EdgeFile.h"
 
 #include "AtomicFile.h"
-#include "DetectionPass.h"
+#include "DetectEdges.h"
 #include "Graphics.h"
 #include "SysUtils.h"
 

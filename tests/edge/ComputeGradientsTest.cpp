@@ -1,6 +1,7 @@
-#include "ComputeGradients.h"
-
+// Stage 3, gradients, in both forms.
+#include "CodeByAngle.h"
 #include "PlaneGrid.h"
+#include "StageForms.h"
 
 #include <cmath>
 #include <cstdint>
@@ -26,9 +27,9 @@ struct TGradientPlanes {
             for (int col = 0; col < Edge.Width; ++col)
                 Edge(row, col) = value(row, col);
     }
-    void Compute() {
-        ComputeGradients(Edge.Plane(), Magnitude.Plane(), Direction.Plane(), Edge.Height,
-                         Edge.Width);
+    void Compute(const TStageForm& form) {
+        form.ComputeGradients(Edge.Plane(), Magnitude.Plane(), Direction.Plane(), Edge.Height,
+                              Edge.Width);
     }
 
     TGrid<std::int32_t> Edge;
@@ -46,13 +47,13 @@ struct TStepCase {
     int K;
 };
 
-class VerticalStep : public testing::TestWithParam<TStepCase> {};
+class VerticalStep : public EachCaseAndForm<TStepCase> {};
 
 TEST_P(VerticalStep, GivesCode90BesideTheStepAndFlatElsewhere) {
-    const TStepCase c = GetParam();
+    const TStepCase& c = Case();
     TGradientPlanes planes(7, 9);
     planes.FillEdge([&](int, int col) { return col < c.K ? c.Before : c.After; });
-    planes.Compute();
+    planes.Compute(Form());
     for (int row = 1; row < 6; ++row) {
         for (int col = 1; col < 8; ++col) {
             const bool atStep = col == c.K - 1 || col == c.K;
@@ -63,17 +64,16 @@ TEST_P(VerticalStep, GivesCode90BesideTheStepAndFlatElsewhere) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, VerticalStep,
-                         testing::Values(TStepCase{0, 100, 4}, TStepCase{100, 0, 4},
-                                         TStepCase{3, 250, 2}, TStepCase{255, 0, 7}));
+const TStepCase VerticalSteps[] = {{0, 100, 4}, {100, 0, 4}, {3, 250, 2}, {255, 0, 7}};
+INSTANTIATE_FOR_EACH_CASE_AND_FORM(Steps, VerticalStep, VerticalSteps);
 
-class HorizontalStep : public testing::TestWithParam<TStepCase> {};
+class HorizontalStep : public EachCaseAndForm<TStepCase> {};
 
 TEST_P(HorizontalStep, GivesCode0BesideTheStepAndFlatElsewhere) {
-    const TStepCase c = GetParam();
+    const TStepCase& c = Case();
     TGradientPlanes planes(9, 7);
     planes.FillEdge([&](int row, int) { return row < c.K ? c.Before : c.After; });
-    planes.Compute();
+    planes.Compute(Form());
     for (int row = 1; row < 8; ++row) {
         for (int col = 1; col < 6; ++col) {
             const bool atStep = row == c.K - 1 || row == c.K;
@@ -84,9 +84,8 @@ TEST_P(HorizontalStep, GivesCode0BesideTheStepAndFlatElsewhere) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, HorizontalStep,
-                         testing::Values(TStepCase{0, 100, 4}, TStepCase{100, 0, 4},
-                                         TStepCase{250, 3, 2}, TStepCase{0, 255, 7}));
+const TStepCase HorizontalSteps[] = {{0, 100, 4}, {100, 0, 4}, {250, 3, 2}, {0, 255, 7}};
+INSTANTIATE_FOR_EACH_CASE_AND_FORM(Steps, HorizontalStep, HorizontalSteps);
 
 struct TDiagonalCase {
     const char* Name;
@@ -96,15 +95,15 @@ struct TDiagonalCase {
     friend void PrintTo(const TDiagonalCase& c, std::ostream* os) { *os << c.Name; }
 };
 
-class DiagonalStep : public testing::TestWithParam<TDiagonalCase> {};
+class DiagonalStep : public EachCaseAndForm<TDiagonalCase> {};
 
 TEST_P(DiagonalStep, GivesItsDiagonalCodeOnTwoBandsEachSide) {
-    const TDiagonalCase& c = GetParam();
+    const TDiagonalCase& c = Case();
     constexpr int size = 9;
     for (const bool swapped : {false, true}) {
         TGradientPlanes planes(size, size);
         planes.FillEdge([&](int row, int col) { return c.Bright(row, col) != swapped ? 100 : 0; });
-        planes.Compute();
+        planes.Compute(Form());
         for (int row = 1; row < size - 1; ++row) {
             for (int col = 1; col < size - 1; ++col) {
                 const int d = c.Distance(row, col);
@@ -119,14 +118,12 @@ TEST_P(DiagonalStep, GivesItsDiagonalCodeOnTwoBandsEachSide) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Diagonals, DiagonalStep,
-    testing::Values(TDiagonalCase{"UpperRightBright", [](int row, int col) { return col >= row; },
-                                  [](int row, int col) { return row - col; }, 45},
-                    TDiagonalCase{"UpperLeftBright",
-                                  [](int row, int col) { return row + col <= 8; },
-                                  [](int row, int col) { return row + col - 8; }, 135}),
-    [](const testing::TestParamInfo<TDiagonalCase>& info) { return info.param.Name; });
+const TDiagonalCase DiagonalSteps[] = {
+    {"UpperRightBright", [](int row, int col) { return col >= row; },
+     [](int row, int col) { return row - col; }, 45},
+    {"UpperLeftBright", [](int row, int col) { return row + col <= 8; },
+     [](int row, int col) { return row + col - 8; }, 135}};
+INSTANTIATE_FOR_EACH_CASE_AND_FORM(Diagonals, DiagonalStep, DiagonalSteps);
 
 struct TNeighbourhoodCase {
     const char* Name;
@@ -136,37 +133,35 @@ struct TNeighbourhoodCase {
     friend void PrintTo(const TNeighbourhoodCase& c, std::ostream* os) { *os << c.Name; }
 };
 
-class Neighbourhood : public testing::TestWithParam<TNeighbourhoodCase> {};
+class Neighbourhood : public EachCaseAndForm<TNeighbourhoodCase> {};
 
 TEST_P(Neighbourhood, GivesItsMagnitudeAndCode) {
-    const TNeighbourhoodCase& c = GetParam();
+    const TNeighbourhoodCase& c = Case();
     TGradientPlanes planes(3, 3);
     planes.FillEdge([&](int row, int col) { return c.Cells[row][col]; });
-    planes.Compute();
+    planes.Compute(Form());
     EXPECT_NEAR(planes.Magnitude(1, 1), c.Magnitude, 1e-4);
     EXPECT_EQ(planes.Direction(1, 1), c.Code);
 }
 
 // The centre never counts; it is set to show that. The first two lie just past
 // 157.5 degrees because the angle divides by 3.14159 rather than pi.
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Neighbourhood,
-    testing::Values(
-        TNeighbourhoodCase{
-            "Plus338Minus816", {{0, 0, 0}, {173, 99, 250}, {66, 250, 250}}, 883.2327f, 0},
-        TNeighbourhoodCase{
-            "Minus338Minus816", {{0, 0, 0}, {250, 99, 173}, {250, 250, 66}}, 883.2327f, 0},
-        TNeighbourhoodCase{"RightBrighterOnly", {{0, 0, 10}, {0, 200, 10}, {0, 0, 10}}, 40.0f, 90},
-        TNeighbourhoodCase{"LowerBrighterOnly", {{0, 0, 0}, {0, 200, 0}, {5, 5, 5}}, 20.0f, 0},
-        TNeighbourhoodCase{"Flat", {{77, 77, 77}, {77, 3, 77}, {77, 77, 77}}, 0.0f, 0}),
-    [](const testing::TestParamInfo<TNeighbourhoodCase>& info) { return info.param.Name; });
+const TNeighbourhoodCase Neighbourhoods[] = {
+    {"Plus338Minus816", {{0, 0, 0}, {173, 99, 250}, {66, 250, 250}}, 883.2327f, 0},
+    {"Minus338Minus816", {{0, 0, 0}, {250, 99, 173}, {250, 250, 66}}, 883.2327f, 0},
+    {"RightBrighterOnly", {{0, 0, 10}, {0, 200, 10}, {0, 0, 10}}, 40.0f, 90},
+    {"LowerBrighterOnly", {{0, 0, 0}, {0, 200, 0}, {5, 5, 5}}, 20.0f, 0},
+    {"Flat", {{77, 77, 77}, {77, 3, 77}, {77, 77, 77}}, 0.0f, 0}};
+INSTANTIATE_FOR_EACH_CASE_AND_FORM(Cases, Neighbourhood, Neighbourhoods);
 
-TEST(ComputeGradients, WhiteTenByTenAfterSmoothing) {
+class ComputeGradients : public EachForm {};
+
+TEST_P(ComputeGradients, WhiteTenByTenAfterSmoothing) {
     TGradientPlanes planes(10, 10);
     planes.FillEdge([](int row, int col) {
         return (row >= 2 && row <= 7 && col >= 2 && col <= 7) ? 250 : 255;
     });
-    planes.Compute();
+    planes.Compute(Form());
 
     // Magnitudes by their gradients, as (Gx, Gy) symbols: A = 7.0711, B = 15.8114,
     // C = 20, D = 21.2132, 0 = flat.
@@ -197,18 +192,13 @@ TEST(ComputeGradients, WhiteTenByTenAfterSmoothing) {
     EXPECT_NEAR(D, 21.2132f, 1e-4);
 }
 
-struct TSize {
-    int Height;
-    int Width;
-};
-
-class GradientReach : public testing::TestWithParam<TSize> {};
+class GradientReach : public EachCaseAndForm<TSize> {};
 
 TEST_P(GradientReach, WritesOnlyInsideTheOutermostRing) {
-    const TSize size = GetParam();
+    const TSize& size = Case();
     TGradientPlanes planes(size.Height, size.Width);
     planes.FillEdge([](int row, int col) { return (row * 37 + col * 91) % 256; });
-    planes.Compute();
+    planes.Compute(Form());
     for (int row = 0; row < size.Height; ++row) {
         for (int col = 0; col < size.Width; ++col) {
             const bool inside =
@@ -221,36 +211,11 @@ TEST_P(GradientReach, WritesOnlyInsideTheOutermostRing) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, GradientReach,
-                         testing::Values(TSize{0, 0}, TSize{1, 1}, TSize{2, 9}, TSize{9, 2},
-                                         TSize{3, 9}, TSize{9, 3}, TSize{3, 3}, TSize{6, 7}));
+const TSize ReachSizes[] = {{0, 0}, {1, 1}, {2, 9}, {9, 2}, {3, 9}, {9, 3}, {3, 3}, {6, 7}};
+INSTANTIATE_FOR_EACH_CASE_AND_FORM(Sizes, GradientReach, ReachSizes);
 
-// The angle and its classes written out here once more, independently of the
-// stage, and checked over many pictures.
-std::int32_t ExpectedCode(int Gx, int Gy) {
-    if (Gx == 0 && Gy == 0)
-        return 0;
-    const double degrees =
-        std::atan2(static_cast<double>(Gx), static_cast<double>(Gy)) * (1 / 3.14159) * 180;
-    const auto a = static_cast<float>(degrees);
-    struct TRange {
-        float Low;
-        float High;
-        std::int32_t Code;
-    };
-    const TRange ranges[] = {
-        {-22.5f, 22.5f, 0},    {157.5f, 1000.0f, 0},   {-1000.0f, -157.5f, 0},
-        {22.5f, 67.5f, 45},    {-157.5f, -112.5f, 45}, {67.5f, 112.5f, 90},
-        {-112.5f, -67.5f, 90}, {112.5f, 157.5f, 135},  {-67.5f, -22.5f, 135},
-    };
-    for (const TRange& range : ranges)
-        if (a > range.Low && a < range.High)
-            return range.Code;
-    ADD_FAILURE() << "angle on a boundary for " << Gx << "," << Gy;
-    return -1;
-}
-
-TEST(ComputeGradients, AgreesWithTheFormulaOnRandomPictures) {
+// Every magnitude and code against the formula, over many pictures.
+TEST_P(ComputeGradients, AgreesWithTheFormulaOnRandomPictures) {
     std::mt19937 random(2024);
     constexpr int size = 40;
     for (int picture = 0; picture < 60; ++picture) {
@@ -261,7 +226,7 @@ TEST(ComputeGradients, AgreesWithTheFormulaOnRandomPictures) {
         planes.FillEdge([&](int, int) {
             return static_cast<std::int32_t>(extremes ? (random() % 2) * 255 : random() % 256);
         });
-        planes.Compute();
+        planes.Compute(Form());
         for (int row = 1; row < size - 1; ++row) {
             for (int col = 1; col < size - 1; ++col) {
                 const auto e = [&](int m, int n) { return planes.Edge(row + m, col + n); };
@@ -270,11 +235,13 @@ TEST(ComputeGradients, AgreesWithTheFormulaOnRandomPictures) {
                 const int Gy =
                     e(-1, -1) + 2 * e(-1, 0) + e(-1, 1) - e(1, -1) - 2 * e(1, 0) - e(1, 1);
                 ASSERT_EQ(planes.Magnitude(row, col), MagnitudeOf(Gx, Gy));
-                ASSERT_EQ(planes.Direction(row, col), ExpectedCode(Gx, Gy))
+                ASSERT_EQ(planes.Direction(row, col), CodeByAngle(Gx, Gy))
                     << "Gx " << Gx << " Gy " << Gy;
             }
         }
     }
 }
+
+INSTANTIATE_FOR_EACH_FORM(ComputeGradients);
 
 } // namespace

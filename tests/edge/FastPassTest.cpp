@@ -2,12 +2,12 @@
 // plain stages run one after the other: all four planes and the picture must
 // agree bit for bit.
 #include "ComparisonPictures.h"
-#include "DetectionPass.h"
+#include "DetectEdges.h"
 #include "EveryTarget.h"
-#include "PassSweep.h"
 #include "PlaneGrid.h"
 #include "PlaneMemory.h"
-#include "ReferenceStages.h"
+#include "Reference.h"
+#include "RunPass.h"
 #include "TestPictures.h"
 
 #include <bit>
@@ -47,6 +47,11 @@ struct TPassPlaneGrids {
         return outcome;
     }
 
+    Edge::TPassPlanes PassPlanes() {
+        return {Gray.Plane(),      Edge.Plane(), Direction.Plane(),
+                Magnitude.Plane(), Gray.Height,  Gray.Width};
+    }
+
     TGrid<std::int32_t> Gray;
     TGrid<std::int32_t> Edge;
     TGrid<std::int32_t> Direction;
@@ -56,18 +61,14 @@ struct TPassPlaneGrids {
 TPassOutcome RunFast(const TBitmap& source) {
     TBitmap work = source;
     TPassPlaneGrids grids(work.Height(), work.Width(), 0x5A5A5A5A);
-    RunPassStages(work,
-                  {grids.Gray.Plane(), grids.Edge.Plane(), grids.Direction.Plane(),
-                   grids.Magnitude.Plane(), work.Height(), work.Width()},
-                  SystemPlaneMemory());
+    Edge::RunPass(work, grids.PassPlanes(), Edge::SystemPlaneMemory());
     return grids.Outcome(work);
 }
 
 TPassOutcome RunPlain(const TBitmap& source) {
     TBitmap work = source;
     TPassPlaneGrids grids(work.Height(), work.Width(), -7);
-    Reference::RunPassStages(work, grids.Gray.Plane(), grids.Edge.Plane(), grids.Direction.Plane(),
-                             grids.Magnitude.Plane());
+    Edge::Reference::RunPass(work, grids.PassPlanes());
     return grids.Outcome(work);
 }
 
@@ -140,14 +141,15 @@ INSTANTIATE_FOR_EVERY_TARGET(FastPass);
 TEST(DetectEdges, GivesWhatThePlainPassGives) {
     for (const std::string& kind : ComparisonPictureKinds()) {
         const TBitmap picture = MakeComparisonPicture(kind, 83, 61, 11);
-        EXPECT_EQ(PixelBytes(DetectEdges(picture)), PixelBytes(Reference::DetectEdges(picture)))
+        EXPECT_EQ(PixelBytes(DetectEdges(picture)),
+                  PixelBytes(Edge::Reference::DetectEdges(picture)))
             << kind;
     }
 }
 
 TEST(DetectEdges, LendsAMovedPicturesPixelsToTheResult) {
     TBitmap picture = MakeComparisonPicture("photo", 40, 30, 1);
-    const auto expected = PixelBytes(Reference::DetectEdges(picture));
+    const auto expected = PixelBytes(Edge::Reference::DetectEdges(picture));
     const std::uint8_t* pixels = std::as_const(picture).ScanLine(0);
     const TBitmap result = DetectEdges(std::move(picture));
     EXPECT_EQ(std::as_const(result).ScanLine(0), pixels);

@@ -1,17 +1,14 @@
 // Each stage function, in the fast form the pass uses, against the plain form
 // kept in edge/reference, on planes filled at random and on planes laid out to
 // make the walks go far.
-#include "ComputeGradients.h"
+#include "Definition.h"
+#include "EdgeBits.h"
 #include "EveryTarget.h"
-#include "Luminance.h"
 #include "PlaneGrid.h"
-#include "ReferenceStages.h"
-#include "RunSuppression.h"
-#include "SmoothLuminance.h"
-#include "SuppressRuns.h"
+#include "Reference.h"
+#include "Standalone.h"
 #include "TestPictures.h"
-#include "TraceEdges.h"
-#include "TraceFlags.h"
+#include "ThinRuns.h"
 
 #include <bit>
 #include <cstdint>
@@ -23,10 +20,7 @@
 
 namespace {
 
-struct TSize {
-    int Height;
-    int Width;
-};
+using namespace Edge;
 
 // Every size up to 9 x 9, then widths on both sides of the vector lengths.
 std::vector<TSize> ComparisonSizes() {
@@ -40,26 +34,9 @@ std::vector<TSize> ComparisonSizes() {
     return sizes;
 }
 
-std::string Describe(const TSize& size) {
-    return std::to_string(size.Height) + "x" + std::to_string(size.Width);
-}
-
-template <typename T>
-std::vector<std::vector<std::uint32_t>> Bits(const TGrid<T>& grid) {
-    std::vector<std::vector<std::uint32_t>> bits;
-    for (const auto& row : grid.AllCells()) {
-        bits.emplace_back();
-        for (const T value : row)
-            bits.back().push_back(std::bit_cast<std::uint32_t>(value));
-    }
-    return bits;
-}
-
-template <typename T>
-void FillFrom(TGrid<T>& grid, const std::vector<T>& choices, std::mt19937& random) {
-    for (int row = 0; row < grid.Height; ++row)
-        for (int col = 0; col < grid.Width; ++col)
-            grid(row, col) = choices[random() % choices.size()];
+// A size and the code a case lays its bands along.
+std::string DescribeBands(std::int32_t code, const TSize& size) {
+    return "code " + std::to_string(code) + " " + Describe(size);
 }
 
 class FastStage : public EveryTarget {};
@@ -74,7 +51,7 @@ TEST_P(FastStage, SmoothingMatchesThePlainLoop) {
                     random() % 4 == 0 ? 255 : static_cast<std::int32_t>(random() % 256);
         TGrid<std::int32_t> fast(size.Height, size.Width, -1);
         TGrid<std::int32_t> plain(size.Height, size.Width, -1);
-        SmoothLuminance(gray.Plane(), fast.Plane(), size.Height, size.Width);
+        Standalone::SmoothLuminance(gray.Plane(), fast.Plane(), size.Height, size.Width);
         Reference::SmoothLuminance(gray.Plane(), plain.Plane(), size.Height, size.Width);
         EXPECT_EQ(fast.AllCells(), plain.AllCells()) << Describe(size);
     }
@@ -93,11 +70,11 @@ TEST_P(FastStage, GradientsMatchThePlainLoop) {
             TGrid<float> plainMagnitude(size.Height, size.Width, -1.0f);
             TGrid<std::int32_t> fastDirection(size.Height, size.Width, -1);
             TGrid<std::int32_t> plainDirection(size.Height, size.Width, -1);
-            ComputeGradients(edge.Plane(), fastMagnitude.Plane(), fastDirection.Plane(),
-                             size.Height, size.Width);
+            Standalone::ComputeGradients(edge.Plane(), fastMagnitude.Plane(), fastDirection.Plane(),
+                                         size.Height, size.Width);
             Reference::ComputeGradients(edge.Plane(), plainMagnitude.Plane(),
                                         plainDirection.Plane(), size.Height, size.Width);
-            EXPECT_EQ(Bits(fastMagnitude), Bits(plainMagnitude)) << Describe(size);
+            EXPECT_EQ(BitPatterns(fastMagnitude), BitPatterns(plainMagnitude)) << Describe(size);
             EXPECT_EQ(fastDirection.AllCells(), plainDirection.AllCells()) << Describe(size);
         }
     }
@@ -114,7 +91,7 @@ TEST_P(FastStage, LuminanceAndWriteBackMatchThePlainLoops) {
         TGrid<std::int32_t> fastEdge(size.Height, size.Width, -1);
         TGrid<std::int32_t> plainGray(size.Height, size.Width, -1);
         TGrid<std::int32_t> plainEdge(size.Height, size.Width, -1);
-        ComputeLuminance(picture, fastGray.Plane(), fastEdge.Plane());
+        Standalone::ComputeLuminance(picture, fastGray.Plane(), fastEdge.Plane());
         Reference::ComputeLuminance(picture, plainGray.Plane(), plainEdge.Plane());
         EXPECT_EQ(fastGray.AllCells(), plainGray.AllCells()) << Describe(size);
         EXPECT_EQ(fastEdge.AllCells(), plainEdge.AllCells()) << Describe(size);
@@ -124,7 +101,7 @@ TEST_P(FastStage, LuminanceAndWriteBackMatchThePlainLoops) {
         FillFrom(values, {0, 255, 256, -1, 1000, 77, -255}, random);
         TBitmap fast = picture;
         TBitmap plain = picture;
-        WriteBackEdges(values.Plane(), fast);
+        Standalone::WriteBackEdges(values.Plane(), fast);
         Reference::WriteBackEdges(values.Plane(), plain);
         EXPECT_EQ(PixelBytes(fast), PixelBytes(plain)) << Describe(size);
     }
@@ -147,11 +124,12 @@ void ExpectSameEdges(TWalkPlanes& planes, Fast fast, Plain plain, const std::str
 }
 
 void ExpectSameTraces(TWalkPlanes& planes, const std::string& what) {
-    ExpectSameEdges(planes, TraceStrongPixels, Reference::TraceStrongPixels, what);
+    ExpectSameEdges(planes, Standalone::TraceStrongPixels, Reference::TraceStrongPixels, what);
 }
 
 void ExpectSameSuppression(TWalkPlanes& planes, const std::string& what) {
-    ExpectSameEdges(planes, SuppressParallelEdges, Reference::SuppressParallelEdges, what);
+    ExpectSameEdges(planes, Standalone::SuppressParallelEdges, Reference::SuppressParallelEdges,
+                    what);
 }
 
 // Codes, some of them none of the four; magnitudes on and around both
@@ -187,7 +165,7 @@ TEST(FastTracing, MatchesTheStrongPixelScanAlongLongChains) {
                 planes.Direction(static_cast<int>(random() % size.Height),
                                  static_cast<int>(random() % size.Width)) = (code + 45) % 180;
             }
-            ExpectSameTraces(planes, "code " + std::to_string(code) + " " + Describe(size));
+            ExpectSameTraces(planes, DescribeBands(code, size));
         }
     }
 }
@@ -201,7 +179,7 @@ TEST(FastCleanUp, KeepsOnlyZeroAndTwoHundredFiftyFive) {
     for (int col = 0; col < 400; ++col)
         for (int row = 0; row < 3; ++row)
             plain(row, col) = fast(row, col);
-    CleanUpEdges(fast.Plane(), 3, 400);
+    Standalone::CleanUpEdges(fast.Plane(), 3, 400);
     Reference::CleanUpEdges(plain.Plane(), 3, 400);
     EXPECT_EQ(fast.AllCells(), plain.AllCells());
 }
@@ -236,7 +214,7 @@ TEST_P(FastSuppression, MatchesTheSuppressionScanAcrossBandsLongerThanTheRunBuff
             planes.Direction.Fill(code);
             planes.Edge.Fill(255);
             FillFrom(planes.Magnitude, {50.0f, 60.5f, 70.0f, 99.0f, 99.5f}, random);
-            ExpectSameSuppression(planes, "code " + std::to_string(code) + " " + Describe(size));
+            ExpectSameSuppression(planes, DescribeBands(code, size));
         }
     }
 }
@@ -268,8 +246,7 @@ TEST_P(FastSuppression, MatchesTheSuppressionScanAcrossDenseNarrowBands) {
                         planes.Edge(row, col) = inBand && random() % 16 != 0 ? 255 : 0;
                     }
                 }
-                ExpectSameSuppression(planes, "code " + std::to_string(code) + " " +
-                                                  Describe(size) + " period " +
+                ExpectSameSuppression(planes, DescribeBands(code, size) + " period " +
                                                   std::to_string(period));
             }
         }
@@ -279,8 +256,9 @@ TEST_P(FastSuppression, MatchesTheSuppressionScanAcrossDenseNarrowBands) {
 // Bands of one code across its walks, from one pixel wide to wider than the
 // 320 entries of a run, starting inside the picture as well as on its
 // outermost rows and columns, with a few holes in the narrower ones and
-// magnitudes of 0, whole and with fractions: the walks start at a band's first pixel, meet the
-// sides and the bottom of the picture, and stop at the run's limit.
+// magnitudes of 0, whole and with fractions: the walks start at a band's first
+// pixel, meet the sides and the bottom of the picture, and stop at the run's
+// limit.
 TEST_P(FastSuppression, MatchesTheSuppressionScanAcrossBandsOfEveryWidth) {
     std::mt19937 random(9);
     for (const std::int32_t code : {0, 45, 90, 135}) {
@@ -321,12 +299,11 @@ TEST_P(FastSuppression, MatchesTheSuppressionScanAcrossBandsOfEveryWidth) {
                     // Holes everywhere but in the widest bands, which must
                     // reach past the run's limit.
                     const int width = band[static_cast<std::size_t>(across)];
-                    const bool hole = width < 320 && random() % 50 == 0;
+                    const bool hole = width < RunBufferSize && random() % 50 == 0;
                     planes.Edge(row, col) = width > 0 && !hole ? 255 : 0;
                 }
             }
-            ExpectSameSuppression(planes, "code " + std::to_string(code) + " " + Describe(size) +
-                                              (rising ? " rising" : ""));
+            ExpectSameSuppression(planes, DescribeBands(code, size) + (rising ? " rising" : ""));
         }
     }
 }
@@ -346,6 +323,8 @@ TEST_P(FastSuppression, TrustsTheCallersMarginAndNothingBeyondIt) {
                          random);
                 FillFrom(planes.Magnitude, {0.0f, 0.5f, 30.0f, 80.5f, 100.0f}, random);
                 const int period = 3 + round;
+                // Shifted at random, so that pairs also straddle the margin.
+                const int offset = static_cast<int>(random() % period);
                 for (int row = 0; row < size.Height; ++row) {
                     for (int col = 0; col < size.Width; ++col) {
                         const bool inside = row >= Margin && row < size.Height - Margin &&
@@ -353,7 +332,8 @@ TEST_P(FastSuppression, TrustsTheCallersMarginAndNothingBeyondIt) {
                         if (inside && !(planes.Magnitude(row, col) > 0.0f))
                             planes.Magnitude(row, col) = 45.0f;
                         const int across = code == 90 ? col : row;
-                        planes.Edge(row, col) = across % period < 2 && random() % 12 != 0 ? 255 : 0;
+                        planes.Edge(row, col) =
+                            (across + offset) % period < 2 && random() % 12 != 0 ? 255 : 0;
                     }
                 }
                 TGrid<std::int32_t> plain(size.Height, size.Width);
@@ -366,10 +346,14 @@ TEST_P(FastSuppression, TrustsTheCallersMarginAndNothingBeyondIt) {
                     for (int col = 0; col < size.Width; ++col)
                         if (planes.Edge(row, col) == 255)
                             edges.Set(CodeIndex(planes.Direction(row, col)), row, col);
-                SuppressMarkedRuns(planes.Magnitude.Plane(), planes.Edge.Plane(), size.Height,
-                                   size.Width, edges, Margin);
+                ThinRuns({.MagnitudePlane = planes.Magnitude.Plane(),
+                          .EdgePlane = planes.Edge.Plane(),
+                          .Height = size.Height,
+                          .Width = size.Width,
+                          .Edges = edges,
+                          .Positive = TPositiveArea::Inside(Margin, size.Height, size.Width)});
                 EXPECT_EQ(planes.Edge.AllCells(), plain.AllCells())
-                    << "code " << code << " " << Describe(size) << " period " << period;
+                    << DescribeBands(code, size) << " period " << period;
             }
         }
     }

@@ -1,11 +1,13 @@
-// The direction code and magnitude without the arc tangent, and the division
-// by 159 without a division, checked for every value they can be given.
+// The direction code and magnitude without the arc tangent, the division by
+// the smoothing divisor without a division, and the index of a code, checked
+// for every value they can be given.
 #include "GradientCode.h"
 
+#include "CodeByAngle.h"
+#include "Definition.h"
 #include "EveryTarget.h"
-#include "GradientPolar.h"
-#include "SmoothDivision.h"
-#include "TraceFlags.h"
+#include "Rows.h"
+#include "SmoothQuotient.h"
 
 #include <bit>
 #include <cmath>
@@ -15,25 +17,9 @@
 
 namespace {
 
-constexpr int Largest = 1020; // 4 x 255, either sign
+using namespace Edge;
 
-// The code as the gradient stage defines it: the angle in degrees with the
-// divisor 3.14159, rounded to single precision, placed by strict comparisons.
-std::int32_t CodeByAngle(std::int32_t Gx, std::int32_t Gy) {
-    if (Gx == 0 && Gy == 0)
-        return 0;
-    const auto a = static_cast<float>(std::atan2(static_cast<double>(Gx), static_cast<double>(Gy)) *
-                                      (1 / 3.14159) * 180);
-    if ((a > -22.5f && a < 22.5f) || a > 157.5f || a < -157.5f)
-        return 0;
-    if ((a > 22.5f && a < 67.5f) || (a > -157.5f && a < -112.5f))
-        return 45;
-    if ((a > 67.5f && a < 112.5f) || (a > -112.5f && a < -67.5f))
-        return 90;
-    if ((a > 112.5f && a < 157.5f) || (a > -67.5f && a < -22.5f))
-        return 135;
-    return -1; // on a boundary: the formula gives no code
-}
+constexpr int Largest = 1020; // 4 x 255, either sign
 
 float MagnitudeByRoot(std::int32_t squareSum) {
     return static_cast<float>(std::sqrt(static_cast<double>(squareSum)));
@@ -104,7 +90,7 @@ TEST_P(GradientPolar, MatchesTheAngleAndTheRootForEveryPossibleGradient) {
     const auto count = static_cast<int>(all.Gx.size());
     std::vector<float> magnitudes(all.Gx.size());
     std::vector<std::int32_t> codes(all.Gx.size());
-    EdgeRows::Polar(all.Gx.data(), all.Gy.data(), count, magnitudes.data(), codes.data());
+    Rows::Polar(all.Gx.data(), all.Gy.data(), count, magnitudes.data(), codes.data());
     for (std::size_t k = 0; k < all.Gx.size(); ++k) {
         ASSERT_EQ(codes[k], all.Codes[k]) << all.Gx[k] << ", " << all.Gy[k];
         const std::int32_t squareSum = all.Gx[k] * all.Gx[k] + all.Gy[k] * all.Gy[k];
@@ -118,7 +104,21 @@ INSTANTIATE_FOR_EVERY_TARGET(GradientPolar);
 
 TEST(SmoothQuotient, MatchesTheDivisionForEveryPossibleSum) {
     for (std::int32_t sum = 0; sum <= LargestSmoothSum; ++sum)
-        ASSERT_EQ(SmoothQuotient(sum), sum / 159) << sum;
+        ASSERT_EQ(SmoothQuotient(sum), sum / GaussianDivisor) << sum;
+}
+
+// The reference pass and the fast one both pick their steps by it.
+TEST(CodeIndex, GivesTheIndexOfEachCodeAndMinusOneForEverythingElse) {
+    for (const std::int32_t code : {-1000000, -135, -45, -1, 1, 44, 46, 89, 134, 136, 180, 225,
+                                    1000000, INT32_MIN, INT32_MAX})
+        EXPECT_EQ(CodeIndex(code), -1) << code;
+    for (std::int32_t code = -720; code <= 720; ++code) {
+        const int index = CodeIndex(code);
+        if (index >= 0)
+            EXPECT_EQ(DirectionCodes[static_cast<std::size_t>(index)], code);
+        else
+            EXPECT_TRUE(code != 0 && code != 45 && code != 90 && code != 135) << code;
+    }
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 
 namespace {
 
+using Edge::TPlaneArena;
+
 TEST(PlaneArena, HandsOutDisjointBlocksAlignedToACacheLine) {
     TPlaneArena arena(10000);
     std::vector<std::pair<unsigned char*, std::size_t>> blocks;

@@ -4,11 +4,23 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <random>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
+
+struct TSize {
+    int Height;
+    int Width;
+};
+
+inline std::string Describe(const TSize& size) {
+    return std::to_string(size.Height) + "x" + std::to_string(size.Width);
+}
 
 template <typename T>
 class TGrid {
@@ -45,6 +57,26 @@ private:
     std::vector<std::vector<T>> Cells;
     std::vector<T*> Rows;
 };
+
+// Every cell set to one of choices, at random.
+template <typename T>
+void FillFrom(TGrid<T>& grid, const std::vector<T>& choices, std::mt19937& random) {
+    for (int row = 0; row < grid.Height; ++row)
+        for (int col = 0; col < grid.Width; ++col)
+            grid(row, col) = choices[random() % choices.size()];
+}
+
+// Every cell's bit pattern, row by row, so that floats compare bit for bit.
+template <typename T>
+std::vector<std::vector<std::uint32_t>> BitPatterns(const TGrid<T>& grid) {
+    std::vector<std::vector<std::uint32_t>> bits;
+    for (const auto& row : grid.AllCells()) {
+        bits.emplace_back();
+        for (const T value : row)
+            bits.back().push_back(std::bit_cast<std::uint32_t>(value));
+    }
+    return bits;
+}
 
 // The planes tracing and suppression read, and EdgePlane: every direction code
 // and EdgePlane cell as given, every magnitude 0.

@@ -9,6 +9,8 @@
 
 namespace {
 
+using Edge::TPlanes;
+
 constexpr std::size_t RowAddress = sizeof(void*);
 
 TEST(Planes, AllocatesEachPlaneRowArrayFirstInTheStatedOrder) {

@@ -12,7 +12,7 @@
 
 // Hands out heap blocks, numbered in the order asked for, and records the
 // order they come back in. Can be told to refuse one request.
-class TRecordingMemory final : public TPlaneMemory {
+class TRecordingMemory final : public Edge::TPlaneMemory {
 public:
     explicit TRecordingMemory(std::optional<int> refuse = std::nullopt) : Refuse(refuse) {}
     ~TRecordingMemory() override {

@@ -1,6 +1,6 @@
-#include "SmoothLuminance.h"
-
+// Stage 2, smoothing, in both forms.
 #include "PlaneGrid.h"
+#include "StageForms.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -16,8 +16,8 @@ void FillBoth(TPlane& gray, TPlane& edge, std::int32_t value) {
     edge.Fill(value);
 }
 
-void Smooth(TPlane& gray, TPlane& edge) {
-    SmoothLuminance(gray.Plane(), edge.Plane(), gray.Height, gray.Width);
+void Smooth(const TStageForm& form, TPlane& gray, TPlane& edge) {
+    form.SmoothLuminance(gray.Plane(), edge.Plane(), gray.Height, gray.Width);
 }
 
 bool IsSmoothed(const TPlane& plane, int row, int col) {
@@ -29,31 +29,32 @@ struct TFlatCase {
     std::int32_t Inner;
 };
 
-class FlatSmoothing : public testing::TestWithParam<TFlatCase> {};
+class FlatSmoothing : public EachCaseAndForm<TFlatCase> {};
 
 TEST_P(FlatSmoothing, InnerCellsDarkenAndTheTwoPixelBorderKeepsItsLuminance) {
-    const TFlatCase c = GetParam();
+    const TFlatCase& c = Case();
     TPlane gray(10, 10);
     TPlane edge(10, 10);
     FillBoth(gray, edge, c.Luminance);
-    Smooth(gray, edge);
+    Smooth(Form(), gray, edge);
     for (int row = 0; row < 10; ++row)
         for (int col = 0; col < 10; ++col)
             EXPECT_EQ(edge(row, col), IsSmoothed(edge, row, col) ? c.Inner : c.Luminance)
                 << "at " << row << "," << col;
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, FlatSmoothing,
-                         testing::Values(TFlatCase{0, 0}, TFlatCase{1, 0}, TFlatCase{53, 52},
-                                         TFlatCase{54, 52}, TFlatCase{159, 156},
-                                         TFlatCase{160, 156}, TFlatCase{255, 250}));
+const TFlatCase FlatCases[] = {{0, 0},     {1, 0},     {53, 52},  {54, 52},
+                               {159, 156}, {160, 156}, {255, 250}};
+INSTANTIATE_FOR_EACH_CASE_AND_FORM(Levels, FlatSmoothing, FlatCases);
 
-TEST(SmoothLuminance, SpreadsABrightPixelUnevenlyAlongItsRow) {
+class SmoothLuminance : public EachForm {};
+
+TEST_P(SmoothLuminance, SpreadsABrightPixelUnevenlyAlongItsRow) {
     TPlane gray(11, 11);
     TPlane edge(11, 11);
     gray(5, 5) = 255;
     edge(5, 5) = 255;
-    Smooth(gray, edge);
+    Smooth(Form(), gray, edge);
     const std::int32_t block[5][5] = {
         {3, 6, 8, 6, 3},    {6, 14, 19, 14, 6}, {3, 19, 24, 19, 8},
         {6, 14, 19, 14, 6}, {3, 6, 8, 6, 3},
@@ -67,7 +68,7 @@ TEST(SmoothLuminance, SpreadsABrightPixelUnevenlyAlongItsRow) {
     }
 }
 
-TEST(SmoothLuminance, WeighsEachSourcePixelByItsPlaceInTheMask) {
+TEST_P(SmoothLuminance, WeighsEachSourcePixelByItsPlaceInTheMask) {
     // One pixel at a time lit with a value whose product with any weight still
     // divides exactly by 159.
     const std::int32_t expectedWeights[5][5] = {
@@ -78,47 +79,24 @@ TEST(SmoothLuminance, WeighsEachSourcePixelByItsPlaceInTheMask) {
             TPlane gray(5, 5);
             TPlane edge(5, 5);
             gray(2 + m, 2 + n) = 159;
-            Smooth(gray, edge);
+            Smooth(Form(), gray, edge);
             EXPECT_EQ(edge(2, 2), expectedWeights[m + 2][n + 2]) << "offset " << m << "," << n;
         }
     }
 }
 
-struct TSize {
-    int Height;
-    int Width;
-};
-
-class TooSmallToSmooth : public testing::TestWithParam<TSize> {};
-
-TEST_P(TooSmallToSmooth, LeavesEdgePlaneEqualToGrayPlane) {
-    const TSize size = GetParam();
-    TPlane gray(size.Height, size.Width);
-    TPlane edge(size.Height, size.Width);
-    std::mt19937 random(7);
-    for (int row = 0; row < size.Height; ++row)
-        for (int col = 0; col < size.Width; ++col)
-            gray(row, col) = edge(row, col) = static_cast<std::int32_t>(random() % 256);
-    Smooth(gray, edge);
-    EXPECT_EQ(edge.AllCells(), gray.AllCells());
-}
-
-INSTANTIATE_TEST_SUITE_P(Sizes, TooSmallToSmooth,
-                         testing::Values(TSize{0, 0}, TSize{1, 1}, TSize{4, 9}, TSize{9, 4},
-                                         TSize{4, 4}, TSize{2, 30}, TSize{30, 3}));
-
-TEST(SmoothLuminance, FiveRowsSmoothOnlyTheMiddleRow) {
+TEST_P(SmoothLuminance, FiveRowsSmoothOnlyTheMiddleRow) {
     TPlane gray(5, 9);
     TPlane edge(5, 9);
     FillBoth(gray, edge, 100);
-    Smooth(gray, edge);
+    Smooth(Form(), gray, edge);
     for (int row = 0; row < 5; ++row)
         for (int col = 0; col < 9; ++col)
             EXPECT_EQ(edge(row, col), (row == 2 && col >= 2 && col <= 6) ? 98 : 100)
                 << "at " << row << "," << col;
 }
 
-TEST(SmoothLuminance, LeavesGrayPlaneAlone) {
+TEST_P(SmoothLuminance, LeavesGrayPlaneAlone) {
     TPlane gray(8, 8);
     TPlane edge(8, 8);
     std::mt19937 random(11);
@@ -126,8 +104,27 @@ TEST(SmoothLuminance, LeavesGrayPlaneAlone) {
         for (int col = 0; col < 8; ++col)
             gray(row, col) = edge(row, col) = static_cast<std::int32_t>(random() % 256);
     const auto before = gray.AllCells();
-    Smooth(gray, edge);
+    Smooth(Form(), gray, edge);
     EXPECT_EQ(gray.AllCells(), before);
 }
+
+INSTANTIATE_FOR_EACH_FORM(SmoothLuminance);
+
+class TooSmallToSmooth : public EachCaseAndForm<TSize> {};
+
+TEST_P(TooSmallToSmooth, LeavesEdgePlaneEqualToGrayPlane) {
+    const TSize& size = Case();
+    TPlane gray(size.Height, size.Width);
+    TPlane edge(size.Height, size.Width);
+    std::mt19937 random(7);
+    for (int row = 0; row < size.Height; ++row)
+        for (int col = 0; col < size.Width; ++col)
+            gray(row, col) = edge(row, col) = static_cast<std::int32_t>(random() % 256);
+    Smooth(Form(), gray, edge);
+    EXPECT_EQ(edge.AllCells(), gray.AllCells());
+}
+
+const TSize TooSmallSizes[] = {{0, 0}, {1, 1}, {4, 9}, {9, 4}, {4, 4}, {2, 30}, {30, 3}};
+INSTANTIATE_FOR_EACH_CASE_AND_FORM(Sizes, TooSmallToSmooth, TooSmallSizes);
 
 } // namespace

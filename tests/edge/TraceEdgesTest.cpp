@@ -1,7 +1,7 @@
-#include "TraceEdges.h"
-
+// Stage 4, tracing with clean-up, in both forms, and TraceEdge itself.
 #include "EdgeWalker.h"
 #include "PlaneGrid.h"
+#include "StageForms.h"
 
 #include <cmath>
 #include <cstdint>
@@ -34,10 +34,10 @@ struct TTracePlanes : TWalkPlanes {
             Direction(cell.Row, cell.Col) = cell.Code;
         }
     }
-    void TraceAndCleanUp() {
-        TraceStrongPixels(Direction.Plane(), Magnitude.Plane(), Edge.Plane(), Edge.Height,
-                          Edge.Width);
-        CleanUpEdges(Edge.Plane(), Edge.Height, Edge.Width);
+    void TraceAndCleanUp(const TStageForm& form) {
+        form.TraceStrongPixels(Direction.Plane(), Magnitude.Plane(), Edge.Plane(), Edge.Height,
+                               Edge.Width);
+        form.CleanUpEdges(Edge.Plane(), Edge.Height, Edge.Width);
     }
     bool OnlyZeroAnd255() const {
         for (const auto& row : Edge.AllCells())
@@ -55,13 +55,13 @@ struct TTraceCase {
     friend void PrintTo(const TTraceCase& c, std::ostream* os) { *os << c.Name; }
 };
 
-class Tracing : public testing::TestWithParam<TTraceCase> {};
+class Tracing : public EachCaseAndForm<TTraceCase> {};
 
 TEST_P(Tracing, MarksExactlyTheTracedPixels) {
-    const TTraceCase& c = GetParam();
+    const TTraceCase& c = Case();
     TTracePlanes planes(9, 9);
     planes.Set(c.Cells);
-    planes.TraceAndCleanUp();
+    planes.TraceAndCleanUp(Form());
     EXPECT_EQ(planes.Marked(), c.Marked);
     EXPECT_TRUE(planes.OnlyZeroAnd255());
 }
@@ -69,92 +69,83 @@ TEST_P(Tracing, MarksExactlyTheTracedPixels) {
 const float JustAbove60 = std::nextafter(60.0f, 100.0f);
 const float JustAbove30 = std::nextafter(30.0f, 100.0f);
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Tracing,
-    testing::Values(
-        TTraceCase{"IsolatedStrongPixel", {{4, 4, 80, 0}}, {}},
-        TTraceCase{"ThroughWeakPixels",
-                   {{4, 2, 80, 0}, {4, 3, 40, 0}, {4, 4, 31, 0}, {4, 5, 30, 0}, {4, 6, 50, 0}},
-                   {{4, 3}, {4, 4}}},
-        TTraceCase{"HorizontalLine",
-                   {{4, 2, 80, 0}, {4, 3, 80, 0}, {4, 4, 80, 0}, {4, 5, 80, 0}, {4, 6, 80, 0}},
-                   {{4, 3}, {4, 4}, {4, 5}, {4, 6}}},
-        TTraceCase{"VerticalLine",
-                   {{2, 4, 80, 90}, {3, 4, 80, 90}, {4, 4, 80, 90}, {5, 4, 80, 90}, {6, 4, 80, 90}},
-                   {{3, 4}, {4, 4}, {5, 4}, {6, 4}}},
-        TTraceCase{"Exactly60StartsNothing", {{4, 4, 60, 0}, {4, 5, 50, 0}}, {}},
-        TTraceCase{"JustAbove60Starts", {{4, 4, JustAbove60, 0}, {4, 5, 50, 0}}, {{4, 5}}},
-        TTraceCase{"Exactly30EndsUnmarked", {{4, 3, 80, 0}, {4, 4, 30, 0}, {4, 5, 50, 0}}, {}},
-        TTraceCase{"JustAbove30Continues", {{4, 3, 80, 0}, {4, 4, JustAbove30, 0}}, {{4, 4}}},
-        TTraceCase{"OtherCodeEndsTheTrace",
-                   {{4, 3, 80, 0}, {4, 4, 50, 0}, {4, 5, 50, 45}, {4, 6, 50, 0}},
-                   {{4, 4}}},
-        TTraceCase{"ReachesTheLastColumn", {{4, 7, 80, 0}, {4, 8, 50, 0}}, {{4, 8}}},
-        TTraceCase{"LastColumnTooWeak", {{4, 7, 80, 0}, {4, 8, 20, 0}}, {}},
-        TTraceCase{"UnknownCodeStartsNothing", {{4, 4, 80, 10}, {4, 5, 50, 10}}, {}},
-        TTraceCase{"Code45GoesDownRight",
-                   {{2, 2, 80, 45}, {3, 3, 40, 45}, {4, 4, 40, 45}, {1, 1, 40, 45}},
-                   {{3, 3}, {4, 4}}},
-        TTraceCase{"Code135GoesDownLeft",
-                   {{2, 6, 80, 135}, {3, 5, 40, 135}, {4, 4, 40, 135}, {1, 7, 40, 135}},
-                   {{3, 5}, {4, 4}}},
-        TTraceCase{"Code90ReachesTheBottomRow",
-                   {{6, 4, 80, 90}, {7, 4, 40, 90}, {8, 4, 40, 90}},
-                   {{7, 4}, {8, 4}}},
-        TTraceCase{"Code135ReachesTheFirstColumn",
-                   {{5, 2, 80, 135}, {6, 1, 40, 135}, {7, 0, 40, 135}, {8, 0, 40, 135}},
-                   {{6, 1}, {7, 0}}},
-        TTraceCase{"Code45ReachesTheCorner",
-                   {{6, 6, 80, 45}, {7, 7, 40, 45}, {8, 8, 40, 45}},
-                   {{7, 7}, {8, 8}}},
-        TTraceCase{"StartMarkedOnlyByAnotherTrace",
-                   {{4, 2, 80, 0}, {4, 3, 80, 0}, {4, 1, 20, 0}},
-                   {{4, 3}}}),
-    [](const testing::TestParamInfo<TTraceCase>& info) { return info.param.Name; });
+const TTraceCase TraceCases[] = {
+    {"IsolatedStrongPixel", {{4, 4, 80, 0}}, {}},
+    {"ThroughWeakPixels",
+     {{4, 2, 80, 0}, {4, 3, 40, 0}, {4, 4, 31, 0}, {4, 5, 30, 0}, {4, 6, 50, 0}},
+     {{4, 3}, {4, 4}}},
+    {"HorizontalLine",
+     {{4, 2, 80, 0}, {4, 3, 80, 0}, {4, 4, 80, 0}, {4, 5, 80, 0}, {4, 6, 80, 0}},
+     {{4, 3}, {4, 4}, {4, 5}, {4, 6}}},
+    {"VerticalLine",
+     {{2, 4, 80, 90}, {3, 4, 80, 90}, {4, 4, 80, 90}, {5, 4, 80, 90}, {6, 4, 80, 90}},
+     {{3, 4}, {4, 4}, {5, 4}, {6, 4}}},
+    {"Exactly60StartsNothing", {{4, 4, 60, 0}, {4, 5, 50, 0}}, {}},
+    {"JustAbove60Starts", {{4, 4, JustAbove60, 0}, {4, 5, 50, 0}}, {{4, 5}}},
+    {"Exactly30EndsUnmarked", {{4, 3, 80, 0}, {4, 4, 30, 0}, {4, 5, 50, 0}}, {}},
+    {"JustAbove30Continues", {{4, 3, 80, 0}, {4, 4, JustAbove30, 0}}, {{4, 4}}},
+    {"OtherCodeEndsTheTrace",
+     {{4, 3, 80, 0}, {4, 4, 50, 0}, {4, 5, 50, 45}, {4, 6, 50, 0}},
+     {{4, 4}}},
+    {"ReachesTheLastColumn", {{4, 7, 80, 0}, {4, 8, 50, 0}}, {{4, 8}}},
+    {"LastColumnTooWeak", {{4, 7, 80, 0}, {4, 8, 20, 0}}, {}},
+    {"UnknownCodeStartsNothing", {{4, 4, 80, 10}, {4, 5, 50, 10}}, {}},
+    {"Code45GoesDownRight",
+     {{2, 2, 80, 45}, {3, 3, 40, 45}, {4, 4, 40, 45}, {1, 1, 40, 45}},
+     {{3, 3}, {4, 4}}},
+    {"Code135GoesDownLeft",
+     {{2, 6, 80, 135}, {3, 5, 40, 135}, {4, 4, 40, 135}, {1, 7, 40, 135}},
+     {{3, 5}, {4, 4}}},
+    {"Code90ReachesTheBottomRow",
+     {{6, 4, 80, 90}, {7, 4, 40, 90}, {8, 4, 40, 90}},
+     {{7, 4}, {8, 4}}},
+    {"Code135ReachesTheFirstColumn",
+     {{5, 2, 80, 135}, {6, 1, 40, 135}, {7, 0, 40, 135}, {8, 0, 40, 135}},
+     {{6, 1}, {7, 0}}},
+    {"Code45ReachesTheCorner", {{6, 6, 80, 45}, {7, 7, 40, 45}, {8, 8, 40, 45}}, {{7, 7}, {8, 8}}},
+    {"StartMarkedOnlyByAnotherTrace", {{4, 2, 80, 0}, {4, 3, 80, 0}, {4, 1, 20, 0}}, {{4, 3}}}};
+INSTANTIATE_FOR_EACH_CASE_AND_FORM(Cases, Tracing, TraceCases);
 
 struct TCleanUpCase {
     std::int32_t Before;
     std::int32_t After;
 };
 
-class CleanUp : public testing::TestWithParam<TCleanUpCase> {};
+class CleanUp : public EachCaseAndForm<TCleanUpCase> {};
 
 TEST_P(CleanUp, KeepsOnly0And255EverywhereIncludingTheOutermostRing) {
-    const TCleanUpCase c = GetParam();
+    const TCleanUpCase& c = Case();
     for (const TPosition& position :
          std::vector<TPosition>{{0, 0}, {0, 5}, {8, 8}, {3, 0}, {4, 4}}) {
         TGrid<std::int32_t> edge(9, 9, 0);
         edge(position.first, position.second) = c.Before;
-        CleanUpEdges(edge.Plane(), 9, 9);
+        Form().CleanUpEdges(edge.Plane(), 9, 9);
         EXPECT_EQ(edge(position.first, position.second), c.After)
             << "at " << position.first << "," << position.second;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, CleanUp,
-                         testing::Values(TCleanUpCase{0, 0}, TCleanUpCase{255, 255},
-                                         TCleanUpCase{1, 0}, TCleanUpCase{128, 0},
-                                         TCleanUpCase{250, 0}, TCleanUpCase{254, 0},
-                                         TCleanUpCase{256, 0}, TCleanUpCase{-1, 0}));
+const TCleanUpCase CleanUpCases[] = {{0, 0},   {255, 255}, {1, 0},   {128, 0},
+                                     {250, 0}, {254, 0},   {256, 0}, {-1, 0}};
+INSTANTIATE_FOR_EACH_CASE_AND_FORM(Values, CleanUp, CleanUpCases);
 
-TEST(Tracing, KeepsUntracedWhitePixelsOfTheFrame) {
+class TracingAndCleanUp : public EachForm {};
+
+TEST_P(TracingAndCleanUp, KeepsUntracedWhitePixelsOfTheFrame) {
     TTracePlanes planes(9, 9);
     for (const auto& [row, col] : std::vector<TPosition>{{0, 0}, {1, 4}, {8, 2}, {5, 8}})
         planes.Edge(row, col) = 255;
     planes.Edge(0, 3) = 254;
-    planes.TraceAndCleanUp();
+    planes.TraceAndCleanUp(Form());
     EXPECT_EQ(planes.Marked(), (std::set<TPosition>{{0, 0}, {1, 4}, {8, 2}, {5, 8}}));
 }
 
-struct TSize {
-    int Height;
-    int Width;
-};
+INSTANTIATE_FOR_EACH_FORM(TracingAndCleanUp);
 
-class TooSmallToTrace : public testing::TestWithParam<TSize> {};
+class TooSmallToTrace : public EachCaseAndForm<TSize> {};
 
 TEST_P(TooSmallToTrace, OnlyCleansUp) {
-    const TSize size = GetParam();
+    const TSize& size = Case();
     TTracePlanes planes(size.Height, size.Width);
     // Strong everywhere, so any scanned pixel would trace its neighbour.
     planes.Magnitude.Fill(80.0f);
@@ -167,14 +158,13 @@ TEST_P(TooSmallToTrace, OnlyCleansUp) {
             }
         }
     }
-    planes.TraceAndCleanUp();
+    planes.TraceAndCleanUp(Form());
     EXPECT_EQ(planes.Marked(), white);
     EXPECT_TRUE(planes.OnlyZeroAnd255());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, TooSmallToTrace,
-                         testing::Values(TSize{0, 0}, TSize{1, 1}, TSize{2, 9}, TSize{9, 2},
-                                         TSize{2, 2}, TSize{1, 20}));
+const TSize TooSmallSizes[] = {{0, 0}, {1, 1}, {2, 9}, {9, 2}, {2, 2}, {1, 20}};
+INSTANTIATE_FOR_EACH_CASE_AND_FORM(Sizes, TooSmallToTrace, TooSmallSizes);
 
 struct TEdgeOfPlaneCase {
     const char* Name;

@@ -1,5 +1,5 @@
 // Loading pictures from the file list and running the pass with the button.
-#include "DetectionPass.h"
+#include "DetectEdges.h"
 #include "FormFixture.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "CannyEdgeTool.h"
 
-#include "DetectionPass.h"
+#include "DetectEdges.h"
 #include "Graphics.h"
 
 #include <array>

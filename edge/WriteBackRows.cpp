@@ -1,48 +1,29 @@
-// Rows of the 24-bit picture: luminance in, edge map out.
-#include "Luminance.h"
-#include "RowKernels.h"
+// The write-back at the end of the pass: the edge bits into EdgePlane and into
+// the 24-bit picture.
+#include "Rows.h"
 
 #undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE "PictureRows.cpp"
+#define HWY_TARGET_INCLUDE "WriteBackRows.cpp"
 #include <hwy/foreach_target.h> // IWYU pragma: keep
 #include <hwy/highway.h>
 
 HWY_BEFORE_NAMESPACE();
-namespace EdgeRows {
-namespace HWY_NAMESPACE {
+namespace Edge::Rows::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// Interleaved loads and stores of partial vectors may touch a few bytes past
-// the last pixel they use; the vector loops stop this many pixels early so
-// that they stay inside the row.
-constexpr int RowSlack = 6;
-
-void LuminanceImpl(const std::uint8_t* HWY_RESTRICT bgr, int width, std::int32_t* HWY_RESTRICT gray,
-                   std::int32_t* HWY_RESTRICT edge) {
+void ExpandBitsImpl(const std::uint64_t* HWY_RESTRICT bits, int width,
+                    std::int32_t* HWY_RESTRICT out) {
     const hn::ScalableTag<std::int32_t> d;
-    const hn::Rebind<std::uint8_t, decltype(d)> d8;
     const int n = static_cast<int>(hn::Lanes(d));
-    const auto blueWeight = hn::Set(d, 28);
-    const auto greenWeight = hn::Set(d, 151);
-    const auto redWeight = hn::Set(d, 77);
+    const auto white = hn::Set(d, 255);
     int x = 0;
-    for (; x + n + RowSlack <= width; x += n) {
-        hn::Vec<decltype(d8)> blue, green, red;
-        hn::LoadInterleaved3(d8, bgr + 3 * x, blue, green, red);
-        const auto sum = hn::Add(hn::Add(hn::Mul(hn::PromoteTo(d, blue), blueWeight),
-                                         hn::Mul(hn::PromoteTo(d, green), greenWeight)),
-                                 hn::Mul(hn::PromoteTo(d, red), redWeight));
-        const auto lum = hn::ShiftRight<8>(sum);
-        hn::StoreU(lum, d, gray + x);
-        if (edge != nullptr)
-            hn::StoreU(lum, d, edge + x);
+    if (n % 8 == 0) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(bits);
+        for (; x + n <= width; x += n)
+            hn::StoreU(hn::IfThenElseZero(hn::LoadMaskBits(d, bytes + x / 8), white), d, out + x);
     }
-    for (; x < width; ++x) {
-        const std::int32_t lum = ::Luminance(bgr[3 * x], bgr[3 * x + 1], bgr[3 * x + 2]);
-        gray[x] = lum;
-        if (edge != nullptr)
-            edge[x] = lum;
-    }
+    for (; x < width; ++x)
+        out[x] = (bits[x / 64] >> (x % 64)) & 1 ? 255 : 0;
 }
 
 void WriteBackBitsImpl(const std::uint64_t* HWY_RESTRICT bits, int width,
@@ -85,19 +66,18 @@ void WriteBackValuesImpl(const std::int32_t* HWY_RESTRICT values, int width,
     }
 }
 
-} // namespace HWY_NAMESPACE
-} // namespace EdgeRows
+} // namespace Edge::Rows::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
-namespace EdgeRows {
+namespace Edge::Rows {
 
-HWY_EXPORT(LuminanceImpl);
+HWY_EXPORT(ExpandBitsImpl);
 HWY_EXPORT(WriteBackBitsImpl);
 HWY_EXPORT(WriteBackValuesImpl);
 
-void Luminance(const std::uint8_t* bgr, int width, std::int32_t* gray, std::int32_t* edge) {
-    HWY_DYNAMIC_DISPATCH(LuminanceImpl)(bgr, width, gray, edge);
+void ExpandBits(const std::uint64_t* bits, int width, std::int32_t* out) {
+    HWY_DYNAMIC_DISPATCH(ExpandBitsImpl)(bits, width, out);
 }
 
 void WriteBackBits(const std::uint64_t* bits, int width, std::uint8_t* bgr) {
@@ -108,5 +88,5 @@ void WriteBackValues(const std::int32_t* values, int width, std::uint8_t* bgr) {
     HWY_DYNAMIC_DISPATCH(WriteBackValuesImpl)(values, width, bgr);
 }
 
-} // namespace EdgeRows
+} // namespace Edge::Rows
 #endif

@@ -1,18 +1,15 @@
-// Between byte rows and bit rows: the trace flags of a row split by code, and
-// edge bits widened to EdgePlane values.
-#include "RowKernels.h"
-#include "TraceFlags.h"
+// Stage 4 of the pass: a row of trace flags split into bit rows, one per code.
+#include "Rows.h"
 
 #include <cstring>
 
 #undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE "BitRows.cpp"
+#define HWY_TARGET_INCLUDE "TraceRows.cpp"
 #include <hwy/foreach_target.h> // IWYU pragma: keep
 #include <hwy/highway.h>
 
 HWY_BEFORE_NAMESPACE();
-namespace EdgeRows {
-namespace HWY_NAMESPACE {
+namespace Edge::Rows::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
 void SplitFlagsImpl(const std::uint8_t* HWY_RESTRICT flags, int words, const TFlagBits& bits) {
@@ -56,38 +53,17 @@ void SplitFlagsImpl(const std::uint8_t* HWY_RESTRICT flags, int words, const TFl
     }
 }
 
-void ExpandBitsImpl(const std::uint64_t* HWY_RESTRICT bits, int width,
-                    std::int32_t* HWY_RESTRICT out) {
-    const hn::ScalableTag<std::int32_t> d;
-    const int n = static_cast<int>(hn::Lanes(d));
-    const auto white = hn::Set(d, 255);
-    int x = 0;
-    if (n % 8 == 0) {
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(bits);
-        for (; x + n <= width; x += n)
-            hn::StoreU(hn::IfThenElseZero(hn::LoadMaskBits(d, bytes + x / 8), white), d, out + x);
-    }
-    for (; x < width; ++x)
-        out[x] = (bits[x / 64] >> (x % 64)) & 1 ? 255 : 0;
-}
-
-} // namespace HWY_NAMESPACE
-} // namespace EdgeRows
+} // namespace Edge::Rows::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
-namespace EdgeRows {
+namespace Edge::Rows {
 
 HWY_EXPORT(SplitFlagsImpl);
-HWY_EXPORT(ExpandBitsImpl);
 
 void SplitFlags(const std::uint8_t* flags, int words, const TFlagBits& bits) {
     HWY_DYNAMIC_DISPATCH(SplitFlagsImpl)(flags, words, bits);
 }
 
-void ExpandBits(const std::uint64_t* bits, int width, std::int32_t* out) {
-    HWY_DYNAMIC_DISPATCH(ExpandBitsImpl)(bits, width, out);
-}
-
-} // namespace EdgeRows
+} // namespace Edge::Rows
 #endif

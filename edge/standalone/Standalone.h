@@ -1,13 +1,15 @@
-// The stages of the detection pass as plain loops, one pixel at a time, the way
-// they are defined. The pass itself uses faster forms; tests and the benchmark
-// hold those against these.
+// The fast stages one at a time over whole planes, with the plain reference
+// stages' names and contracts (Reference.h): for the tests, which hold each to
+// its plain form, and for the benchmark, which times each on its own. The pass
+// runs the same row loops and the same tracing and thinning, but the first four
+// stages a few rows apart (RunPass.cpp).
 #pragma once
 
 #include "Graphics.h"
 
 #include <cstdint>
 
-namespace Reference {
+namespace Edge::Standalone {
 
 void ComputeLuminance(const TBitmap& WorkBitmap, std::int32_t* const* GrayPlane,
                       std::int32_t* const* EdgePlane);
@@ -15,24 +17,16 @@ void SmoothLuminance(const std::int32_t* const* GrayPlane, std::int32_t* const* 
                      int Height, int Width);
 void ComputeGradients(const std::int32_t* const* EdgePlane, float* const* MagnitudePlane,
                       std::int32_t* const* DirectionPlane, int Height, int Width);
-// Calls TraceEdge at every strong pixel of the scanned rows and columns.
+// Through the trace front (TraceFront.h) rather than one walk per strong
+// pixel.
 void TraceStrongPixels(const std::int32_t* const* DirectionPlane,
                        const float* const* MagnitudePlane, std::int32_t* const* EdgePlane,
                        int Height, int Width);
 void CleanUpEdges(std::int32_t* const* EdgePlane, int Height, int Width);
-// Calls SuppressRun at every pixel still holding 255 when the scan reaches it.
+// Through edge bits made from the planes (ThinRuns.h).
 void SuppressParallelEdges(const std::int32_t* const* DirectionPlane,
                            const float* const* MagnitudePlane, std::int32_t* const* EdgePlane,
                            int Height, int Width);
 void WriteBackEdges(const std::int32_t* const* EdgePlane, TBitmap& WorkBitmap);
 
-// Every stage in order, from the luminance step to the write-back, over planes
-// of WorkBitmap's size.
-void RunPassStages(TBitmap& WorkBitmap, std::int32_t* const* GrayPlane,
-                   std::int32_t* const* EdgePlane, std::int32_t* const* DirectionPlane,
-                   float* const* MagnitudePlane);
-
-// The whole pass, planes from the system heap.
-TBitmap DetectEdges(const TBitmap& source);
-
-} // namespace Reference
+} // namespace Edge::Standalone

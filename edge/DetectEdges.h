@@ -1,4 +1,5 @@
-// The edge detection pass: a 24-bit picture in, its black-and-white edge map out.
+// The edge detection pass as the program calls it: a picture in, its
+// black-and-white edge map out.
 #pragma once
 
 #include "Graphics.h"
@@ -13,4 +14,4 @@
 TBitmap DetectEdges(TBitmap source);
 
 // The same, with the planes taken from memory.
-TBitmap DetectEdges(TBitmap source, TPlaneMemory& memory);
+TBitmap DetectEdges(TBitmap source, Edge::TPlaneMemory& memory);

@@ -1,6 +1,7 @@
-#include "DetectionPass.h"
+#include "DetectEdges.h"
 
 #include "BmpFixture.h"
+#include "PlaneGrid.h"
 #include "RecordingMemory.h"
 #include "SysUtils.h"
 #include "TestPictures.h"
@@ -44,11 +45,6 @@ bool OnlyBlackAndWhite(const TBitmap& picture) {
     return true;
 }
 
-struct TSize {
-    int Width;
-    int Height;
-};
-
 class WholePass : public testing::TestWithParam<TSize> {};
 
 TEST_P(WholePass, GivesABlackAndWhitePictureOfTheSameSizeAndLeavesTheSourceAlone) {
@@ -65,9 +61,9 @@ TEST_P(WholePass, GivesABlackAndWhitePictureOfTheSameSizeAndLeavesTheSourceAlone
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, WholePass,
-                         testing::Values(TSize{0, 0}, TSize{1, 1}, TSize{2, 7}, TSize{7, 2},
-                                         TSize{3, 3}, TSize{4, 9}, TSize{9, 4}, TSize{5, 5},
-                                         TSize{31, 24}, TSize{64, 48}));
+                         testing::Values(TSize{0, 0}, TSize{1, 1}, TSize{7, 2}, TSize{2, 7},
+                                         TSize{3, 3}, TSize{9, 4}, TSize{4, 9}, TSize{5, 5},
+                                         TSize{24, 31}, TSize{48, 64}));
 
 class TinyPicture : public testing::TestWithParam<TSize> {};
 
@@ -82,8 +78,8 @@ TEST_P(TinyPicture, IsWhiteExactlyWhereThePictureIsPureWhite) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TinyPicture,
-                         testing::Values(TSize{1, 1}, TSize{2, 7}, TSize{7, 2}, TSize{2, 2},
-                                         TSize{9, 1}, TSize{1, 9}));
+                         testing::Values(TSize{1, 1}, TSize{7, 2}, TSize{2, 7}, TSize{2, 2},
+                                         TSize{1, 9}, TSize{9, 1}));
 
 class WhiteFramePixel : public testing::TestWithParam<std::pair<int, int>> {};
 

@@ -1,0 +1,80 @@
+// The row loops of the pass, vectorised with Highway for every x86-64
+// instruction set and dispatched at run time to the best one the processor
+// offers. Each gives, bit for bit, what the plain loop of its stage gives on
+// the same row. Each *Rows.cpp holds its vector loops, the scalar loops that
+// finish their tails, and one dispatch per loop; this header is all that the
+// rest of the pass sees of them.
+#pragma once
+
+#include <cstdint>
+
+namespace Edge::Rows {
+
+// Stage 1, LuminanceRows.cpp: the luminance of the first width pixels of a
+// 24-bit row, stored in gray and, unless it is null, in edge.
+void Luminance(const std::uint8_t* bgr, int width, std::int32_t* gray, std::int32_t* edge);
+
+// Stage 2, SmoothRows.cpp: smooths columns 2 to width - 3 of rows[2] with its
+// two neighbours above and below (rows[0] to rows[4], luminance 0 to 255) into
+// out.
+void Smooth(const std::int32_t* const* rows, int width, std::int32_t* out);
+
+// What the gradient stage tells tracing about each pixel, one byte a pixel:
+// the direction code's index in the low two bits, then whether the magnitude
+// lets a trace pass (above LowerThreshold) and start (above UpperThreshold).
+inline constexpr std::uint8_t CodeIndexBits = 3;
+inline constexpr std::uint8_t QualifiesFlag = 4;
+inline constexpr std::uint8_t StrongFlag = 8;
+
+// Stage 3, GradientRows.cpp: the gradient of columns 1 to width - 2 of
+// rows[1], from rows[0] to rows[2] (values 0 to 255): magnitude, direction
+// code and, unless flags is null, the trace flags of each pixel.
+void Gradient(const std::int32_t* const* rows, int width, float* magnitude, std::int32_t* direction,
+              std::uint8_t* flags);
+
+// The magnitudes and codes of count given gradients, computed as Gradient
+// computes them; for the tests, which check every possible gradient on every
+// instruction set.
+void Polar(const std::int32_t* gx, const std::int32_t* gy, int count, float* magnitude,
+           std::int32_t* code);
+
+// One bit row per direction index: the pixels that qualify for a trace of
+// that code, and those that are strong with it.
+struct TFlagBits {
+    std::uint64_t* Qualifies[4];
+    std::uint64_t* Strong[4];
+};
+
+// Stage 4, TraceRows.cpp: splits words * 64 flag bytes into bit rows, bit x
+// of word x / 64 for pixel x.
+void SplitFlags(const std::uint8_t* flags, int words, const TFlagBits& bits);
+
+// Stage 5, SelectionRows.cpp: one step of 64 walks going side by side (lanes,
+// ThinRuns.h), lane c at magnitudes[c], all 64 readable. Every lane set in
+// active offers its magnitude to its selection (TSelection), whose held
+// maximum is held[c]; a lane whose magnitude beats it holds the magnitude and
+// notes where in survivor[c]. Returns those lanes.
+std::uint64_t OfferMagnitudes(const float* magnitudes, std::uint64_t active, std::int32_t* held,
+                              std::int32_t* survivor, std::int32_t where);
+
+// The lanes set in lanes whose magnitude, magnitudes[c] (all 64 readable), is
+// above 0.
+std::uint64_t PositiveMagnitudes(const float* magnitudes, std::uint64_t lanes);
+
+// Write-back, WriteBackRows.cpp: 255 for every set bit and 0 for every clear
+// one, for width cells.
+void ExpandBits(const std::uint64_t* bits, int width, std::int32_t* out);
+
+// Writes 255 or 0, by bit, into all three bytes of the first width pixels.
+void WriteBackBits(const std::uint64_t* bits, int width, std::uint8_t* bgr);
+
+// Writes the low eight bits of each value into all three bytes of its pixel;
+// the standalone write-back's loop.
+void WriteBackValues(const std::int32_t* values, int width, std::uint8_t* bgr);
+
+// Pixels by which the loops over 24-bit rows stop short of the row's end:
+// interleaved loads and stores of partial vectors may touch a few bytes past
+// the last pixel they use.
+inline constexpr int RowSlack = 6;
+
+} // namespace Edge::Rows
