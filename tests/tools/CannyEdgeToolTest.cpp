@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/wait.h>
@@ -109,27 +110,33 @@ TEST(CannyEdgeTool, WritesTheEdgeMapOfOnePicture) {
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"in.bmp", "out.bmp"}));
 }
 
-TEST(CannyEdgeTool, ReportsAFailureWithTheReadersMessageAndKeepsTheOldOutput) {
+TEST(CannyEdgeTool, ReportsAFailureWithTheReadersMessageAndTheReasonAndKeepsTheOldOutput) {
     struct TCase {
         std::string Input;
-        std::string Content; // empty: the file is not created
+        std::function<void(const std::string&)> Make; // empty: the input is not created
         std::string Message;
     };
     TScratch dir;
     const std::vector<TCase> cases = {
-        {"broken.bmp", "this is not a picture", "Bitmap image is not valid"},
-        {"missing.bmp", std::string(), "Cannot open file " + (dir / "missing.bmp")},
+        {"broken.bmp", [](const std::string& path) { WriteText(path, "this is not a picture"); },
+         "Bitmap image is not valid"},
+        {"missing.bmp", nullptr,
+         "Cannot open file " + (dir / "missing.bmp") + " (No such file or directory)"},
+        {"folder.bmp", [](const std::string& path) { fs::create_directory(path); },
+         "Cannot open file " + (dir / "folder.bmp") + " (Is a directory)"},
+        {"nowhere.bmp", [](const std::string& path) { fs::create_symlink("gone.bmp", path); },
+         "Cannot open file " + (dir / "nowhere.bmp") + " (No such file or directory)"},
     };
     for (const TCase& c : cases) {
-        if (!c.Content.empty()) {
-            WriteText(dir / c.Input, c.Content);
+        if (c.Make) {
+            c.Make(dir / c.Input);
         }
         WriteText(dir / "out.bmp", "previous result");
 
         const TRun run = RunTool({dir / c.Input, dir / "out.bmp"});
 
-        EXPECT_EQ(run.Status, 1);
-        EXPECT_EQ(run.Err, (dir / c.Input) + ": " + c.Message + "\n");
+        EXPECT_EQ(run.Status, 1) << c.Input;
+        EXPECT_EQ(run.Err, "canny-edge: " + (dir / c.Input) + ": " + c.Message + "\n");
         EXPECT_EQ(ReadText(dir / "out.bmp"), "previous result");
         fs::remove(dir / c.Input);
         fs::remove(dir / "out.bmp");
@@ -137,18 +144,26 @@ TEST(CannyEdgeTool, ReportsAFailureWithTheReadersMessageAndKeepsTheOldOutput) {
     }
 }
 
-TEST(CannyEdgeTool, RefusesToWriteOverItsInput) {
+TEST(CannyEdgeTool, RefusesToWriteOverItsInputByAnyName) {
     TScratch dir;
     SquarePicture(12, 12).SaveToFile(dir / "in.bmp");
     const std::string before = ReadText(dir / "in.bmp");
     fs::create_directories(dir / "sub");
+    fs::create_hard_link(dir / "in.bmp", dir / "hard.bmp");
+    fs::create_symlink("in.bmp", dir / "soft.bmp");
+    fs::create_symlink("../soft.bmp", dir / "sub/chain.bmp");
 
-    for (const std::string& output : {dir / "in.bmp", dir / "sub/../in.bmp"}) {
+    for (const std::string& output : {dir / "in.bmp", dir / "sub/../in.bmp", dir / "hard.bmp",
+                                      dir / "soft.bmp", dir / "sub/chain.bmp"}) {
         const TRun run = RunTool({dir / "in.bmp", output});
-        EXPECT_EQ(run.Status, 1);
-        EXPECT_NE(run.Err.find("Refusing to write over the input file"), std::string::npos);
+        EXPECT_EQ(run.Status, 1) << output;
+        EXPECT_EQ(run.Err, "canny-edge: " + output + ": Refusing to write over the input file " +
+                               (dir / "in.bmp") + "\n");
         EXPECT_EQ(ReadText(dir / "in.bmp"), before);
+        EXPECT_EQ(ReadText(dir / "hard.bmp"), before);
     }
+    EXPECT_TRUE(fs::is_symlink(dir / "soft.bmp"));
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"hard.bmp", "in.bmp", "soft.bmp", "sub"}));
 }
 
 TEST(CannyEdgeTool, BatchDoesEveryFileAndCountsTheFailures) {
@@ -231,7 +246,8 @@ TEST(CannyEdgeProgram, RunsEndToEnd) {
     EXPECT_EQ(status(program + " '" + (dir / "broken.bmp") + "' '" + (dir / "x.bmp") + "' 2>'" +
                      (dir / "err.txt") + "'"),
               1);
-    EXPECT_EQ(ReadText(dir / "err.txt"), (dir / "broken.bmp") + ": Bitmap image is not valid\n");
+    EXPECT_EQ(ReadText(dir / "err.txt"),
+              "canny-edge: " + (dir / "broken.bmp") + ": Bitmap image is not valid\n");
     EXPECT_FALSE(fs::exists(dir / "x.bmp"));
 }
 
