@@ -1,7 +1,6 @@
-#include "CannyEdgeTool.h"
-
 #include "DetectionPass.h"
 #include "Graphics.h"
+#include "ToolFixture.h"
 
 #include <array>
 #include <cstdio>
@@ -15,84 +14,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// A temporary folder for one test, removed with everything in it.
-class TScratch {
-public:
-    TScratch() {
-        Root = fs::temp_directory_path() /
-               ("canny-tool-" + std::to_string(::getpid()) + "-" + std::to_string(Counter++));
-        fs::create_directories(Root);
-    }
-    ~TScratch() {
-        std::error_code ignored;
-        fs::remove_all(Root, ignored);
-    }
-    std::string operator/(const std::string& name) const { return (Root / name).string(); }
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(Root)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-    fs::path Root;
-
-private:
-    static inline int Counter = 0;
-};
-
-// A picture with a bright square on a dark ground, so it has edges.
-TBitmap SquarePicture(int width, int height) {
-    TBitmap bitmap;
-    bitmap.SetSize(width, height);
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* row = bitmap.ScanLine(y);
-        for (int x = 0; x < width; ++x) {
-            const bool inside =
-                x > width / 4 && x < width * 3 / 4 && y > height / 4 && y < height * 3 / 4;
-            row[3 * x] = inside ? 200 : 20;
-            row[3 * x + 1] = inside ? 180 : 30;
-            row[3 * x + 2] = inside ? 160 : 40;
-        }
-    }
-    return bitmap;
-}
-
-void WriteText(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-bool SamePixels(const TBitmap& a, const TBitmap& b) {
-    if (a.Width() != b.Width() || a.Height() != b.Height()) {
-        return false;
-    }
-    for (int y = 0; y < a.Height(); ++y) {
-        if (!std::equal(a.ScanLine(y), a.ScanLine(y) + 3 * a.Width(), b.ScanLine(y))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-struct TRun {
-    int Status;
-    std::string Out;
-    std::string Err;
-};
-
-TRun RunTool(const std::vector<std::string>& args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = RunCannyEdge("canny-edge", args, out, err, false);
-    return {status, out.str(), err.str()};
-}
 
 TEST(CannyEdgeTool, WritesTheEdgeMapOfOnePicture) {
     TScratch dir;
@@ -163,7 +84,8 @@ TEST(CannyEdgeTool, RefusesToWriteOverItsInputByAnyName) {
         EXPECT_EQ(ReadText(dir / "hard.bmp"), before);
     }
     EXPECT_TRUE(fs::is_symlink(dir / "soft.bmp"));
-    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"hard.bmp", "in.bmp", "soft.bmp", "sub"}));
+    EXPECT_EQ(dir.Names(),
+              (std::vector<std::string>{"hard.bmp", "in.bmp", "soft.bmp", "sub", "sub/chain.bmp"}));
 }
 
 TEST(CannyEdgeTool, BatchDoesEveryFileAndCountsTheFailures) {
