@@ -41,13 +41,26 @@ TAtomicFile::TAtomicFile(const std::string& path, TTemporary temporary)
         Method = TTemporary::Named;
         CreateNamed();
     }
-    KeepPermissions();
+    try {
+        KeepPermissions();
+    } catch (...) {
+        // No destructor runs for a constructor that throws.
+        Discard();
+        throw;
+    }
 }
 
 TAtomicFile::~TAtomicFile() {
+    if (!Committed) {
+        Discard();
+    }
+}
+
+void TAtomicFile::Discard() noexcept {
     File.Close();
-    if (Name && !Committed) {
+    if (Name) {
         ::unlinkat(Location.Folder.Get(), Name->Get(), 0);
+        Name.reset();
     }
 }
 

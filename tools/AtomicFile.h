@@ -45,6 +45,8 @@ private:
     void CreateNamed();
     void KeepPermissions();
     void NameUnnamed();
+    // Closes and removes the temporary file.
+    void Discard() noexcept;
     EFOpenError CreateError(int error) const;
 
     std::string Target;

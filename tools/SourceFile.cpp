@@ -1,14 +1,12 @@
 #include "SourceFile.h"
 
-#include "FileHandle.h"
-
 #include <cerrno>
 #include <fcntl.h>
 
-TSourceFile::TSourceFile(const std::string& name) {
-    const TFileHandle file(::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+TSourceFile::TSourceFile(const std::string& name)
+    : File(::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) {
     struct stat status {};
-    if (!file.IsOpen() || ::fstat(file.Get(), &status) != 0) {
+    if (!File.IsOpen() || ::fstat(File.Get(), &status) != 0) {
         ErrorValue = errno;
         return;
     }

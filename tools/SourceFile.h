@@ -3,6 +3,7 @@
 // does not carry, and which file the input is, so that no output replaces it.
 #pragma once
 
+#include "FileHandle.h"
 #include "FileId.h"
 
 #include <optional>
@@ -10,8 +11,13 @@
 
 class TSourceFile {
 public:
-    // Opens name without waiting (a FIFO with no writer opens at once) and
-    // closes it again. Never throws for a file that cannot be opened.
+    // Opens name without waiting (a FIFO with no writer opens at once).
+    // Never throws for a file that cannot be opened.
+    //
+    // The file stays open for as long as this lives, which must be until the
+    // picture layer has opened the name too: a FIFO's writer, let in by this
+    // opening, must never find the FIFO without a reader, or it would die of
+    // SIGPIPE before the picture layer came.
     explicit TSourceFile(const std::string& name);
 
     // Why opening failed: errno, EISDIR for a folder, 0 when it opened.
@@ -20,6 +26,7 @@ public:
     const std::optional<TFileId>& Id() const noexcept { return IdValue; }
 
 private:
+    TFileHandle File;
     int ErrorValue = 0;
     std::optional<TFileId> IdValue;
 };

@@ -4,12 +4,16 @@
 
 #include <array>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -86,6 +90,32 @@ TEST(CannyEdgeTool, RefusesToWriteOverItsInputByAnyName) {
     EXPECT_TRUE(fs::is_symlink(dir / "soft.bmp"));
     EXPECT_EQ(dir.Names(),
               (std::vector<std::string>{"hard.bmp", "in.bmp", "soft.bmp", "sub", "sub/chain.bmp"}));
+}
+
+// The tool opens its input itself first, to learn why an opening fails; a
+// FIFO's writer, let in by that opening, must still find a reader until the
+// picture layer reads.
+TEST(CannyEdgeTool, ReadsAFifoWhoseWriterWaitsForIt) {
+    TScratch dir;
+    const TBitmap picture = SquarePicture(200, 150);
+    const std::vector<std::uint8_t> bytes = picture.SaveToBuffer();
+    ASSERT_EQ(::mkfifo((dir / "in.bmp").c_str(), 0600), 0);
+    std::jthread writer([&] {
+        const int fifo = ::open((dir / "in.bmp").c_str(), O_WRONLY | O_CLOEXEC);
+        std::size_t done = 0;
+        for (ssize_t put = 0; fifo >= 0 && done < bytes.size(); done += std::size_t(put)) {
+            if ((put = ::write(fifo, bytes.data() + done, bytes.size() - done)) <= 0) {
+                break;
+            }
+        }
+        ::close(fifo);
+    });
+
+    const TRun run = RunTool({dir / "in.bmp", dir / "out.bmp"});
+    writer.join();
+
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_TRUE(ReadText(dir / "out.bmp") == EdgeFileOf(picture));
 }
 
 TEST(CannyEdgeTool, BatchDoesEveryFileAndCountsTheFailures) {
