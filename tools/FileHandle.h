@@ -24,8 +24,9 @@ public:
     bool IsOpen() const noexcept { return Descriptor >= 0; }
 
     // Closes now and tells whether closing succeeded (errno says why not):
-    // closing can be where a failure of an earlier write shows.
-    bool Close() noexcept { return ::close(std::exchange(Descriptor, -1)) == 0; }
+    // closing can be where a failure of an earlier write shows. A closed
+    // handle stays closed.
+    bool Close() noexcept { return Descriptor < 0 || ::close(std::exchange(Descriptor, -1)) == 0; }
 
 private:
     void Reset() noexcept {
