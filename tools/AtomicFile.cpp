@@ -1,78 +1,165 @@
 #include "AtomicFile.h"
 
-#include "SysUtils.h"
+#include "FileError.h"
 
-#include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-std::string Reason(const std::string& path, int error) {
-    return "Cannot write file " + path + ": " + std::strerror(error);
+// Where the kernel gives a path to an open file, which linkat can follow.
+std::string ProcPath(int descriptor) {
+    return "/proc/self/fd/" + std::to_string(descriptor);
 }
+
+// 0666 lets the umask decide for a new file, as for any other.
+constexpr mode_t NewFileMode = 0666;
 
 } // namespace
 
-TAtomicFile::TAtomicFile(const std::string& path) : Target(path) {
-    static std::atomic<unsigned> counter{0};
-    const std::filesystem::path targetPath(path);
-    for (int attempt = 0; attempt < 100 && Descriptor < 0; ++attempt) {
-        // Built by appending: GCC 12 warns falsely about "." + std::string.
-        std::string name(".");
-        name.append(targetPath.filename().string())
-            .append(".tmp-")
-            .append(std::to_string(::getpid()))
-            .append("-")
-            .append(std::to_string(counter++));
-        Path = (targetPath.parent_path() / name).string();
-        // 0666 lets the umask decide, as for any new file.
-        Descriptor = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (Descriptor < 0 && errno != EEXIST) {
-            throw EWriteError(Reason(path, errno));
+TAtomicFile::TAtomicFile(const std::string& path, TTemporary temporary)
+    : Target(path), Location(LocateFile(path)), Method(temporary) {
+    struct stat status {};
+    if (::fstatat(Location.Folder.Get(), Location.Name.c_str(), &status, AT_SYMLINK_NOFOLLOW) ==
+        0) {
+        if (S_ISDIR(status.st_mode)) {
+            throw CreateError(EISDIR);
         }
+        if (!S_ISREG(status.st_mode)) {
+            throw EFOpenError("Cannot create file " + path + " (not a regular file)");
+        }
+        Replaces = true;
+        Mode = status.st_mode & 07777;
+        Owner = status.st_uid;
+        Group = status.st_gid;
+    } else if (errno != ENOENT) {
+        throw CreateError(errno);
     }
-    if (Descriptor < 0) {
-        throw EWriteError(Reason(path, EEXIST));
+    if (Method == TTemporary::Named || !CreateUnnamed()) {
+        Method = TTemporary::Named;
+        CreateNamed();
+    }
+    try {
+        KeepPermissions();
+    } catch (...) {
+        // No destructor runs for a constructor that throws.
+        Discard();
+        throw;
     }
 }
 
 TAtomicFile::~TAtomicFile() {
-    if (Descriptor >= 0) {
-        ::close(Descriptor);
-    }
     if (!Committed) {
-        ::unlink(Path.c_str());
+        Discard();
+    }
+}
+
+void TAtomicFile::Discard() noexcept {
+    File.Close();
+    if (Name) {
+        ::unlinkat(Location.Folder.Get(), Name->Get(), 0);
+        Name.reset();
+    }
+}
+
+EFOpenError TAtomicFile::CreateError(int error) const {
+    return EFOpenError(WithReason("Cannot create file " + Target, error));
+}
+
+bool TAtomicFile::CreateUnnamed() {
+    File = TFileHandle(
+        ::openat(Location.Folder.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, NewFileMode));
+    if (!File.IsOpen()) {
+        // The file system, or a kernel before 3.11, has no unnamed files.
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+            return false;
+        }
+        throw CreateError(errno);
+    }
+    // Naming it later goes through /proc, which a chroot may lack.
+    struct stat status {};
+    if (::stat(ProcPath(File.Get()).c_str(), &status) != 0) {
+        File.Close();
+        return false;
+    }
+    return true;
+}
+
+void TAtomicFile::CreateNamed() {
+    Name = std::make_unique<TTemporaryName>(Location.Folder.Get());
+    for (;;) {
+        File = TFileHandle(::openat(Location.Folder.Get(), Name->Get(),
+                                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, NewFileMode));
+        if (File.IsOpen()) {
+            return;
+        }
+        if (errno != EEXIST) {
+            const int error = errno;
+            Name.reset();
+            throw CreateError(error);
+        }
+        Name->Renew();
+    }
+}
+
+void TAtomicFile::KeepPermissions() {
+    if (!Replaces) {
+        return;
+    }
+    // Only a privileged process may give a file away; for anyone else the
+    // file stays theirs, as with any file they write.
+    if (::fchown(File.Get(), Owner, Group) != 0 && errno != EPERM) {
+        throw CreateError(errno);
+    }
+    // After the owner, which clears the set-user-ID bits.
+    if (::fchmod(File.Get(), Mode) != 0) {
+        throw CreateError(errno);
     }
 }
 
 void TAtomicFile::WriteBuffer(const void* Buffer, std::size_t Count) {
-    const auto* bytes = static_cast<const char*>(Buffer);
-    while (Count > 0) {
-        const ssize_t written = ::write(Descriptor, bytes, Count);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw EWriteError(Reason(Target, errno));
+    WriteAll(File.Get(), Buffer, Count);
+}
+
+void TAtomicFile::NameUnnamed() {
+    const int folder = Location.Folder.Get();
+    const std::string source = ProcPath(File.Get());
+    // A new name is taken at once; only replacing goes through a temporary
+    // name, since linkat never replaces.
+    if (!Replaces &&
+        ::linkat(AT_FDCWD, source.c_str(), folder, Location.Name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        return;
+    }
+    if (!Replaces && errno != EEXIST) {
+        throw CreateError(errno);
+    }
+    Name = std::make_unique<TTemporaryName>(folder);
+    while (::linkat(AT_FDCWD, source.c_str(), folder, Name->Get(), AT_SYMLINK_FOLLOW) != 0) {
+        if (errno != EEXIST) {
+            const int error = errno;
+            Name.reset();
+            throw CreateError(error);
         }
-        bytes += written;
-        Count -= static_cast<std::size_t>(written);
+        Name->Renew();
     }
 }
 
 void TAtomicFile::Commit() {
-    // Closing can reveal a failure of a write that went before it.
-    const int closed = ::close(Descriptor);
-    Descriptor = -1;
-    if (closed != 0) {
-        throw EWriteError(Reason(Target, errno));
+    if (Method == TTemporary::Unnamed) {
+        NameUnnamed();
+    } else if (!File.Close()) {
+        // Closing can reveal a failure of a write that went before it.
+        throw EWriteError(WithReason("Stream write error", errno));
     }
-    if (::rename(Path.c_str(), Target.c_str()) != 0) {
-        throw EWriteError(Reason(Target, errno));
+    if (Name && ::renameat(Location.Folder.Get(), Name->Get(), Location.Folder.Get(),
+                           Location.Name.c_str()) != 0) {
+        throw CreateError(errno);
     }
     Committed = true;
+    Name.reset();
+    if (File.IsOpen() && !File.Close()) {
+        throw EWriteError(WithReason("Stream write error", errno));
+    }
 }

@@ -1,24 +1,64 @@
 // Writing a file so that readers see either its old content or the whole new one.
 #pragma once
 
-#include "Classes.h"
+#include "FileHandle.h"
+#include "FileLocation.h"
+#include "PictureOutput.h"
+#include "SysUtils.h"
+#include "TemporaryNames.h"
 
+#include <memory>
 #include <string>
+#include <sys/types.h>
 
-// A fresh file beside path that takes the bytes and, on Commit, is renamed
-// over path. Unless committed, the temporary file is removed when this goes
-// and path is left as it was. Failures throw EWriteError with the reason.
-class TAtomicFile : public TStream {
+// A new file that takes the place of a regular file, or of no file, on Commit.
+//
+// A symbolic link is followed (to the file it names, existing or not) and
+// stays a link: the file it leads to is replaced in that file's own folder. A
+// replaced file's permission bits (and, where allowed, owner) carry over; a
+// new file gets 0666 less the umask. Unless committed, nothing is left behind.
+//
+// The bytes go to a file without a name (O_TMPFILE) that gets one only when
+// complete, so even a killed process leaves nothing. Where the file system has
+// no such files, they go to a file with a short temporary name (".ce-" and six
+// letters) beside the target, listed for removal on SIGINT, SIGTERM and SIGHUP.
+// Any name the file system accepts works as the target, up to 255 bytes.
+//
+// Throws EFOpenError "Cannot create file <path> (reason)" when the target is
+// not a regular file or cannot be created or replaced, and EWriteError
+// "Stream write error (reason)" when writing fails.
+class TAtomicFile : public TPictureOutput {
 public:
-    explicit TAtomicFile(const std::string& path);
+    enum class TTemporary { Unnamed, Named };
+
+    explicit TAtomicFile(const std::string& path, TTemporary temporary = TTemporary::Unnamed);
     ~TAtomicFile() override;
 
     void WriteBuffer(const void* Buffer, std::size_t Count) override;
-    void Commit();
+    void Commit() override;
+
+    // How the bytes are held until Commit.
+    TTemporary Temporary() const noexcept { return Method; }
 
 private:
+    bool CreateUnnamed();
+    void CreateNamed();
+    void KeepPermissions();
+    void NameUnnamed();
+    // Closes and removes the temporary file.
+    void Discard() noexcept;
+    EFOpenError CreateError(int error) const;
+
     std::string Target;
-    std::string Path;
-    int Descriptor = -1;
+    TFileLocation Location;
+    TTemporary Method;
+    bool Replaces = false;
+    mode_t Mode = 0;
+    uid_t Owner = 0;
+    gid_t Group = 0;
+    TFileHandle File;
+    // Held while a temporary name exists: throughout the named method, and
+    // for the moment between naming an unnamed file and its rename.
+    std::unique_ptr<TTemporaryName> Name;
     bool Committed = false;
 };

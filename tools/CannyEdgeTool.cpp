@@ -1,17 +1,19 @@
 #include "CannyEdgeTool.h"
 
 #include "EdgeFile.h"
+#include "FileError.h"
 #include "ToolOptions.h"
 
 #include <algorithm>
 #include <atomic>
 #include <exception>
 #include <filesystem>
-#include <map>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <thread>
+#include <unistd.h>
 
 #ifndef CANNY_EDGE_VERSION
 #define CANNY_EDGE_VERSION "unknown"
@@ -22,25 +24,34 @@ namespace {
 constexpr int ExitFailure = 1;
 constexpr int ExitUsage = 2;
 
-// The reason a file failed, as the user should read it.
-std::string FailureText() {
+// A file's failure as the user reads it: the file it is about and the text.
+struct TFailure {
+    std::string File;
+    std::string Text;
+};
+
+// The failure being handled, about input unless it names its own file.
+TFailure CurrentFailure(const std::string& input) {
     try {
         throw;
+    } catch (const EFileError& error) {
+        return {error.FileName(), error.Message()};
     } catch (const std::bad_alloc&) {
-        return "Out of memory";
+        return {input, "Out of memory"};
     } catch (const std::exception& error) {
-        return error.what();
+        return {input, error.what()};
     }
 }
 
 // Runs the files of a batch, a few at once, and reports each outcome.
 class TBatch {
 public:
-    TBatch(const TToolOptions& options, std::ostream& out, std::ostream& err, bool showProgress)
-        : Options(options), Out(out), Err(err), ShowProgress(showProgress) {}
+    TBatch(const std::string& programName, const TToolOptions& options, std::ostream& out,
+           std::ostream& err, bool showProgress)
+        : ProgramName(programName), Options(options), Out(out), Err(err),
+          ShowProgress(showProgress) {}
 
     int Run() {
-        std::filesystem::create_directories(Options.OutputDir);
         const unsigned workers =
             std::min<unsigned>(Options.Jobs, static_cast<unsigned>(Options.Inputs.size()));
         {
@@ -62,13 +73,13 @@ private:
     void Work() {
         for (std::size_t i = Next++; i < Options.Inputs.size(); i = Next++) {
             const std::string& input = Options.Inputs[i];
-            std::string reason;
+            std::optional<TFailure> failure;
             try {
                 WriteEdgeMap(input, OutputFor(i));
             } catch (...) {
-                reason = FailureText();
+                failure = CurrentFailure(input);
             }
-            Report(input, reason);
+            Report(input, failure);
         }
     }
 
@@ -83,15 +94,15 @@ private:
         return (std::filesystem::path(Options.OutputDir) / name).string();
     }
 
-    void Report(const std::string& input, const std::string& reason) {
+    void Report(const std::string& input, const std::optional<TFailure>& failure) {
         const std::lock_guard lock(Lock);
         ++Done;
-        if (!reason.empty()) {
+        if (failure) {
             ++Failed;
             if (ShowProgress) {
                 Err << "\r\033[K";
             }
-            Err << input << ": " << reason << '\n';
+            Err << ProgramName << ": " << failure->File << ": " << failure->Text << '\n';
         }
         if (ShowProgress) {
             Err << "\r\033[K[" << Done << '/' << Options.Inputs.size() << "] " << input
@@ -99,6 +110,7 @@ private:
         }
     }
 
+    const std::string& ProgramName;
     const TToolOptions& Options;
     std::ostream& Out;
     std::ostream& Err;
@@ -128,21 +140,37 @@ int RunCannyEdge(const std::string& programName, const std::vector<std::string>&
     case TToolOptions::TMode::Version:
         out << "canny-edge " << CANNY_EDGE_VERSION << '\n';
         return 0;
-    case TToolOptions::TMode::Single:
+    case TToolOptions::TMode::Single: {
+        const std::string& input = options.Inputs[0];
+        const auto report = [&] {
+            const TFailure failure = CurrentFailure(input);
+            err << programName << ": " << failure.File << ": " << failure.Text << '\n';
+        };
         try {
-            WriteEdgeMap(options.Inputs[0], options.Output);
+            // Known before any work is done, so refused at once.
+            if (options.Output == "-" && ::isatty(STDOUT_FILENO) == 1) {
+                throw ETerminalOutput(options.Output);
+            }
+            WriteEdgeMap(input, options.Output);
             return 0;
+        } catch (const ETerminalOutput&) {
+            report();
+            return ExitUsage;
         } catch (...) {
-            err << options.Inputs[0] << ": " << FailureText() << '\n';
+            report();
             return ExitFailure;
         }
-    case TToolOptions::TMode::Batch:
-        try {
-            return TBatch(options, out, err, showProgress).Run();
-        } catch (...) {
-            err << options.OutputDir << ": " << FailureText() << '\n';
+    }
+    case TToolOptions::TMode::Batch: {
+        std::error_code error;
+        std::filesystem::create_directories(options.OutputDir, error);
+        if (error) {
+            err << programName << ": " << options.OutputDir << ": "
+                << WithReason("Cannot create folder " + options.OutputDir, error.value()) << '\n';
             return ExitFailure;
         }
+        return TBatch(programName, options, out, err, showProgress).Run();
+    }
     }
     return ExitUsage;
 }

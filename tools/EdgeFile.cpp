@@ -1,32 +1,54 @@
 #include "EdgeFile.h"
 
-#include "AtomicFile.h"
 #include "DetectEdges.h"
+#include "FileError.h"
 #include "Graphics.h"
-#include "SysUtils.h"
+#include "OutputFile.h"
+#include "SourceFile.h"
 
-#include <filesystem>
+#include <memory>
 #include <utility>
 
 namespace {
 
-bool SameFile(const std::string& a, const std::string& b) {
-    std::error_code error;
-    return std::filesystem::equivalent(a, b, error) && !error;
+// Runs step, reporting the platform's failures as failures of file.
+template <class TStep>
+auto About(const std::string& file, TStep&& step) {
+    try {
+        return step();
+    } catch (const EFileError&) {
+        throw;
+    } catch (const Exception& error) {
+        throw EFileError(file, error.Message());
+    }
 }
 
 } // namespace
 
 void WriteEdgeMap(const std::string& input, const std::string& output) {
-    if (SameFile(input, output)) {
-        throw EWriteError("Refusing to write over the input file " + input);
+    const TSourceFile source(input);
+    const TOutputFile target = About(output, [&] { return TOutputFile(output); });
+    if (source.Id() && target.Id() == source.Id()) {
+        throw EFileError(output, "Refusing to write over the input file " + input);
     }
-    TBitmap source;
-    source.LoadFromFile(input);
+
+    TBitmap picture;
+    try {
+        picture.LoadFromFile(input);
+    } catch (const EFOpenError& error) {
+        // The picture layer's message, with the reason its opening failed,
+        // which the opening above met too.
+        throw EFileError(input, WithReason(error.Message(), source.Error()));
+    } catch (const Exception& error) {
+        throw EFileError(input, error.Message());
+    }
     // Handing the picture over lets the pass work in its pixels instead of a
     // copy, which keeps time and peak memory down on large pictures.
-    const TBitmap edges = DetectEdges(std::move(source));
-    TAtomicFile file(output);
-    edges.SaveToStream(&file);
-    file.Commit();
+    const TBitmap edges = DetectEdges(std::move(picture));
+
+    About(output, [&] {
+        const std::unique_ptr<TPictureOutput> file = target.Open();
+        edges.SaveToStream(file.get());
+        file->Commit();
+    });
 }

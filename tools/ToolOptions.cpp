@@ -59,6 +59,9 @@ TToolOptions ParseToolOptions(const std::vector<std::string>& args) {
         if (options.OutputDir.empty()) {
             throw std::invalid_argument("the output folder name is empty");
         }
+        if (options.OutputDir == "-") {
+            throw std::invalid_argument("standard output ('-') takes one picture, not a folder");
+        }
         if (files.empty()) {
             throw std::invalid_argument("no input files");
         }
@@ -91,6 +94,8 @@ std::string ToolUsage(const std::string& programName) {
            "  -h, --help            show this help and exit\n"
            "      --version         show the version and exit\n"
            "\n"
-           "An existing output file is replaced; an input is never overwritten.\n"
+           "OUTPUT may be '-', standard output (but not a terminal). An existing output\n"
+           "file is replaced as a whole, through symbolic links, keeping its permissions;\n"
+           "a device, FIFO or socket is written directly. An input is never overwritten.\n"
            "Exit status: 0 if every file was done, 1 if any failed, 2 on a usage error.\n";
 }

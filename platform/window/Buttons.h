@@ -1,4 +1,5 @@
-// TBitBtn: a push button with a caption (and, here, never a glyph).
+// TBitBtn: a push button with a caption (and, here, never a glyph). With the
+// focus, Space and Enter both press it.
 #pragma once
 
 #include "Controls.h"
@@ -16,4 +17,7 @@ public:
     TNotifyEvent OnClick;
     TNotifyEvent ClickEvent() const { return OnClick; }
     void SetOnClick(const TNotifyEvent& event) { OnClick = event; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };

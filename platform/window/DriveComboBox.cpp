@@ -1,6 +1,6 @@
 #include "FileCtrl.h"
+#include "Folders.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
 
@@ -13,5 +13,5 @@ TDriveComboBox::TDriveComboBox(QWidget* parent) : QComboBox(parent) {
             roots.push_back(volume.rootPath());
     std::sort(roots.begin() + 1, roots.end());
     addItems(roots);
-    setCurrentIndex(std::max(0, findText(QStorageInfo(QDir::currentPath()).rootPath())));
+    setCurrentIndex(std::max(0, findText(Platform::DriveOf(Platform::ShownName(Platform::CurrentFolder()), roots))));
 }

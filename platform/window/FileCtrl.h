@@ -14,7 +14,8 @@ class TListItemDelegate;
 }
 
 // The root and the mounted volumes, standing on the one that holds the
-// folder the program started in. Choosing another changes only the box.
+// folder the program started in (by DriveOf, so "/" where no listed volume
+// does, as in a chroot). Choosing another changes only the box.
 class TDriveComboBox : public QComboBox {
     Q_OBJECT
 
@@ -23,9 +24,9 @@ public:
 };
 
 // The path from the root down to the current folder, then that folder's
-// subfolders. Opening an entry (double-click, or Enter on the highlighted
-// one) other than the current folder makes it current and fires OnChange;
-// moving the highlight fires nothing. Starts on the process's current folder.
+// subfolders (see ReadSubfolders: folders and links to them, nothing else). Opening an entry
+// (double-click, or Enter on the highlighted one) other than the current folder makes it current
+// and fires OnChange; moving the highlight fires nothing. Starts on the process's current folder.
 class TDirectoryListBox : public QListWidget {
     Q_OBJECT
     Q_PROPERTY(int ItemHeight READ ItemHeight WRITE SetItemHeight)
@@ -34,8 +35,8 @@ class TDirectoryListBox : public QListWidget {
 public:
     explicit TDirectoryListBox(QWidget* parent);
 
-    // The current folder's full path.
-    std::string Directory() const { return DirectoryValue.toStdString(); }
+    // The current folder's full path, as the file system's bytes.
+    std::string Directory() const { return DirectoryValue; }
     // Makes path current and lists it without firing OnChange. Throws
     // Exception, and keeps the current folder, when path cannot be read.
     void SetDirectory(const std::string& path);
@@ -55,11 +56,12 @@ private:
     void Open(const QListWidgetItem* item);
 
     Platform::TListItemDelegate* Delegate;
-    QString DirectoryValue;
+    std::string DirectoryValue;
 };
 
-// The files of one folder whose names match Mask in any letter case, sorted
-// by name, without folders or hidden files; one entry may be selected.
+// The regular files of one folder (links to them included) whose names match
+// Mask in any letter case, whatever bytes the names hold, sorted by name,
+// without hidden files (see ReadFiles); one entry may be selected.
 // OnChange fires on every change of the selection by mouse or keys, and once
 // after every reading of the entries, then with nothing selected.
 class TFileListBox : public QListWidget, public Platform::TLoadable {
@@ -71,14 +73,17 @@ class TFileListBox : public QListWidget, public Platform::TLoadable {
 public:
     explicit TFileListBox(QWidget* parent);
 
-    // The folder listed; at start the process's current folder.
-    std::string Directory() const { return DirectoryValue.toStdString(); }
+    // The folder listed, as the file system's bytes; at start the process's
+    // current folder.
+    std::string Directory() const { return DirectoryValue; }
 
     // "*.bmp"; several patterns are separated by ";".
     QString Mask() const { return MaskValue; }
     void SetMask(const QString& mask);
 
-    // The selected file's full path; "" when nothing is selected.
+    // The selected file's full path, as the file system's bytes (which open
+    // it even where the list shows some as U+FFFD); "" when nothing is
+    // selected.
     std::string FileName() const;
 
     // Lists the folder at path unless it is the one already listed (compared
@@ -103,10 +108,10 @@ protected:
 private:
     // Reads folder's entries and shows them with nothing selected, then fires
     // OnChange directly, so that a failure in it reaches the caller.
-    void List(const QString& folder);
+    void List(const std::string& folder);
 
     Platform::TListItemDelegate* Delegate;
-    QString DirectoryValue;
+    std::string DirectoryValue;
     QString MaskValue = QStringLiteral("*.*");
     bool IsLoaded = false;
 };

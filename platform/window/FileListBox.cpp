@@ -2,13 +2,16 @@
 #include "Folders.h"
 #include "ListItemDelegate.h"
 
-#include <QDir>
 #include <QKeyEvent>
 #include <QSignalBlocker>
 
+namespace {
+// The entry's name as the file system's bytes, a QByteArray.
+constexpr int NameRole = Qt::UserRole;
+} // namespace
+
 TFileListBox::TFileListBox(QWidget* parent)
-    : QListWidget(parent), Delegate(new Platform::TListItemDelegate(this)),
-      DirectoryValue(Platform::CurrentFolder()) {
+    : QListWidget(parent), Delegate(new Platform::TListItemDelegate(this)), DirectoryValue(Platform::CurrentFolder()) {
     setItemDelegate(Delegate);
     setSelectionMode(QAbstractItemView::SingleSelection);
     connect(this, &QListWidget::itemSelectionChanged, this,
@@ -34,14 +37,13 @@ std::string TFileListBox::FileName() const {
     const QList<QListWidgetItem*> selected = selectedItems();
     if (selected.isEmpty())
         return {};
-    return Platform::JoinPath(DirectoryValue, selected.front()->text()).toStdString();
+    return Platform::JoinPath(DirectoryValue, selected.front()->data(NameRole).toByteArray().toStdString());
 }
 
 void TFileListBox::ApplyFilePath(const std::string& path) {
-    const QString folder = QString::fromStdString(path);
-    if (folder == DirectoryValue)
+    if (path == DirectoryValue)
         return;
-    List(folder);
+    List(path);
 }
 
 void TFileListBox::Loaded() {
@@ -49,14 +51,18 @@ void TFileListBox::Loaded() {
     List(DirectoryValue);
 }
 
-void TFileListBox::List(const QString& folder) {
-    const QStringList names = Platform::ReadFiles(folder, MaskValue.split(';', Qt::SkipEmptyParts));
+void TFileListBox::List(const std::string& folder) {
+    const std::vector<Platform::TFolderEntry> files =
+        Platform::ReadFiles(folder, MaskValue.split(';', Qt::SkipEmptyParts));
     DirectoryValue = folder;
     {
         // A reading reports itself once, below, not per entry removed.
         const QSignalBlocker quiet(this);
         clear();
-        addItems(names);
+        for (const Platform::TFolderEntry& file : files) {
+            auto* item = new QListWidgetItem(file.Shown, this);
+            item->setData(NameRole, QByteArray::fromStdString(file.Name));
+        }
     }
     if (OnChange)
         OnChange(this);

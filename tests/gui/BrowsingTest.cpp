@@ -1,4 +1,5 @@
 // Walking folders with the folder list and the file list.
+#include "Folders.h"
 #include "FormFixture.h"
 
 #include <QDir>
@@ -194,7 +195,16 @@ TEST_F(OpenFolderTest, ApplyingAVanishedFolderThrowsAndKeepsTheList) {
 TEST_F(OpenFolderTest, ChoosingAnotherDriveChangesNothingElse) {
     TDriveComboBox& drives = *Form1->DriveComboBox1;
     EXPECT_EQ(drives.itemText(0), "/");
-    EXPECT_EQ(drives.currentText(), QStorageInfo(StartFolder).rootPath());
+    QStringList listed;
+    for (int i = 0; i < drives.count(); ++i)
+        listed.push_back(drives.itemText(i));
+    EXPECT_EQ(drives.currentText(), Platform::DriveOf(StartFolder, listed));
+    // Where the volume that holds the start folder is listed (not so in a
+    // chroot), the box stands on it.
+    const QString volume = QStorageInfo(StartFolder).rootPath();
+    if (listed.contains(volume)) {
+        EXPECT_EQ(drives.currentText(), volume);
+    }
     if (drives.count() < 2)
         GTEST_SKIP() << "only one volume is mounted";
     const int before = drives.currentIndex();

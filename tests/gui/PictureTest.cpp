@@ -200,7 +200,17 @@ INSTANTIATE_TEST_SUITE_P(
                                 }}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-TEST_F(PictureTest, TheButtonShowsTheEdgeMapOfThePicture) {
+struct TPress {
+    const char* Name;
+    // Qt::Key_unknown: a click with the mouse.
+    Qt::Key Key;
+};
+
+class ButtonPressTest : public TFormTest, public ::testing::WithParamInterface<TPress> {};
+
+// A click, or Space or Enter while the button has the focus, as users of
+// such forms expect.
+TEST_P(ButtonPressTest, TheButtonShowsTheEdgeMapOfThePicture) {
     // A bright square on a dark ground has edges to find.
     TBitmap picture = MakeFilledPicture(24, 20, 20, 20, 20);
     for (int y = 6; y < 14; ++y)
@@ -209,14 +219,32 @@ TEST_F(PictureTest, TheButtonShowsTheEdgeMapOfThePicture) {
     WritePicture(Path("square.bmp"), picture);
     Start();
     Click(*Form1->FileListBox1, "square.bmp");
-    QTest::mouseClick(Form1->BitBtn1, Qt::LeftButton);
+    int presses = 0;
+    Form1->BitBtn1->OnClick = [&presses](TObject* sender) {
+        ++presses;
+        Form1->BitBtn1Click(sender);
+    };
+    if (GetParam().Key == Qt::Key_unknown) {
+        QTest::mouseClick(Form1->BitBtn1, Qt::LeftButton);
+    } else {
+        Form1->BitBtn1->setFocus();
+        QTest::keyClick(Form1->BitBtn1, GetParam().Key);
+    }
 
+    EXPECT_EQ(presses, 1);
     const TBitmap expected = DetectEdges(picture);
     EXPECT_TRUE(SamePicture(Shown(*Form1->Image2), expected));
     EXPECT_TRUE(SamePicture(Shown(*Form1->Image1), picture));
     EXPECT_EQ(Form1->Image2->geometry(), QRect(201, 256, 24, 20));
     EXPECT_TRUE(Errors.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Presses, ButtonPressTest,
+                         ::testing::Values(TPress{"Mouse", Qt::Key_unknown},
+                                           TPress{"Space", Qt::Key_Space},
+                                           TPress{"Return", Qt::Key_Return},
+                                           TPress{"KeypadEnter", Qt::Key_Enter}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(PictureTest, TheButtonWithoutAPictureEmptiesTheLowerArea) {
     Start();

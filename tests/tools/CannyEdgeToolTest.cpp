@@ -1,97 +1,23 @@
-#include "CannyEdgeTool.h"
-
 #include "DetectEdges.h"
 #include "Graphics.h"
+#include "ToolFixture.h"
 
 #include <array>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A temporary folder for one test, removed with everything in it.
-class TScratch {
-public:
-    TScratch() {
-        Root = fs::temp_directory_path() /
-               ("canny-tool-" + std::to_string(::getpid()) + "-" + std::to_string(Counter++));
-        fs::create_directories(Root);
-    }
-    ~TScratch() {
-        std::error_code ignored;
-        fs::remove_all(Root, ignored);
-    }
-    std::string operator/(const std::string& name) const { return (Root / name).string(); }
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(Root)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-    fs::path Root;
-
-private:
-    static inline int Counter = 0;
-};
-
-// A picture with a bright square on a dark ground, so it has edges.
-TBitmap SquarePicture(int width, int height) {
-    TBitmap bitmap;
-    bitmap.SetSize(width, height);
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* row = bitmap.ScanLine(y);
-        for (int x = 0; x < width; ++x) {
-            const bool inside =
-                x > width / 4 && x < width * 3 / 4 && y > height / 4 && y < height * 3 / 4;
-            row[3 * x] = inside ? 200 : 20;
-            row[3 * x + 1] = inside ? 180 : 30;
-            row[3 * x + 2] = inside ? 160 : 40;
-        }
-    }
-    return bitmap;
-}
-
-void WriteText(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-bool SamePixels(const TBitmap& a, const TBitmap& b) {
-    if (a.Width() != b.Width() || a.Height() != b.Height()) {
-        return false;
-    }
-    for (int y = 0; y < a.Height(); ++y) {
-        if (!std::equal(a.ScanLine(y), a.ScanLine(y) + 3 * a.Width(), b.ScanLine(y))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-struct TRun {
-    int Status;
-    std::string Out;
-    std::string Err;
-};
-
-TRun RunTool(const std::vector<std::string>& args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = RunCannyEdge("canny-edge", args, out, err, false);
-    return {status, out.str(), err.str()};
-}
 
 TEST(CannyEdgeTool, WritesTheEdgeMapOfOnePicture) {
     TScratch dir;
@@ -109,27 +35,33 @@ TEST(CannyEdgeTool, WritesTheEdgeMapOfOnePicture) {
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"in.bmp", "out.bmp"}));
 }
 
-TEST(CannyEdgeTool, ReportsAFailureWithTheReadersMessageAndKeepsTheOldOutput) {
+TEST(CannyEdgeTool, ReportsAFailureWithTheReadersMessageAndTheReasonAndKeepsTheOldOutput) {
     struct TCase {
         std::string Input;
-        std::string Content; // empty: the file is not created
+        std::function<void(const std::string&)> Make; // empty: the input is not created
         std::string Message;
     };
     TScratch dir;
     const std::vector<TCase> cases = {
-        {"broken.bmp", "this is not a picture", "Bitmap image is not valid"},
-        {"missing.bmp", std::string(), "Cannot open file " + (dir / "missing.bmp")},
+        {"broken.bmp", [](const std::string& path) { WriteText(path, "this is not a picture"); },
+         "Bitmap image is not valid"},
+        {"missing.bmp", nullptr,
+         "Cannot open file " + (dir / "missing.bmp") + " (No such file or directory)"},
+        {"folder.bmp", [](const std::string& path) { fs::create_directory(path); },
+         "Cannot open file " + (dir / "folder.bmp") + " (Is a directory)"},
+        {"nowhere.bmp", [](const std::string& path) { fs::create_symlink("gone.bmp", path); },
+         "Cannot open file " + (dir / "nowhere.bmp") + " (No such file or directory)"},
     };
     for (const TCase& c : cases) {
-        if (!c.Content.empty()) {
-            WriteText(dir / c.Input, c.Content);
+        if (c.Make) {
+            c.Make(dir / c.Input);
         }
         WriteText(dir / "out.bmp", "previous result");
 
         const TRun run = RunTool({dir / c.Input, dir / "out.bmp"});
 
-        EXPECT_EQ(run.Status, 1);
-        EXPECT_EQ(run.Err, (dir / c.Input) + ": " + c.Message + "\n");
+        EXPECT_EQ(run.Status, 1) << c.Input;
+        EXPECT_EQ(run.Err, "canny-edge: " + (dir / c.Input) + ": " + c.Message + "\n");
         EXPECT_EQ(ReadText(dir / "out.bmp"), "previous result");
         fs::remove(dir / c.Input);
         fs::remove(dir / "out.bmp");
@@ -137,18 +69,53 @@ TEST(CannyEdgeTool, ReportsAFailureWithTheReadersMessageAndKeepsTheOldOutput) {
     }
 }
 
-TEST(CannyEdgeTool, RefusesToWriteOverItsInput) {
+TEST(CannyEdgeTool, RefusesToWriteOverItsInputByAnyName) {
     TScratch dir;
     SquarePicture(12, 12).SaveToFile(dir / "in.bmp");
     const std::string before = ReadText(dir / "in.bmp");
     fs::create_directories(dir / "sub");
+    fs::create_hard_link(dir / "in.bmp", dir / "hard.bmp");
+    fs::create_symlink("in.bmp", dir / "soft.bmp");
+    fs::create_symlink("../soft.bmp", dir / "sub/chain.bmp");
 
-    for (const std::string& output : {dir / "in.bmp", dir / "sub/../in.bmp"}) {
+    for (const std::string& output : {dir / "in.bmp", dir / "sub/../in.bmp", dir / "hard.bmp",
+                                      dir / "soft.bmp", dir / "sub/chain.bmp"}) {
         const TRun run = RunTool({dir / "in.bmp", output});
-        EXPECT_EQ(run.Status, 1);
-        EXPECT_NE(run.Err.find("Refusing to write over the input file"), std::string::npos);
+        EXPECT_EQ(run.Status, 1) << output;
+        EXPECT_EQ(run.Err, "canny-edge: " + output + ": Refusing to write over the input file " +
+                               (dir / "in.bmp") + "\n");
         EXPECT_EQ(ReadText(dir / "in.bmp"), before);
+        EXPECT_EQ(ReadText(dir / "hard.bmp"), before);
     }
+    EXPECT_TRUE(fs::is_symlink(dir / "soft.bmp"));
+    EXPECT_EQ(dir.Names(),
+              (std::vector<std::string>{"hard.bmp", "in.bmp", "soft.bmp", "sub", "sub/chain.bmp"}));
+}
+
+// The tool opens its input itself first, to learn why an opening fails; a
+// FIFO's writer, let in by that opening, must still find a reader until the
+// picture layer reads.
+TEST(CannyEdgeTool, ReadsAFifoWhoseWriterWaitsForIt) {
+    TScratch dir;
+    const TBitmap picture = SquarePicture(200, 150);
+    const std::vector<std::uint8_t> bytes = picture.SaveToBuffer();
+    ASSERT_EQ(::mkfifo((dir / "in.bmp").c_str(), 0600), 0);
+    std::jthread writer([&] {
+        const int fifo = ::open((dir / "in.bmp").c_str(), O_WRONLY | O_CLOEXEC);
+        std::size_t done = 0;
+        for (ssize_t put = 0; fifo >= 0 && done < bytes.size(); done += std::size_t(put)) {
+            if ((put = ::write(fifo, bytes.data() + done, bytes.size() - done)) <= 0) {
+                break;
+            }
+        }
+        ::close(fifo);
+    });
+
+    const TRun run = RunTool({dir / "in.bmp", dir / "out.bmp"});
+    writer.join();
+
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_TRUE(ReadText(dir / "out.bmp") == EdgeFileOf(picture));
 }
 
 TEST(CannyEdgeTool, BatchDoesEveryFileAndCountsTheFailures) {
@@ -231,7 +198,8 @@ TEST(CannyEdgeProgram, RunsEndToEnd) {
     EXPECT_EQ(status(program + " '" + (dir / "broken.bmp") + "' '" + (dir / "x.bmp") + "' 2>'" +
                      (dir / "err.txt") + "'"),
               1);
-    EXPECT_EQ(ReadText(dir / "err.txt"), (dir / "broken.bmp") + ": Bitmap image is not valid\n");
+    EXPECT_EQ(ReadText(dir / "err.txt"),
+              "canny-edge: " + (dir / "broken.bmp") + ": Bitmap image is not valid\n");
     EXPECT_FALSE(fs::exists(dir / "x.bmp"));
 }
 

@@ -1,0 +1,69 @@
+// What the tool tests share: a private temporary folder, pictures with
+// edges, file contents, and canny-edge run in-process or as a process.
+#pragma once
+
+#include "Graphics.h"
+
+#include <filesystem>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// A temporary folder for one test, removed with everything in it.
+class TScratch {
+public:
+    TScratch();
+    ~TScratch();
+    TScratch(const TScratch&) = delete;
+    TScratch& operator=(const TScratch&) = delete;
+
+    std::string operator/(const std::string& name) const { return (Root / name).string(); }
+    // Every name inside, folders' contents as "folder/name", sorted.
+    std::vector<std::string> Names() const;
+
+    std::filesystem::path Root;
+};
+
+// A picture with a bright square on a dark ground, so it has edges.
+TBitmap SquarePicture(int width, int height);
+bool SamePixels(const TBitmap& a, const TBitmap& b);
+// The bytes canny-edge writes for picture.
+std::string EdgeFileOf(const TBitmap& picture);
+
+void WriteText(const std::string& path, const std::string& text);
+std::string ReadText(const std::string& path);
+
+// One run of the tool: its exit status as a shell shows it (128 + the signal's
+// number when a signal ended it) and what it wrote.
+struct TRun {
+    int Status = -1;
+    std::string Out;
+    std::string Err;
+};
+
+// RunCannyEdge in this process, as "canny-edge".
+TRun RunTool(const std::vector<std::string>& args);
+
+// The canny-edge program started as a process with default signal actions.
+// Its standard error is collected; its standard output goes to
+// standardOutput, or is collected when that is -1. Killed if still running
+// when this goes.
+class TToolProcess {
+public:
+    explicit TToolProcess(const std::vector<std::string>& args, int standardOutput = -1);
+    ~TToolProcess();
+    TToolProcess(const TToolProcess&) = delete;
+    TToolProcess& operator=(const TToolProcess&) = delete;
+
+    pid_t Pid() const noexcept { return Child; }
+    // Whether it has ended (without collecting its status).
+    bool Ended() const;
+    // Collects its output until it ends and its status. Kills it, and fails
+    // the test, when it has not ended within two minutes: a hang.
+    TRun Wait();
+
+private:
+    pid_t Child = -1;
+    int OutPipe = -1;
+    int ErrPipe = -1;
+};

@@ -1,0 +1,39 @@
+// The output of the tool: what kind of file its name leads to, and opening it.
+#pragma once
+
+#include "FileId.h"
+#include "FileLocation.h"
+#include "PictureOutput.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+// "-" is standard output. A regular file or a name with no file is replaced
+// or created as a whole (TAtomicFile), through symbolic links. A character
+// device, a FIFO or a socket is written directly, with no temporary file, and
+// stays what it is. Nothing else is written: a folder or a block device is
+// refused, and so is a terminal, since a picture is no text.
+class TOutputFile {
+public:
+    // Looks at what name leads to, opening nothing. Throws EFOpenError
+    // "Cannot create file <name> (reason)".
+    explicit TOutputFile(const std::string& name);
+
+    // The file that would be written or replaced; nothing for a new one.
+    const std::optional<TFileId>& Id() const noexcept { return IdValue; }
+
+    // Opens it for writing; a FIFO waits for a reader. Throws EFOpenError,
+    // and ETerminalOutput for a terminal.
+    std::unique_ptr<TPictureOutput> Open() const;
+
+private:
+    enum class TKind { StandardOutput, Replaced, Stream, Socket };
+
+    std::unique_ptr<TPictureOutput> ConnectSocket() const;
+
+    std::string Name;
+    TKind Kind = TKind::Replaced;
+    TFileLocation Location;
+    std::optional<TFileId> IdValue;
+};
