@@ -9,7 +9,8 @@
 //            suppression step or against it.
 //   entry    a pixel a walk gathers: set, with the visit's code.
 //   run      the entries of both walks, at most RunBufferSize of them; the
-//            selection (TSelection) keeps one and the others are cleared.
+//            selection (TSelection) keeps at most one, the survivor, and the
+//            others are cleared.
 //   stretch  set pixels one step after another: a walk gathers the stretch in
 //            front of it, up to what the run can hold.
 //   line     pixels one suppression step apart: a row for code 90, a column
