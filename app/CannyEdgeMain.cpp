@@ -1,10 +1,12 @@
 #include "CannyEdgeMain.h"
 
 #include "Forms.h"
+#include "ProgramIcon.h"
 #include "Unit1.h"
 
 int CannyEdgeMain(const char* programPath) {
     TApplication application(programPath);
+    SetProgramIdentity();
     try {
         Application->Initialize();
         Application->CreateForm(Form1);

@@ -18,4 +18,5 @@ ensure_packages() {
 # What building and testing the project needs.
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config libgtest-dev
                 qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev xvfb xauth
-                libhwy-dev)
+                libhwy-dev
+                help2man librsvg2-bin desktop-file-utils bash-completion man-db)

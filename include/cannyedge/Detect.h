@@ -1,0 +1,45 @@
+// The edge detection pass of the cannyedge library.
+#pragma once
+
+#include <cannyedge/Export.h>
+#include <cannyedge/Image.h>
+#include <cstddef>
+#include <cstdint>
+
+namespace cannyedge {
+
+// The hysteresis thresholds on the gradient magnitude: a trace starts at a
+// pixel whose magnitude is above High and goes on through pixels above Low.
+// The defaults, 30 and 60, give the described pass. 0 <= Low <= High is
+// required; any High is allowed (one above every magnitude finds no edge).
+struct Thresholds {
+    int Low = 30;
+    int High = 60;
+};
+
+// Runs the pass over source and writes its edge map into the caller's memory:
+// one byte a pixel, 255 on an edge and 0 elsewhere, row y (from the top) at
+// edges + y * edgesStride. edgesStride may be negative (a bottom-up buffer)
+// and its size must be at least source.Width; only the first source.Width
+// bytes of each row are written. The edge map must not overlap the source's
+// pixels. An empty source writes nothing.
+//
+// The result is the same, bit for bit, on every machine, and the same for
+// every channel order and stride that hold the same colours. Calls share no
+// state: several threads may run the pass at once, each over its own output.
+//
+// Throws std::invalid_argument when source or edges break the rules above (a
+// negative size, more than MaxPixels pixels, a null pointer for a picture that
+// is not empty, a stride too short for a row, overlapping buffers) or when the
+// thresholds do not satisfy 0 <= Low <= High; std::bad_alloc when memory for
+// the pass cannot be had. Nothing is written when it throws.
+CANNYEDGE_EXPORT void DetectEdges(const ImageView& source, std::uint8_t* edges,
+                                  std::ptrdiff_t edgesStride,
+                                  const Thresholds& thresholds = Thresholds());
+
+// The same, returning the edge map as an image of order Grey and source's
+// size. Throws as above.
+CANNYEDGE_EXPORT Image DetectEdges(const ImageView& source,
+                                   const Thresholds& thresholds = Thresholds());
+
+} // namespace cannyedge

@@ -1,0 +1,24 @@
+// Moving pixels between the caller's layouts and the platform's 24-bit
+// pictures, whose rows hold blue, green and red.
+#pragma once
+
+#include "Graphics.h"
+
+#include <cannyedge/Image.h>
+#include <cstddef>
+#include <cstdint>
+
+namespace Api {
+
+// A pf24bit picture of view's colours (a grey value v becomes (v, v, v), a
+// fourth byte is dropped). view has been checked and is not empty.
+TBitmap ToBitmap(const cannyedge::ImageView& view);
+
+// An RGB image of picture, a pf24bit picture.
+cannyedge::Image ToRgbImage(const TBitmap& picture);
+
+// Writes the first byte of every pixel of edges, a pf24bit edge map whose
+// three bytes agree, into the rows of out.
+void CopyEdgeBytes(const TBitmap& edges, std::uint8_t* out, std::ptrdiff_t outStride);
+
+} // namespace Api

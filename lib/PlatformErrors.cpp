@@ -1,0 +1,29 @@
+#include "PlatformErrors.h"
+
+#include "SysUtils.h"
+
+#include <cannyedge/Errors.h>
+#include <new>
+#include <system_error>
+
+namespace Api {
+
+void RethrowAsApiError(const std::string& path) {
+    try {
+        throw;
+    } catch (const EOutOfMemory&) {
+        throw std::bad_alloc();
+    } catch (const EFOpenError&) {
+        // The file was opened once already to learn why it could not be; it
+        // went away or changed in between, and the platform keeps no errno.
+        throw cannyedge::FileError(path, std::make_error_code(std::errc::io_error));
+    } catch (const EReadError&) {
+        throw cannyedge::FormatError(path, "the file ends before its picture does");
+    } catch (const EInvalidGraphic& error) {
+        throw cannyedge::FormatError(path, error.what());
+    } catch (const Exception& error) {
+        throw cannyedge::Error(error.what());
+    }
+}
+
+} // namespace Api

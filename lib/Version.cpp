@@ -1,0 +1,9 @@
+#include <cannyedge/Version.h>
+
+namespace cannyedge {
+
+const char* Version() noexcept {
+    return CANNYEDGE_VERSION_STRING;
+}
+
+} // namespace cannyedge

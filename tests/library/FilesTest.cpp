@@ -1,0 +1,221 @@
+// Picture files through the public API, and the exceptions they raise.
+#include "Graphics.h"
+#include "LibraryPictures.h"
+
+#include <cannyedge/Errors.h>
+#include <cannyedge/Files.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using cannyedge::ChannelOrder;
+using cannyedge::Image;
+
+namespace {
+
+// A folder of the test's own, removed with everything in it.
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Folder = fs::temp_directory_path() /
+                 ("cannyedge-files-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(Folder);
+        fs::create_directories(Folder);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(Folder, ignored);
+    }
+    std::string Path(const std::string& name) const { return (Folder / name).string(); }
+
+    static void WriteBytes(const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static std::string ReadBytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    fs::path Folder;
+};
+
+// The exceptions a call throws, for checks of their fields.
+cannyedge::FileError CaughtFileError(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const cannyedge::FileError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no FileError was thrown";
+    return cannyedge::FileError("", std::error_code());
+}
+
+cannyedge::FormatError CaughtFormatError(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const cannyedge::FormatError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no FormatError was thrown";
+    return cannyedge::FormatError("", "");
+}
+
+TEST_F(FilesTest, ReadsTheColoursOfABmpFileAsRgb) {
+    TBitmap picture;
+    picture.SetSize(3, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            for (int c = 0; c < 3; ++c)
+                picture.ScanLine(y)[3 * x + c] = static_cast<std::uint8_t>(40 * y + 10 * x + c);
+    picture.SaveToFile(Path("in.bmp"));
+
+    const Image image = cannyedge::ReadImage(Path("in.bmp"));
+    ASSERT_EQ(image.Width(), 3);
+    ASSERT_EQ(image.Height(), 2);
+    EXPECT_EQ(image.Order(), ChannelOrder::RGB);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(image.Row(y)[3 * x + c], picture.ScanLine(y)[3 * x + 2 - c]);
+}
+
+TEST_F(FilesTest, WrittenPicturesReadBackAsTheirColours) {
+    const Image rgb = TestPicture(23, 11, 5);
+    for (const ChannelOrder order :
+         {ChannelOrder::RGB, ChannelOrder::BGR, ChannelOrder::BGRA, ChannelOrder::RGBX}) {
+        const TLaidOut laid(rgb, order, 3, true);
+        cannyedge::WriteImage(Path("out.bmp"), laid.View());
+        EXPECT_TRUE(SameImage(cannyedge::ReadImage(Path("out.bmp")), rgb))
+            << static_cast<int>(order);
+    }
+}
+
+TEST_F(FilesTest, AGreyPictureIsWrittenAsItsGreyColours) {
+    const Image grey = GreyTestPicture(13, 7, 2);
+    cannyedge::WriteImage(Path("grey.bmp"), grey.View());
+    const TLaidOut asRgb(grey, ChannelOrder::RGB, 0, false);
+    Image expected(13, 7, ChannelOrder::RGB);
+    for (int y = 0; y < 7; ++y)
+        std::copy_n(asRgb.View().Data + y * asRgb.View().Stride, 39, expected.Row(y));
+    EXPECT_TRUE(SameImage(cannyedge::ReadImage(Path("grey.bmp")), expected));
+}
+
+TEST_F(FilesTest, FilesThatCannotBeOpenedGiveFileErrorWithTheReason) {
+    const auto missing = CaughtFileError([&] { cannyedge::ReadImage(Path("none.bmp")); });
+    EXPECT_EQ(missing.Reason(), std::errc::no_such_file_or_directory);
+    EXPECT_EQ(missing.Path(), Path("none.bmp"));
+    EXPECT_NE(std::string(missing.what()).find(Path("none.bmp")), std::string::npos);
+
+    const auto folder = CaughtFileError([&] { cannyedge::ReadImage(Folder.string()); });
+    EXPECT_EQ(folder.Reason(), std::errc::is_a_directory);
+}
+
+TEST_F(FilesTest, FilesWithoutAPictureGiveFormatError) {
+    const TBitmap small = [] {
+        TBitmap b;
+        b.SetSize(4, 4);
+        return b;
+    }();
+    small.SaveToFile(Path("whole.bmp"));
+    const std::string whole = ReadBytes(Path("whole.bmp"));
+    struct TCase {
+        const char* Name;
+        std::string Bytes;
+    };
+    const TCase cases[] = {{"empty.bmp", ""},
+                           {"text.bmp", "this is not a picture at all, just words"},
+                           {"cut.bmp", whole.substr(0, whole.size() - 10)},
+                           {"header-only.bmp", whole.substr(0, 30)}};
+    for (const TCase& c : cases) {
+        WriteBytes(Path(c.Name), c.Bytes);
+        const auto error = CaughtFormatError([&] { cannyedge::ReadImage(Path(c.Name)); });
+        EXPECT_EQ(error.Path(), Path(c.Name)) << c.Name;
+    }
+}
+
+TEST_F(FilesTest, AllLibraryErrorsAreCaughtAsTheBaseClass) {
+    EXPECT_THROW(cannyedge::ReadImage(Path("none.bmp")), cannyedge::Error);
+    WriteBytes(Path("text.bmp"), "words");
+    EXPECT_THROW(cannyedge::ReadImage(Path("text.bmp")), std::runtime_error);
+}
+
+TEST_F(FilesTest, WritesThatCannotBeDoneGiveFileErrorWithTheReason) {
+    const Image picture = TestPicture(8, 8, 1);
+    const auto noFolder =
+        CaughtFileError([&] { cannyedge::WriteImage(Path("no/such/folder.bmp"), picture.View()); });
+    EXPECT_EQ(noFolder.Reason(), std::errc::no_such_file_or_directory);
+    EXPECT_EQ(noFolder.Path(), Path("no/such/folder.bmp"));
+
+    fs::create_directory(Path("taken"));
+    const auto folder =
+        CaughtFileError([&] { cannyedge::WriteImage(Path("taken"), picture.View()); });
+    EXPECT_EQ(folder.Reason(), std::errc::is_a_directory);
+    EXPECT_TRUE(fs::is_directory(Path("taken")));
+}
+
+// A device that is always full, made in the test's folder: the reason of a
+// failed write reaches the caller.
+TEST_F(FilesTest, AFullDeviceGivesNoSpaceOnDevice) {
+    if (::mknod(Path("full").c_str(), S_IFCHR | 0600, makedev(1, 7)) != 0)
+        GTEST_SKIP() << "cannot make a device node here";
+    const Image picture = TestPicture(8, 8, 1);
+    const auto full = CaughtFileError([&] { cannyedge::WriteImage(Path("full"), picture.View()); });
+    EXPECT_EQ(full.Reason(), std::errc::no_space_on_device);
+    EXPECT_TRUE(fs::is_character_file(Path("full")));
+}
+
+TEST_F(FilesTest, AnEmptyPictureIsNotWritten) {
+    const cannyedge::ImageView empty{nullptr, 0, 4, 0, ChannelOrder::RGB};
+    EXPECT_THROW(cannyedge::WriteImage(Path("empty.bmp"), empty), std::invalid_argument);
+    EXPECT_FALSE(fs::exists(Path("empty.bmp")));
+}
+
+TEST_F(FilesTest, AnExistingFileIsReplacedWholeKeepingItsPermissions) {
+    WriteBytes(Path("old.bmp"), "old content");
+    fs::permissions(Path("old.bmp"),
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const Image picture = TestPicture(9, 5, 3);
+    cannyedge::WriteImage(Path("old.bmp"), picture.View());
+    EXPECT_TRUE(SameImage(cannyedge::ReadImage(Path("old.bmp")), picture));
+    EXPECT_EQ(fs::status(Path("old.bmp")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    // Nothing else is left in the folder: the temporary file became the picture.
+    EXPECT_EQ(std::distance(fs::directory_iterator(Folder), fs::directory_iterator()), 1);
+}
+
+TEST_F(FilesTest, ALinkKeepsPointingAtTheReplacedFile) {
+    fs::create_directory(Path("real"));
+    WriteBytes(Path("real/target.bmp"), "old");
+    fs::create_symlink("real/target.bmp", Path("link.bmp"));
+    const Image picture = TestPicture(9, 5, 3);
+    cannyedge::WriteImage(Path("link.bmp"), picture.View());
+    EXPECT_TRUE(fs::is_symlink(Path("link.bmp")));
+    EXPECT_TRUE(SameImage(cannyedge::ReadImage(Path("real/target.bmp")), picture));
+}
+
+TEST_F(FilesTest, APipeIsWrittenInto) {
+    ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = ReadBytes(Path("pipe")); });
+    const Image picture = TestPicture(9, 5, 3);
+    try {
+        cannyedge::WriteImage(Path("pipe"), picture.View());
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << error.what();
+        // Lets the reader's open return.
+        std::ofstream(Path("pipe"), std::ios::binary).flush();
+    }
+    reader.join();
+    cannyedge::WriteImage(Path("file.bmp"), picture.View());
+    EXPECT_EQ(received, ReadBytes(Path("file.bmp")));
+    EXPECT_TRUE(fs::is_fifo(Path("pipe")));
+}
+
+} // namespace

@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# Installs the build into a fresh prefix and checks what lands there: the
+# programs, the library and its headers, the CMake package, the pkg-config
+# file, the man pages, the completion and the desktop entry and icon. Then
+# builds examples/consumer against that prefix alone and holds its edge maps
+# to canny-edge's, builds a program with pkg-config's flags, and uninstalls
+# with the manifest as the README says.
+# Usage: install-test.sh BUILD-DIR SOURCE-DIR CMAKE CXX GUI(0/1)
+set -euo pipefail
+build=$1 source=$2 cmake=$3 cxx=$4 gui=$5
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/cannyedge-install.XXXXXX")
+manifest=$build/install_manifest.txt
+# The install writes its manifest into the build folder; the one of the
+# user's own install is put back afterwards.
+[ -f "$manifest" ] && cp -p "$manifest" "$work/manifest.before"
+restore() {
+    if [ -f "$work/manifest.before" ]; then
+        cp -p "$work/manifest.before" "$manifest"
+    else
+        rm -f "$manifest"
+    fi
+    rm -rf "$work"
+}
+trap restore EXIT
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+prefix=$work/prefix
+"$cmake" --install "$build" --prefix "$prefix" >"$work/install.log"
+cp "$manifest" "$work/manifest"
+
+library=$(find "$prefix" -name libcannyedge.so)
+[ -n "$library" ] || { echo "FAIL: no libcannyedge.so installed"; exit 1; }
+libdir=${library%/libcannyedge.so}
+lib=${libdir#"$prefix"/}
+echo "library directory: $lib"
+
+expected=(
+    bin/canny-edge
+    "$lib"/libcannyedge.so "$lib"/libcannyedge.so.1
+    "$lib"/cmake/CannyEdge/CannyEdgeConfig.cmake
+    "$lib"/cmake/CannyEdge/CannyEdgeConfigVersion.cmake
+    "$lib"/cmake/CannyEdge/CannyEdgeTargets.cmake
+    "$lib"/pkgconfig/cannyedge.pc
+    include/cannyedge/CannyEdge.h include/cannyedge/Detect.h include/cannyedge/Errors.h
+    include/cannyedge/Export.h include/cannyedge/Files.h include/cannyedge/Image.h
+    include/cannyedge/Version.h
+    share/man/man1/canny-edge.1
+    share/bash-completion/completions/canny-edge
+)
+if [ "$gui" = 1 ]; then
+    expected+=(
+        bin/canny-edge-gui
+        share/applications/canny-edge.desktop
+        share/icons/hicolor/scalable/apps/canny-edge.svg
+        share/man/man1/canny-edge-gui.1
+    )
+    for size in 16 24 32 48 64 128 256; do
+        expected+=(share/icons/hicolor/${size}x${size}/apps/canny-edge.png)
+    done
+fi
+for file in "${expected[@]}"; do
+    [ -e "$prefix/$file" ] || fail "not installed: $file"
+done
+ls "$prefix/$lib"/cmake/CannyEdge/CannyEdgeTargets-*.cmake >"$work/ls.txt" 2>&1 ||
+    fail "no per-configuration CannyEdgeTargets file"
+[ "$(readlink "$prefix/$lib/libcannyedge.so.1")" = "libcannyedge.so.$(
+    "$prefix/bin/canny-edge" --version | awk '{ print $2 }')" ] ||
+    fail "libcannyedge.so.1 does not point at the versioned library"
+
+# The installed headers include only each other and the standard library:
+# nothing of the program's own layers goes out with them.
+while read -r line; do
+    [[ $line =~ ^#include\ \<(cannyedge/[A-Za-z]+\.h|[a-z_]+)\>$ ]] ||
+        fail "installed header includes something else: $line"
+done < <(grep -h '^#include' "$prefix"/include/cannyedge/*.h)
+grep -l -E '\bT[A-Z][a-z]+[A-Za-z]*\b' "$prefix"/include/cannyedge/*.h | grep -v Export.h >"$work/tnames.txt" &&
+    fail "installed headers name platform classes: $(cat "$work/tnames.txt")"
+
+# Man pages render; the desktop entry is valid.
+for page in "$prefix"/share/man/man1/*.1; do
+    MANWIDTH=80 MANPAGER=cat man -l "$page" >"$work/man.txt" 2>"$work/man.err" ||
+        fail "man -l $page failed: $(cat "$work/man.err")"
+    [ -s "$work/man.err" ] && fail "man -l $page warned: $(cat "$work/man.err")"
+    grep -q 'SYNOPSIS' "$work/man.txt" || fail "$page has no SYNOPSIS"
+done
+MANWIDTH=80 MANPAGER=cat man -l "$prefix/share/man/man1/canny-edge.1" >"$work/man.txt" 2>&1
+grep -q -- '--output-dir' "$work/man.txt" || fail "the man page does not describe --output-dir"
+if [ "$gui" = 1 ]; then
+    desktop-file-validate "$prefix/share/applications/canny-edge.desktop" >"$work/desktop.txt" 2>&1 ||
+        fail "desktop-file-validate: $(cat "$work/desktop.txt")"
+    [ -s "$work/desktop.txt" ] && fail "desktop-file-validate: $(cat "$work/desktop.txt")"
+fi
+
+# A project that finds the package in this prefix alone.
+"$cmake" -S "$source/examples/consumer" -B "$work/consumer" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >"$work/consumer-configure.log" 2>&1 ||
+    { cat "$work/consumer-configure.log"; exit 1; }
+grep -q "^CannyEdge_DIR:PATH=$prefix/$lib/cmake/CannyEdge$" "$work/consumer/CMakeCache.txt" ||
+    fail "the consumer found another CannyEdge: $(grep CannyEdge_DIR "$work/consumer/CMakeCache.txt")"
+"$cmake" --build "$work/consumer" >"$work/consumer-build.log" 2>&1 ||
+    { cat "$work/consumer-build.log"; exit 1; }
+loads=$(ldd "$work/consumer/consumer")
+[[ $loads == *"libcannyedge.so.1 => $libdir/libcannyedge.so.1 "* ]] ||
+    fail "the consumer does not load the installed library: $loads"
+for sample in shapes.bmp scene-rle4.bmp shapes-topdown32.bmp; do
+    "$work/consumer/consumer" "$source/samples/$sample" "$work/consumer-$sample" >"$work/run.txt" ||
+        { fail "consumer failed on $sample"; continue; }
+    "$prefix/bin/canny-edge" "$source/samples/$sample" "$work/tool-$sample"
+    cmp "$work/consumer-$sample" "$work/tool-$sample" || fail "the consumer's $sample differs from canny-edge's"
+done
+"$work/consumer/consumer" "$work/none.bmp" "$work/out.bmp" 2>"$work/err.txt" && fail "consumer read a missing file"
+grep -q 'No such file or directory' "$work/err.txt" || fail "consumer's error: $(cat "$work/err.txt")"
+
+# pkg-config alone gives what a program needs.
+export PKG_CONFIG_PATH=$libdir/pkgconfig
+version=$(pkg-config --modversion cannyedge)
+[ "$version" = "$("$prefix/bin/canny-edge" --version | awk '{ print $2 }')" ] ||
+    fail "pkg-config says version $version"
+# shellcheck disable=SC2046
+"$cxx" -std=c++17 -Wall -Wextra -Werror "$source/examples/consumer/pkg-config-check.cpp" \
+    $(pkg-config --cflags --libs cannyedge) -o "$work/pkg-config-check" ||
+    fail "a program does not build with pkg-config's flags"
+LD_LIBRARY_PATH=$libdir "$work/pkg-config-check" >"$work/run.txt" ||
+    fail "the pkg-config program failed: $(cat "$work/run.txt")"
+
+# Uninstalling by the manifest leaves no file behind.
+xargs rm -f <"$work/manifest"
+left=$(find "$prefix" \( -type f -o -type l \) | head)
+[ -z "$left" ] || fail "left after uninstalling: $left"
+
+[ $failures -eq 0 ] && echo "install tree, consumer and pkg-config all as expected"
+exit $((failures > 0))
