@@ -44,10 +44,8 @@ std::vector<TStageTime> TimePassStages(const TBitmap& source) {
     const int Width = WorkBitmap.Width();
     {
         std::optional<Edge::TPlaneArena> arena(std::in_place, Edge::PassArenaBytes(Height, Width));
-        std::optional<Edge::TPlanes> planes(std::in_place, Height, Width, *arena);
-        clock.StageDone("planes");
-        Edge::RunPass(WorkBitmap, planes->PassPlanes(), *arena, &clock);
-        planes.reset();
+        clock.StageDone("memory");
+        Edge::RunPass(WorkBitmap, *arena, &clock);
         arena.reset();
         clock.StageDone("release");
     }
@@ -63,8 +61,7 @@ std::vector<TStageTime> TimeNamedStages(const TBitmap& source) {
     const int Height = WorkBitmap.Height();
     const int Width = WorkBitmap.Width();
     TStageClock clock;
-    Edge::TPlaneArena arena(Edge::PassArenaBytes(Height, Width));
-    const Edge::TPlanes planes(Height, Width, arena);
+    const Edge::TPlanes planes(Height, Width);
     clock.StageDone("planes");
     Edge::Standalone::ComputeLuminance(WorkBitmap, planes.GrayPlane(), planes.EdgePlane());
     clock.StageDone("luminance");

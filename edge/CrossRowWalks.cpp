@@ -21,13 +21,32 @@ TCrossRowWalks::TCrossRowWalks(const TThinningPlanes& planes, TRunSuppressor& su
     : Planes(planes), Suppressor(suppressor), Index(index), ColStep(SuppressionSteps[index].Col) {
     const int lines = ColStep == 0 ? Planes.Width : Planes.Width + Planes.Height - 1;
     Groups = (lines + 63) / 64;
-    const auto laneCount = static_cast<std::size_t>(Groups) * 64;
     Walking.assign(static_cast<std::size_t>(Groups), 0);
     Settled.assign(static_cast<std::size_t>(Groups), 0);
     EarliestStart.assign(static_cast<std::size_t>(Groups), std::numeric_limits<int>::max());
-    Held.assign(laneCount, TSelection{}.Held);
-    Survivor.assign(laneCount, TSelection{}.Survivor);
-    Start.assign(laneCount, 0);
+    Slot.assign(static_cast<std::size_t>(Groups), -1);
+}
+
+void TCrossRowWalks::TakeSlot(int group) {
+    std::int32_t slot = 0;
+    if (FreeSlots.empty()) {
+        slot = static_cast<std::int32_t>(Start.size() / 64);
+        Held.resize(Held.size() + 64);
+        Survivor.resize(Survivor.size() + 64);
+        Start.resize(Start.size() + 64);
+    } else {
+        slot = FreeSlots.back();
+        FreeSlots.pop_back();
+    }
+    Slot[static_cast<std::size_t>(group)] = slot;
+}
+
+void TCrossRowWalks::FreeSlotIfIdle(int group) {
+    auto& slot = Slot[static_cast<std::size_t>(group)];
+    if (Walking[static_cast<std::size_t>(group)] != 0 || slot < 0)
+        return;
+    FreeSlots.push_back(slot);
+    slot = -1;
 }
 
 void TCrossRowWalks::VisitRow(int row) {
@@ -40,6 +59,7 @@ void TCrossRowWalks::Finish() {
     for (int group = 0; group < Groups; ++group) {
         EndWalks(group, Walking[static_cast<std::size_t>(group)], false);
         Walking[static_cast<std::size_t>(group)] = 0;
+        FreeSlotIfIdle(group);
     }
 }
 
@@ -61,6 +81,7 @@ void TCrossRowWalks::StepRow(int row, bool visits) {
             if (const std::uint64_t ended = wasWalking & ~here; ended != 0) {
                 EndWalks(group, ended, false);
                 walking &= ~ended;
+                FreeSlotIfIdle(group);
             }
             if (const std::uint64_t gathered = wasWalking & here; gathered != 0) {
                 Offer(group, row, first, gathered);
@@ -68,6 +89,7 @@ void TCrossRowWalks::StepRow(int row, bool visits) {
                 if (const std::uint64_t full = LanesAtLimit(group, row, gathered); full != 0) {
                     walking &= ~full;
                     EndWalks(group, full, true);
+                    FreeSlotIfIdle(group);
                 }
             }
         }
@@ -94,12 +116,14 @@ void TCrossRowWalks::StepRow(int row, bool visits) {
 }
 
 void TCrossRowWalks::StartWalks(int group, int row, std::uint64_t lanes) {
-    const auto base = 64 * static_cast<std::size_t>(group);
     auto& walking = Walking[static_cast<std::size_t>(group)];
     auto& earliest = EarliestStart[static_cast<std::size_t>(group)];
-    if (walking == 0)
+    if (walking == 0) {
         earliest = row;
+        TakeSlot(group);
+    }
     walking |= lanes;
+    const std::size_t base = Base(group);
     for (; lanes != 0; lanes &= lanes - 1) {
         const auto line = base + static_cast<std::size_t>(std::countr_zero(lanes));
         Held[line] = TSelection{}.Held;
@@ -109,10 +133,9 @@ void TCrossRowWalks::StartWalks(int group, int row, std::uint64_t lanes) {
 }
 
 void TCrossRowWalks::Offer(int group, int row, int first, std::uint64_t lanes) noexcept {
-    float edge[64];
-    Rows::OfferMagnitudes(Magnitudes(row, first, edge), lanes,
-                          Held.data() + 64 * static_cast<std::size_t>(group),
-                          Survivor.data() + 64 * static_cast<std::size_t>(group), row);
+    std::uint16_t edge[64];
+    Rows::OfferKeys(Keys(row, first, edge), lanes, Held.data() + Base(group),
+                    Survivor.data() + Base(group), row);
 }
 
 // Lanes whose walk has just gathered its last allowed entry.
@@ -120,7 +143,7 @@ std::uint64_t TCrossRowWalks::LanesAtLimit(int group, int row, std::uint64_t lan
     auto& earliest = EarliestStart[static_cast<std::size_t>(group)];
     if (row - earliest < RunBufferSize)
         return 0;
-    const auto base = 64 * static_cast<std::size_t>(group);
+    const std::size_t base = Base(group);
     std::uint64_t full = 0;
     int next = std::numeric_limits<int>::max();
     for (std::uint64_t walking = Walking[static_cast<std::size_t>(group)]; walking != 0;
@@ -137,7 +160,7 @@ std::uint64_t TCrossRowWalks::LanesAtLimit(int group, int row, std::uint64_t lan
 }
 
 void TCrossRowWalks::EndWalks(int group, std::uint64_t lanes, bool atLimit) {
-    const auto base = 64 * static_cast<std::size_t>(group);
+    const std::size_t base = Base(group);
     for (; lanes != 0; lanes &= lanes - 1) {
         const int c = std::countr_zero(lanes);
         const int survivor = Survivor[base + static_cast<std::size_t>(c)];
@@ -154,7 +177,7 @@ void TCrossRowWalks::EndWalks(int group, std::uint64_t lanes, bool atLimit) {
             Suppressor.SuppressAt(survivor, col, Index);
         } else if (survivor == start + 1) {
             const int startCol = First(group, start) + c;
-            if (!(Planes.MagnitudePlane[start][startCol] > 0.0f))
+            if (Planes.KeyRow(start)[startCol] == 0)
                 Suppressor.ClearPixel(Index, start, startCol);
         }
     }
@@ -187,8 +210,8 @@ std::uint64_t TCrossRowWalks::Positive(int row, int first, std::uint64_t lanes) 
         if (known == lanes)
             return lanes;
     }
-    float edge[64];
-    return Rows::PositiveMagnitudes(Magnitudes(row, first, edge), lanes);
+    std::uint16_t edge[64];
+    return Rows::PositiveKeys(Keys(row, first, edge), lanes);
 }
 
 std::uint64_t TCrossRowWalks::Window(int row, int first) const noexcept {
@@ -225,14 +248,15 @@ std::uint64_t TCrossRowWalks::VisitedLanes(int first) const noexcept {
     return BitRange(1 - first, Planes.Width - 2 - first);
 }
 
-const float* TCrossRowWalks::Magnitudes(int row, int first, float (&edge)[64]) const noexcept {
+const std::uint16_t* TCrossRowWalks::Keys(int row, int first,
+                                          std::uint16_t (&edge)[64]) const noexcept {
     const int width = Planes.Width;
-    const float* magnitudes = Planes.MagnitudePlane[row];
+    const std::uint16_t* keys = Planes.KeyRow(row);
     if (first >= 0 && first + 64 <= width)
-        return magnitudes + first;
+        return keys + first;
     // Lanes outside the row are never active; their cells only need to exist.
     for (int c = 0; c < 64; ++c)
-        edge[c] = first + c >= 0 && first + c < width ? magnitudes[first + c] : 0.0f;
+        edge[c] = first + c >= 0 && first + c < width ? keys[first + c] : std::uint16_t{0};
     return edge;
 }
 

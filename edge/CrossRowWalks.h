@@ -32,7 +32,7 @@ private:
     // is false.
     void StepRow(int row, bool visits);
 
-    // A walk's life: it starts at a visit, offers each row's magnitude to its
+    // A walk's life: it starts at a visit, offers each row's key to its
     // lane's selection, and ends before a clear pixel or at the run's limit,
     // setting its survivor again.
     void StartWalks(int group, int row, std::uint64_t lanes);
@@ -42,6 +42,12 @@ private:
     void SettleLoneEntries(int group, int row, std::uint64_t lanes) noexcept;
     // The lanes of lanes whose pixel in row has a magnitude above 0.
     std::uint64_t Positive(int row, int first, std::uint64_t lanes) const noexcept;
+
+    void TakeSlot(int group);
+    void FreeSlotIfIdle(int group);
+    std::size_t Base(int group) const noexcept {
+        return 64 * static_cast<std::size_t>(Slot[static_cast<std::size_t>(group)]);
+    }
 
     // Column of lane 0 of a group of lines in a row.
     int First(int group, int row) const noexcept { return 64 * group + Offset(row); }
@@ -57,9 +63,9 @@ private:
     bool Visited(int row, int col) const noexcept {
         return row >= 1 && row <= Planes.Height - 2 && col >= 1 && col <= Planes.Width - 2;
     }
-    // The 64 magnitudes of a row from column first on, copied into edge
-    // where some of those columns lie outside the row.
-    const float* Magnitudes(int row, int first, float (&edge)[64]) const noexcept;
+    // The 64 keys of a row from column first on, copied into edge where some
+    // of those columns lie outside the row.
+    const std::uint16_t* Keys(int row, int first, std::uint16_t (&edge)[64]) const noexcept;
 
     const TThinningPlanes Planes;
     TRunSuppressor& Suppressor;
@@ -69,9 +75,15 @@ private:
     std::vector<std::uint64_t> Walking; // per group, lanes in a walk
     std::vector<std::uint64_t> Settled; // per group, lanes whose pixel in the next row was visited
     std::vector<std::int32_t> EarliestStart; // per group, no later than any walk's start
-    std::vector<std::int32_t> Held;          // per line, the selection's held maximum
-    std::vector<std::int32_t> Survivor;      // per line, the survivor's row, or -1
-    std::vector<std::int32_t> Start;         // per line, the visited pixel's row
+    // A group's lanes hold their walks' selections in a slot of 64 entries
+    // of Held, Survivor and Start, taken while any of them walks: a picture
+    // far taller than wide has a diagonal line for every row, but only the
+    // lines crossing the rows of a run walk at one time.
+    std::vector<std::int32_t> Slot; // per group, its slot, or -1
+    std::vector<std::int32_t> FreeSlots;
+    std::vector<std::int32_t> Held;     // per slot lane, the selection's held maximum
+    std::vector<std::int32_t> Survivor; // per slot lane, the survivor's row, or -1
+    std::vector<std::int32_t> Start;    // per slot lane, the visited pixel's row
 };
 
 } // namespace Edge

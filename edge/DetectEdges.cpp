@@ -1,18 +1,15 @@
 #include "DetectEdges.h"
 
 #include "PlaneArena.h"
-#include "Planes.h"
 #include "RunPass.h"
 
 #include <utility>
 
 namespace {
 
-TBitmap Detect(TBitmap WorkBitmap, Edge::TPlaneMemory& planeMemory,
-               Edge::TPlaneMemory& scratchMemory) {
+TBitmap Detect(TBitmap WorkBitmap, Edge::TPlaneMemory& memory) {
     WorkBitmap.SetPixelFormat(pf24bit);
-    const Edge::TPlanes planes(WorkBitmap.Height(), WorkBitmap.Width(), planeMemory);
-    Edge::RunPass(WorkBitmap, planes.PassPlanes(), scratchMemory);
+    Edge::RunPass(WorkBitmap, memory);
     return WorkBitmap;
 }
 
@@ -20,9 +17,9 @@ TBitmap Detect(TBitmap WorkBitmap, Edge::TPlaneMemory& planeMemory,
 
 TBitmap DetectEdges(TBitmap source) {
     Edge::TPlaneArena arena(Edge::PassArenaBytes(source.Height(), source.Width()));
-    return Detect(std::move(source), arena, arena);
+    return Detect(std::move(source), arena);
 }
 
 TBitmap DetectEdges(TBitmap source, Edge::TPlaneMemory& memory) {
-    return Detect(std::move(source), memory, Edge::SystemPlaneMemory());
+    return Detect(std::move(source), memory);
 }

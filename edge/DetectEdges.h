@@ -9,9 +9,9 @@
 // of source's size whose pixels are black (0, 0, 0) or white (255, 255, 255).
 // The caller's picture is left unchanged; one handed over with std::move lends
 // its pixels to the result and saves a copy. An empty source gives an empty
-// result. Throws EOutOfMemory when the planes cannot be allocated; everything
+// result. Throws EOutOfMemory when the pass's memory cannot be had; everything
 // allocated so far is released first.
 TBitmap DetectEdges(TBitmap source);
 
-// The same, with the planes taken from memory.
+// The same, with the pass's memory taken from memory (RunPass.h).
 TBitmap DetectEdges(TBitmap source, Edge::TPlaneMemory& memory);

@@ -2,6 +2,7 @@
 // codes and trace flags.
 #include "Definition.h"
 #include "GradientCode.h"
+#include "MagnitudeKey.h"
 #include "Rows.h"
 
 #undef HWY_TARGET_INCLUDE
@@ -45,6 +46,27 @@ HWY_INLINE TPolar Polar(D32 d, V32 gx, V32 gy) {
 
 HWY_INLINE V32 CodeOfIndex(D32 d, V32 index) {
     return hn::Mul(index, hn::Set(d, CodeSpacing));
+}
+
+// SquareSumKey, lane by lane.
+HWY_INLINE V32 KeyOfSquareSum(D32 d, V32 squareSum) {
+    const hn::RebindToFloat<D32> df;
+    const V32 root = hn::ConvertTo(d, hn::Sqrt(hn::ConvertTo(df, squareSum)));
+    const V32 fraction = hn::IfThenElseZero(hn::Ne(hn::Mul(root, root), squareSum), hn::Set(d, 1));
+    return hn::Add(hn::Add(root, root), fraction);
+}
+
+void SquareSumKeysImpl(const std::int32_t* HWY_RESTRICT squareSums, int count,
+                       std::uint16_t* HWY_RESTRICT keys) {
+    const D32 d;
+    const hn::Rebind<std::uint16_t, D32> d16;
+    const int n = static_cast<int>(hn::Lanes(d));
+    int x = 0;
+    for (; x + n <= count; x += n)
+        hn::StoreU(hn::DemoteTo(d16, KeyOfSquareSum(d, hn::LoadU(d, squareSums + x))), d16,
+                   keys + x);
+    for (; x < count; ++x)
+        keys[x] = SquareSumKey(squareSums[x]);
 }
 
 void PolarImpl(const std::int32_t* HWY_RESTRICT gx, const std::int32_t* HWY_RESTRICT gy, int count,
@@ -121,6 +143,61 @@ void GradientImpl(const std::int32_t* const* rows, int width, float* HWY_RESTRIC
     }
 }
 
+void GradientKeysImpl(const std::int32_t* const* rows, int width, std::uint16_t* HWY_RESTRICT keys,
+                      std::uint8_t* HWY_RESTRICT flags) {
+    const std::int32_t* HWY_RESTRICT above = rows[0];
+    const std::int32_t* HWY_RESTRICT middle = rows[1];
+    const std::int32_t* HWY_RESTRICT below = rows[2];
+    const D32 d;
+    const hn::Rebind<std::uint16_t, D32> d16;
+    const hn::Rebind<std::uint8_t, D32> d8;
+    const int n = static_cast<int>(hn::Lanes(d));
+    const V32 lower = hn::Set(d, LowerThresholdSquare);
+    const V32 upper = hn::Set(d, UpperThresholdSquare);
+    int x = 1;
+    // GxMask and GyMask written out; the scalar loop takes them as they stand.
+    for (; x + n <= width - 1; x += n) {
+        const V32 aLeft = hn::LoadU(d, above + x - 1);
+        const V32 aRight = hn::LoadU(d, above + x + 1);
+        const V32 cLeft = hn::LoadU(d, below + x - 1);
+        const V32 cRight = hn::LoadU(d, below + x + 1);
+        const V32 bDiff = hn::Sub(hn::LoadU(d, middle + x + 1), hn::LoadU(d, middle + x - 1));
+        const V32 gx =
+            hn::Add(hn::Add(hn::Sub(aRight, aLeft), hn::Sub(cRight, cLeft)), hn::Add(bDiff, bDiff));
+        const V32 aMid = hn::LoadU(d, above + x);
+        const V32 cMid = hn::LoadU(d, below + x);
+        const V32 gy = hn::Sub(hn::Add(hn::Add(aLeft, aRight), hn::Add(aMid, aMid)),
+                               hn::Add(hn::Add(cLeft, cRight), hn::Add(cMid, cMid)));
+        const TPolar polar = Polar(d, gx, gy);
+        hn::StoreU(hn::DemoteTo(d16, KeyOfSquareSum(d, polar.SquareSum)), d16, keys + x);
+        if (flags != nullptr) {
+            const V32 qualifies =
+                hn::IfThenElseZero(hn::Gt(polar.SquareSum, lower), hn::Set(d, QualifiesFlag));
+            const V32 strong =
+                hn::IfThenElseZero(hn::Gt(polar.SquareSum, upper), hn::Set(d, StrongFlag));
+            const V32 all = hn::Or(polar.Index, hn::Or(qualifies, strong));
+            hn::StoreU(hn::DemoteTo(d8, all), d8, flags + x);
+        }
+    }
+    for (; x < width - 1; ++x) {
+        std::int32_t gx = 0;
+        std::int32_t gy = 0;
+        for (int m = -1; m <= 1; ++m) {
+            for (int o = -1; o <= 1; ++o) {
+                gx += GxMask[m + 1][o + 1] * rows[m + 1][x + o];
+                gy += GyMask[m + 1][o + 1] * rows[m + 1][x + o];
+            }
+        }
+        const std::int32_t squareSum = gx * gx + gy * gy;
+        const int index = GradientCodeIndex(gx, gy);
+        keys[x] = SquareSumKey(squareSum);
+        if (flags != nullptr)
+            flags[x] = static_cast<std::uint8_t>(
+                index | (squareSum > LowerThresholdSquare ? QualifiesFlag : 0) |
+                (squareSum > UpperThresholdSquare ? StrongFlag : 0));
+    }
+}
+
 } // namespace Edge::Rows::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -129,6 +206,8 @@ namespace Edge::Rows {
 
 HWY_EXPORT(GradientImpl);
 HWY_EXPORT(PolarImpl);
+HWY_EXPORT(GradientKeysImpl);
+HWY_EXPORT(SquareSumKeysImpl);
 
 void Gradient(const std::int32_t* const* rows, int width, float* magnitude, std::int32_t* direction,
               std::uint8_t* flags) {
@@ -138,6 +217,15 @@ void Gradient(const std::int32_t* const* rows, int width, float* magnitude, std:
 void Polar(const std::int32_t* gx, const std::int32_t* gy, int count, float* magnitude,
            std::int32_t* code) {
     HWY_DYNAMIC_DISPATCH(PolarImpl)(gx, gy, count, magnitude, code);
+}
+
+void GradientKeys(const std::int32_t* const* rows, int width, std::uint16_t* keys,
+                  std::uint8_t* flags) {
+    HWY_DYNAMIC_DISPATCH(GradientKeysImpl)(rows, width, keys, flags);
+}
+
+void SquareSumKeys(const std::int32_t* squareSums, int count, std::uint16_t* keys) {
+    HWY_DYNAMIC_DISPATCH(SquareSumKeysImpl)(squareSums, count, keys);
 }
 
 } // namespace Edge::Rows

@@ -49,17 +49,28 @@ struct TFlagBits {
 // of word x / 64 for pixel x.
 void SplitFlags(const std::uint8_t* flags, int words, const TFlagBits& bits);
 
+// Stage 3 for the pass, GradientRows.cpp: as Gradient, but of each pixel only
+// the key of its magnitude (MagnitudeKey.h) and, unless flags is null, its
+// trace flags.
+void GradientKeys(const std::int32_t* const* rows, int width, std::uint16_t* keys,
+                  std::uint8_t* flags);
+
+// The keys of count given square sums Gx^2 + Gy^2, computed as GradientKeys
+// computes them; for the tests, which check every possible sum on every
+// instruction set.
+void SquareSumKeys(const std::int32_t* squareSums, int count, std::uint16_t* keys);
+
 // Stage 5, SelectionRows.cpp: one step of 64 walks going side by side (lanes,
-// ThinRuns.h), lane c at magnitudes[c], all 64 readable. Every lane set in
-// active offers its magnitude to its selection (TSelection), whose held
+// ThinRuns.h), lane c at keys[c], all 64 readable. Every lane set in active
+// offers its magnitude's key to its selection (TKeySelection), whose held
 // maximum is held[c]; a lane whose magnitude beats it holds the magnitude and
 // notes where in survivor[c]. Returns those lanes.
-std::uint64_t OfferMagnitudes(const float* magnitudes, std::uint64_t active, std::int32_t* held,
-                              std::int32_t* survivor, std::int32_t where);
+std::uint64_t OfferKeys(const std::uint16_t* keys, std::uint64_t active, std::int32_t* held,
+                        std::int32_t* survivor, std::int32_t where);
 
-// The lanes set in lanes whose magnitude, magnitudes[c] (all 64 readable), is
-// above 0.
-std::uint64_t PositiveMagnitudes(const float* magnitudes, std::uint64_t lanes);
+// The lanes set in lanes whose magnitude, by its key keys[c] (all 64
+// readable), is above 0.
+std::uint64_t PositiveKeys(const std::uint16_t* keys, std::uint64_t lanes);
 
 // Write-back, WriteBackRows.cpp: 255 for every set bit and 0 for every clear
 // one, for width cells.

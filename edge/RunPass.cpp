@@ -18,36 +18,106 @@ namespace {
 
 // Rows and columns along each side that smoothing leaves as they are.
 constexpr int UnsmoothedFrame = static_cast<int>(GaussianMask.size()) / 2;
+// Smoothing reads five luminance rows, the gradients three smoothed ones.
+constexpr int SmoothedRows = 2 * UnsmoothedFrame + 1;
+constexpr int GradientRows = 3;
 
-// The memory of the pass beside the planes, in one block: the edge bits, the
-// trace front, one row of trace flags and one row of bits for the write-back.
-class TScratch {
+// A block of a TPlaneMemory, given back when it goes.
+class TBlock {
 public:
-    static std::size_t Bytes(int height, int width) noexcept;
     // Throws EOutOfMemory when memory has no room.
-    TScratch(TPlaneMemory& memory, int height, int width);
-    ~TScratch() { Memory.Release(Block); }
-    TScratch(const TScratch&) = delete;
-    TScratch& operator=(const TScratch&) = delete;
+    TBlock(TPlaneMemory& memory, std::size_t bytes) : Memory(memory), Data(memory.Allocate(bytes)) {
+        if (Data == nullptr)
+            throw EOutOfMemory("Out of memory");
+    }
+    ~TBlock() { Release(); }
+    TBlock(const TBlock&) = delete;
+    TBlock& operator=(const TBlock&) = delete;
+
+    void Release() noexcept {
+        if (Data != nullptr)
+            Memory.Release(Data);
+        Data = nullptr;
+    }
+
+    TPlaneMemory& Memory;
+    void* Data;
+};
+
+// Where every part of the pass lies in its two blocks. The keys of the
+// magnitudes, Width to a row, are all that thinning reads besides the edge
+// bits. The rest is the edge bits and rows: the trace front, one row of trace
+// flags, one row of bits for the write-back and two rings of rows, luminance
+// for smoothing and smoothed rows for the gradients, which run a few rows
+// behind the luminance.
+struct TLayout {
+    TLayout(int height, int width) noexcept
+        : Height(height), Width(width), RowWords(TEdgeBits::RowWords(width)),
+          Smooths(height > 2 * UnsmoothedFrame && width > 2 * UnsmoothedFrame),
+          // Without smoothing the luminance is the smoothed row and is kept
+          // until the gradients of the row below it are done.
+          GrayRows(Smooths ? SmoothedRows : 0),
+          EdgeRows(Smooths ? GradientRows : std::min(height, SmoothedRows)),
+          RingPitch((static_cast<std::size_t>(width) + 15) / 16 * 16) {}
+
+    // Pictures without an inside row or column: nothing there is smoothed or
+    // has a gradient, so a pixel ends up white exactly when it is white.
+    bool Trivial() const noexcept { return Height < 3 || Width < 3; }
+
+    std::size_t KeyBytes() const noexcept {
+        return sizeof(std::uint16_t) * static_cast<std::size_t>(Height) *
+               static_cast<std::size_t>(Width);
+    }
+    std::size_t EdgeWords() const noexcept { return TEdgeBits::TotalWords(Height, Width); }
+    std::size_t FrontWords() const noexcept { return TTraceFront::StorageWords(RowWords); }
+    std::size_t FlagWords() const noexcept { return 8 * static_cast<std::size_t>(RowWords); }
+    std::size_t UnionWords() const noexcept { return static_cast<std::size_t>(RowWords); }
+    std::size_t RingBytes() const noexcept {
+        return sizeof(std::int32_t) * RingPitch * static_cast<std::size_t>(GrayRows + EdgeRows);
+    }
+    std::size_t ScratchBytes() const noexcept {
+        return sizeof(std::uint64_t) * (EdgeWords() + FrontWords() + FlagWords() + UnionWords()) +
+               RingBytes();
+    }
+
+    int Height;
+    int Width;
+    int RowWords;
+    bool Smooths;
+    int GrayRows;
+    int EdgeRows;
+    std::size_t RingPitch;
+};
+
+// The parts of the scratch block.
+struct TScratch {
+    TScratch(const TLayout& layout, void* block) noexcept {
+        auto* words = static_cast<std::uint64_t*>(block);
+        Edges = {words, layout.Height, layout.RowWords};
+        words += layout.EdgeWords();
+        FrontStorage = words;
+        words += layout.FrontWords();
+        Flags = reinterpret_cast<std::uint8_t*>(words);
+        words += layout.FlagWords();
+        UnionRow = words;
+        words += layout.UnionWords();
+        GrayRing = reinterpret_cast<std::int32_t*>(words);
+        EdgeRing = GrayRing + layout.RingPitch * static_cast<std::size_t>(layout.GrayRows);
+    }
 
     TEdgeBits Edges;
     std::uint64_t* FrontStorage;
     std::uint8_t* Flags;
     std::uint64_t* UnionRow;
-
-private:
-    static std::size_t FlagWords(int width) noexcept {
-        return 8 * static_cast<std::size_t>(TEdgeBits::RowWords(width));
-    }
-
-    TPlaneMemory& Memory;
-    void* Block;
+    std::int32_t* GrayRing;
+    std::int32_t* EdgeRing;
 };
 
 // Stages 1 to 4, one row at a time.
 class TSweep {
 public:
-    TSweep(const TBitmap& picture, const TPassPlanes& planes, const TScratch& scratch) noexcept;
+    TSweep(const TBitmap& picture, const TLayout& layout, const TScratch& scratch,
+           std::uint16_t* keys) noexcept;
 
     void LuminanceRow(int y);
     void SmoothRow(int y);
@@ -56,41 +126,71 @@ public:
 
 private:
     bool Unsmoothed(int y) const noexcept {
-        return y < UnsmoothedFrame || y >= Height - UnsmoothedFrame || Width <= 2 * UnsmoothedFrame;
+        return y < UnsmoothedFrame || y >= Height - UnsmoothedFrame || !Layout.Smooths;
+    }
+    std::int32_t* GrayRow(int y) const noexcept {
+        return Scratch.GrayRing + Layout.RingPitch * static_cast<std::size_t>(y % Layout.GrayRows);
+    }
+    // EdgePlane's row as smoothing leaves it.
+    std::int32_t* EdgeRow(int y) const noexcept {
+        return Scratch.EdgeRing + Layout.RingPitch * static_cast<std::size_t>(y % Layout.EdgeRows);
     }
 
     const TBitmap& Picture;
-    const TPassPlanes& Planes;
+    const TLayout& Layout;
+    const TScratch& Scratch;
     const int Height;
     const int Width;
-    const TEdgeBits& Edges;
+    std::uint16_t* const Keys;
     TTraceFront Front;
-    std::uint8_t* Flags;
 };
+
+// A picture with no inside: EdgePlane holds the luminance, tracing starts
+// nowhere and thinning visits nothing, so the clean-up leaves 255 where the
+// luminance is 255 and 0 elsewhere.
+void RunTrivialPass(TBitmap& picture) {
+    for (int y = 0; y < picture.Height(); ++y) {
+        std::uint8_t* bgr = picture.ScanLine(y);
+        for (int x = 0; x < picture.Width(); ++x, bgr += 3) {
+            const std::uint8_t value = Luminance(bgr[0], bgr[1], bgr[2]) == 255 ? 255 : 0;
+            bgr[0] = value;
+            bgr[1] = value;
+            bgr[2] = value;
+        }
+    }
+}
 
 } // namespace
 
-void RunPass(TBitmap& picture, const TPassPlanes& planes, TPlaneMemory& memory,
-             TPassObserver* observer) {
+void RunPass(TBitmap& picture, TPlaneMemory& memory, TPassObserver* observer) {
     const auto done = [observer](const char* part) {
         if (observer != nullptr)
             observer->StageDone(part);
     };
-    const int height = planes.Height;
-    const int width = planes.Width;
+    const int height = picture.Height();
+    const int width = picture.Width();
     if (height <= 0 || width <= 0)
         return;
-    const TScratch scratch(memory, height, width);
+    const TLayout layout(height, width);
+    if (layout.Trivial()) {
+        RunTrivialPass(picture);
+        done("write-back");
+        return;
+    }
+    TBlock keys(memory, layout.KeyBytes());
+    TBlock block(memory, layout.ScratchBytes());
+    const TScratch scratch(layout, block.Data);
 
     // Stages 1 to 4 go down the picture together, a few rows apart, so that
-    // each row is worked on while it is still in the cache: smoothing row
+    // each row is worked on while it is still in the cache and only a ring of
+    // rows is kept of the luminance and the smoothed picture: smoothing row
     // y - 2 needs the luminance of rows up to y, and the gradients of row
     // y - 3 need the smoothed rows up to y - 2.
-    TSweep sweep(std::as_const(picture), planes, scratch);
+    TSweep sweep(std::as_const(picture), layout, scratch, static_cast<std::uint16_t*>(keys.Data));
     for (int y = 0; y < height + 3; ++y) {
         if (y < height)
             sweep.LuminanceRow(y); // 1. luminance
-        if (const int s = y - 2; s >= UnsmoothedFrame && s < height - UnsmoothedFrame)
+        if (const int s = y - 2; layout.Smooths && s >= 0 && s < height)
             sweep.SmoothRow(s); // 2. smoothing
         if (const int g = y - 3; g >= 0 && g < height) {
             sweep.GradientRow(g); // 3. gradients
@@ -99,113 +199,96 @@ void RunPass(TBitmap& picture, const TPassPlanes& planes, TPlaneMemory& memory,
     }
     done("sweep");
 
-    // 5. Thinning, on the edge bits alone. Away from the unsmoothed frame only
-    // tracing marks pixels, and only pixels above the lower threshold, so
-    // every marked pixel there has a magnitude above 0.
-    ThinRuns({.MagnitudePlane = planes.MagnitudePlane,
+    // 5. Thinning, on the edge bits and the keys. Away from the unsmoothed
+    // frame only tracing marks pixels, and only pixels above the lower
+    // threshold, so every marked pixel there has a magnitude above 0.
+    ThinRuns({.Keys = static_cast<const std::uint16_t*>(keys.Data),
+              .KeyPitch = static_cast<std::size_t>(width),
               .EdgePlane = nullptr,
               .Height = height,
               .Width = width,
               .Edges = scratch.Edges,
               .Positive = TPositiveArea::Inside(UnsmoothedFrame, height, width)});
+    keys.Release();
     done("suppress");
 
-    // Write-back. EdgePlane takes the marks only now, in one pass down the
-    // rows, rather than a store at every pixel tracing marks or thinning
-    // clears.
+    // Write-back, one pass down the rows.
     for (int y = 0; y < height; ++y) {
         scratch.Edges.Union(y, scratch.UnionRow);
-        Rows::ExpandBits(scratch.UnionRow, width, planes.EdgePlane[y]);
         Rows::WriteBackBits(scratch.UnionRow, width, picture.ScanLine(y));
     }
     done("write-back");
 }
 
 std::size_t PassArenaBytes(int height, int width) {
-    const auto rows = static_cast<std::size_t>(height);
-    const std::size_t plane =
-        TPlaneArena::BlockSize(rows * sizeof(void*)) +
-        rows * TPlaneArena::BlockSize(static_cast<std::size_t>(width) * sizeof(std::int32_t));
-    return 4 * plane + TPlaneArena::BlockSize(TScratch::Bytes(height, width));
+    const TLayout layout(height, width);
+    if (height <= 0 || width <= 0 || layout.Trivial())
+        return 0;
+    return TPlaneArena::BlockSize(layout.KeyBytes()) +
+           TPlaneArena::BlockSize(layout.ScratchBytes());
 }
 
 namespace {
 
-std::size_t TScratch::Bytes(int height, int width) noexcept {
-    const int words = TEdgeBits::RowWords(width);
-    return sizeof(std::uint64_t) *
-           (TEdgeBits::TotalWords(height, width) + TTraceFront::StorageWords(words) +
-            FlagWords(width) + static_cast<std::size_t>(words));
+TSweep::TSweep(const TBitmap& picture, const TLayout& layout, const TScratch& scratch,
+               std::uint16_t* keys) noexcept
+    : Picture(picture), Layout(layout), Scratch(scratch), Height(layout.Height),
+      Width(layout.Width), Keys(keys), Front(layout.RowWords, scratch.FrontStorage) {
+    std::memset(Scratch.Flags, 0, sizeof(std::uint64_t) * layout.FlagWords());
 }
 
-TScratch::TScratch(TPlaneMemory& memory, int height, int width)
-    : Memory(memory), Block(memory.Allocate(Bytes(height, width))) {
-    if (Block == nullptr)
-        throw EOutOfMemory("Out of memory");
-    auto* words = static_cast<std::uint64_t*>(Block);
-    const int rowWords = TEdgeBits::RowWords(width);
-    Edges = {words, height, rowWords};
-    FrontStorage = words + TEdgeBits::TotalWords(height, width);
-    Flags = reinterpret_cast<std::uint8_t*>(FrontStorage + TTraceFront::StorageWords(rowWords));
-    UnionRow = FrontStorage + TTraceFront::StorageWords(rowWords) + FlagWords(width);
-}
-
-TSweep::TSweep(const TBitmap& picture, const TPassPlanes& planes, const TScratch& scratch) noexcept
-    : Picture(picture), Planes(planes), Height(planes.Height), Width(planes.Width),
-      Edges(scratch.Edges), Front(scratch.Edges.WordsPerRow, scratch.FrontStorage),
-      Flags(scratch.Flags) {
-    std::memset(Flags, 0, 8 * sizeof(std::uint64_t) * static_cast<std::size_t>(Edges.WordsPerRow));
-}
-
-// EdgePlane needs the luminance only where smoothing leaves it: the frame, or
-// everywhere in a picture too small to smooth.
+// With smoothing, the luminance goes to its ring; without, it is the smoothed
+// row itself.
 void TSweep::LuminanceRow(int y) {
-    std::int32_t* gray = Planes.GrayPlane[y];
-    std::int32_t* edge = Planes.EdgePlane[y];
+    Rows::Luminance(Picture.ScanLine(y), Width, Layout.Smooths ? GrayRow(y) : EdgeRow(y), nullptr);
+}
+
+// Smoothing leaves the frame with its luminance.
+void TSweep::SmoothRow(int y) {
+    const std::int32_t* gray = GrayRow(y);
+    std::int32_t* edge = EdgeRow(y);
     if (Unsmoothed(y)) {
-        Rows::Luminance(Picture.ScanLine(y), Width, gray, edge);
+        std::copy(gray, gray + Width, edge);
         return;
     }
-    Rows::Luminance(Picture.ScanLine(y), Width, gray, nullptr);
+    const std::int32_t* const rows[SmoothedRows] = {GrayRow(y - 2), GrayRow(y - 1), gray,
+                                                    GrayRow(y + 1), GrayRow(y + 2)};
+    Rows::Smooth(rows, Width, edge);
     std::copy(gray, gray + UnsmoothedFrame, edge);
     std::copy(gray + Width - UnsmoothedFrame, gray + Width, edge + Width - UnsmoothedFrame);
 }
 
-void TSweep::SmoothRow(int y) {
-    Rows::Smooth(Planes.GrayPlane + (y - UnsmoothedFrame), Width, Planes.EdgePlane[y]);
-}
-
 // The outermost ring holds magnitude 0 and code 0 and starts no trace.
 void TSweep::GradientRow(int y) {
-    float* magnitude = Planes.MagnitudePlane[y];
-    std::int32_t* direction = Planes.DirectionPlane[y];
-    if (y >= 1 && y < Height - 1 && Width >= 3) {
-        Rows::Gradient(Planes.EdgePlane + (y - 1), Width, magnitude, direction, Flags);
+    std::uint16_t* keys = Keys + static_cast<std::size_t>(y) * static_cast<std::size_t>(Width);
+    std::uint8_t* flags = Scratch.Flags;
+    if (y >= 1 && y < Height - 1) {
+        const std::int32_t* const rows[GradientRows] = {EdgeRow(y - 1), EdgeRow(y), EdgeRow(y + 1)};
+        Rows::GradientKeys(rows, Width, keys, flags);
     } else {
-        std::fill(magnitude, magnitude + Width, 0.0f);
-        std::fill(direction, direction + Width, 0);
-        std::fill(Flags, Flags + Width, std::uint8_t{0});
+        std::fill(keys, keys + Width, std::uint16_t{0});
+        std::fill(flags, flags + Width, std::uint8_t{0});
     }
     for (const int x : {0, Width - 1}) {
-        magnitude[x] = 0.0f;
-        direction[x] = 0;
-        Flags[x] = 0;
+        keys[x] = 0;
+        flags[x] = 0;
     }
 }
 
 // The edge bits take tracing's marks and the pixels that hold 255 before it,
-// and nothing else: that is the clean-up, since EdgePlane is written from the
-// bits at the end. Smoothed cells never exceed 250, so only unsmoothed cells
-// of pure white hold 255 before tracing.
+// and nothing else: that is the clean-up, since the picture is written from
+// the bits at the end. Smoothed cells never exceed 250, so only unsmoothed
+// cells of pure white hold 255 before tracing.
 void TSweep::TraceRow(int y) {
-    std::uint64_t* const marks[4] = {Edges.Row(0, y), Edges.Row(1, y), Edges.Row(2, y),
-                                     Edges.Row(3, y)};
-    Front.TraceRow(Flags, marks);
-    const std::int32_t* edge = Planes.EdgePlane[y];
-    const std::int32_t* direction = Planes.DirectionPlane[y];
+    const TEdgeBits& edges = Scratch.Edges;
+    std::uint64_t* const marks[4] = {edges.Row(0, y), edges.Row(1, y), edges.Row(2, y),
+                                     edges.Row(3, y)};
+    const std::uint8_t* flags = Scratch.Flags;
+    Front.TraceRow(flags, marks);
+    const std::int32_t* edge = EdgeRow(y);
     const auto markWhite = [&](int x) {
         if (edge[x] == 255)
-            Edges.Set(CodeIndex(direction[x]), y, x);
+            edges.Set(flags[x] & Rows::CodeIndexBits, y, x);
     };
     if (Unsmoothed(y)) {
         for (int x = 0; x < Width; ++x)

@@ -14,7 +14,7 @@ void TRunSuppressor::SuppressAt(int row, int col, int index) noexcept {
         return;
     }
     const TStep step = SuppressionSteps[index];
-    TSelection selection;
+    TKeySelection selection;
     const int first = Gather(row, col, index, step.Row, step.Col, 0, selection);
     const int second = Gather(row, col, index, -step.Row, -step.Col, first, selection);
     const int survivor = selection.Survivor;
@@ -37,13 +37,13 @@ bool TRunSuppressor::SuppressedShortRun(int row, int col, int index) noexcept {
         Planes.Edges.Test(index, beyondRow, beyondCol))
         return false;
     // The lone entry stays exactly when its magnitude is above 0.
-    if (!(Planes.MagnitudePlane[nextRow][nextCol] > 0.0f))
+    if (Planes.KeyRow(nextRow)[nextCol] == 0)
         ClearPixel(index, nextRow, nextCol);
     return true;
 }
 
 int TRunSuppressor::Gather(int row, int col, int index, int rowStep, int colStep, int start,
-                           TSelection& selection) const noexcept {
+                           TKeySelection& selection) const noexcept {
     const int steps = std::min({StepsAllowed(row, rowStep, Planes.Height),
                                 StepsAllowed(col, colStep, Planes.Width), RunBufferSize - start});
     const std::ptrdiff_t wordStep = static_cast<std::ptrdiff_t>(rowStep) * Planes.Edges.WordsPerRow;
@@ -54,7 +54,7 @@ int TRunSuppressor::Gather(int row, int col, int index, int rowStep, int colStep
         bits += wordStep;
         if (((bits[col >> 6] >> (col & 63)) & 1) == 0)
             return k;
-        selection.Offer(Planes.MagnitudePlane[row][col], start + k);
+        selection.Offer(Planes.KeyRow(row)[col], start + k);
     }
     return steps;
 }
@@ -79,14 +79,14 @@ void TRunSuppressor::ClearWalk(int row, int col, int index, int rowStep, int col
 
 void TRunSuppressor::SuppressAlongRow(int row, int col) noexcept {
     std::uint64_t* bits = Planes.Edges.Row(2, row);
-    const float* magnitude = Planes.MagnitudePlane[row];
+    const std::uint16_t* key = Planes.KeyRow(row);
     const int right = std::min(OnesFrom(bits, col + 1, Planes.Width - 1 - col), RunBufferSize);
     const int left = OnesBefore(bits, col, std::min(col, RunBufferSize - right));
-    TSelection selection;
+    TKeySelection selection;
     for (int k = 0; k < right; ++k)
-        selection.Offer(magnitude[col + 1 + k], k);
+        selection.Offer(key[col + 1 + k], k);
     for (int k = 0; k < left; ++k)
-        selection.Offer(magnitude[col - 1 - k], right + k);
+        selection.Offer(key[col - 1 - k], right + k);
     const int survivor = selection.Survivor;
     ClearRange(bits, row, col + 1, col + right + 1);
     ClearRange(bits, row, col - left, col);
@@ -101,7 +101,7 @@ void TRunSuppressor::SuppressAlongRow(int row, int col) noexcept {
 void TRunSuppressor::VisitRowAlong(int row) noexcept {
     const int width = Planes.Width;
     std::uint64_t* bits = Planes.Edges.Row(2, row);
-    const float* magnitude = Planes.MagnitudePlane[row];
+    const std::uint16_t* key = Planes.KeyRow(row);
     const int lastVisited = width - 2;
     const bool pairsKnown = Planes.Positive.HoldsRow(row);
     // The visits worth making in one word are worked out once and kept while
@@ -139,16 +139,16 @@ void TRunSuppressor::VisitRowAlong(int row) noexcept {
         }
         if (length == 1) {
             const int entry = col + 1;
-            if (!(magnitude[entry] > 0.0f))
+            if (key[entry] == 0)
                 ClearPixel(2, row, entry);
-            else if (entry <= lastVisited && !(magnitude[col] > 0.0f))
+            else if (entry <= lastVisited && key[col] == 0)
                 ClearPixel(2, row, col);
             col = nextVisit(col + 2);
             continue;
         }
-        TSelection selection;
+        TKeySelection selection;
         for (int k = 0; k < length; ++k)
-            selection.Offer(magnitude[col + 1 + k], k);
+            selection.Offer(key[col + 1 + k], k);
         const int survivor = selection.Survivor;
         ClearRange(bits, row, col + 1, col + 1 + length);
         const int next = col + 1 + length;
@@ -167,7 +167,7 @@ void TRunSuppressor::VisitRowAlong(int row) noexcept {
                 // visit may gather it.
                 SuppressAt(row, kept, 2);
                 maskWord = -1;
-            } else if (survivor == 0 && kept <= lastVisited && !(magnitude[col] > 0.0f)) {
+            } else if (survivor == 0 && kept <= lastVisited && key[col] == 0) {
                 ClearPixel(2, row, col);
             }
         }

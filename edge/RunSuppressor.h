@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Definition.h"
+#include "MagnitudeKey.h"
 #include "ThinRuns.h"
 
 #include <cstdint>
@@ -37,10 +38,10 @@ private:
     // a second step exactly when it stays in the picture.
     bool SuppressedShortRun(int row, int col, int index) noexcept;
 
-    // Offers the magnitudes of one walk's stretch to the selection as entries
-    // start on and returns its length.
+    // Offers the keys of one walk's stretch to the selection as entries start
+    // on and returns its length.
     int Gather(int row, int col, int index, int rowStep, int colStep, int start,
-               TSelection& selection) const noexcept;
+               TKeySelection& selection) const noexcept;
 
     // How many steps the axis rule allows from index i along one axis.
     static int StepsAllowed(int i, int s, int size) noexcept;

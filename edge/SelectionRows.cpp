@@ -1,5 +1,5 @@
 // Stage 5 of the pass: the selections of 64 walks of thinning at a time.
-#include "Definition.h"
+#include "MagnitudeKey.h"
 #include "Rows.h"
 
 #include <bit>
@@ -14,21 +14,20 @@ HWY_BEFORE_NAMESPACE();
 namespace Edge::Rows::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// The vector loop is TSelection::Offer, lane by lane: a magnitude beats the
-// held maximum when it is greater than it as a float, and is then held cut to
-// a whole number.
-std::uint64_t OfferMagnitudesImpl(const float* HWY_RESTRICT magnitudes, std::uint64_t active,
-                                  std::int32_t* HWY_RESTRICT held,
-                                  std::int32_t* HWY_RESTRICT survivor, std::int32_t where) {
-    const hn::ScalableTag<float> df;
-    const hn::RebindToSigned<decltype(df)> di;
-    const int n = static_cast<int>(hn::Lanes(df));
+// The vector loop is TKeySelection::Offer, lane by lane: a key beats the held
+// maximum when it is greater than twice it, and then half of it is held.
+std::uint64_t OfferKeysImpl(const std::uint16_t* HWY_RESTRICT keys, std::uint64_t active,
+                            std::int32_t* HWY_RESTRICT held, std::int32_t* HWY_RESTRICT survivor,
+                            std::int32_t where) {
+    const hn::ScalableTag<std::int32_t> di;
+    const hn::Rebind<std::uint16_t, decltype(di)> d16;
+    const int n = static_cast<int>(hn::Lanes(di));
     std::uint64_t taken = 0;
     if (n % 8 != 0 || 64 % n != 0) {
         for (std::uint64_t lanes = active; lanes != 0; lanes &= lanes - 1) {
             const int c = std::countr_zero(lanes);
-            TSelection selection{held[c], survivor[c]};
-            if (selection.Offer(magnitudes[c], where))
+            TKeySelection selection{held[c], survivor[c]};
+            if (selection.Offer(keys[c], where))
                 taken |= std::uint64_t{1} << c;
             held[c] = selection.Held;
             survivor[c] = selection.Survivor;
@@ -42,16 +41,16 @@ std::uint64_t OfferMagnitudesImpl(const float* HWY_RESTRICT magnitudes, std::uin
             continue;
         std::uint8_t groupBytes[8];
         std::memcpy(groupBytes, &group, sizeof group);
-        const auto offered = hn::LoadMaskBits(df, groupBytes);
-        const auto magnitude = hn::LoadU(df, magnitudes + c);
+        const auto offered = hn::LoadMaskBits(di, groupBytes);
+        const auto key = hn::BitCast(
+            di, hn::PromoteTo(hn::RebindToUnsigned<decltype(di)>(), hn::LoadU(d16, keys + c)));
         const auto holding = hn::LoadU(di, held + c);
-        const auto beats = hn::And(offered, hn::Gt(magnitude, hn::ConvertTo(df, holding)));
-        const auto beatsLanes = hn::RebindMask(di, beats);
-        hn::StoreU(hn::IfThenElse(beatsLanes, hn::ConvertTo(di, magnitude), holding), di, held + c);
-        hn::StoreU(hn::IfThenElse(beatsLanes, hn::Set(di, where), hn::LoadU(di, survivor + c)), di,
+        const auto beats = hn::And(offered, hn::Gt(key, hn::Add(holding, holding)));
+        hn::StoreU(hn::IfThenElse(beats, hn::ShiftRight<1>(key), holding), di, held + c);
+        hn::StoreU(hn::IfThenElse(beats, hn::Set(di, where), hn::LoadU(di, survivor + c)), di,
                    survivor + c);
         std::uint8_t beatBytes[8] = {};
-        hn::StoreMaskBits(df, beats, beatBytes);
+        hn::StoreMaskBits(di, beats, beatBytes);
         std::uint64_t beat = 0;
         std::memcpy(&beat, beatBytes, sizeof beat);
         taken |= beat << c;
@@ -59,21 +58,21 @@ std::uint64_t OfferMagnitudesImpl(const float* HWY_RESTRICT magnitudes, std::uin
     return taken;
 }
 
-std::uint64_t PositiveMagnitudesImpl(const float* HWY_RESTRICT magnitudes, std::uint64_t lanes) {
-    const hn::ScalableTag<float> df;
-    const int n = static_cast<int>(hn::Lanes(df));
+std::uint64_t PositiveKeysImpl(const std::uint16_t* HWY_RESTRICT keys, std::uint64_t lanes) {
+    const hn::ScalableTag<std::uint16_t> d;
+    const int n = static_cast<int>(hn::Lanes(d));
     std::uint64_t positive = 0;
     if (n % 8 != 0 || 64 % n != 0) {
         for (std::uint64_t rest = lanes; rest != 0; rest &= rest - 1) {
             const int c = std::countr_zero(rest);
-            if (magnitudes[c] > 0.0f)
+            if (keys[c] > 0)
                 positive |= std::uint64_t{1} << c;
         }
         return positive;
     }
     for (int c = 0; c < 64; c += n) {
         std::uint8_t bytes[8] = {};
-        hn::StoreMaskBits(df, hn::Gt(hn::LoadU(df, magnitudes + c), hn::Zero(df)), bytes);
+        hn::StoreMaskBits(d, hn::Ne(hn::LoadU(d, keys + c), hn::Zero(d)), bytes);
         std::uint64_t above = 0;
         std::memcpy(&above, bytes, sizeof above);
         positive |= above << c;
@@ -87,16 +86,16 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace Edge::Rows {
 
-HWY_EXPORT(OfferMagnitudesImpl);
-HWY_EXPORT(PositiveMagnitudesImpl);
+HWY_EXPORT(OfferKeysImpl);
+HWY_EXPORT(PositiveKeysImpl);
 
-std::uint64_t OfferMagnitudes(const float* magnitudes, std::uint64_t active, std::int32_t* held,
-                              std::int32_t* survivor, std::int32_t where) {
-    return HWY_DYNAMIC_DISPATCH(OfferMagnitudesImpl)(magnitudes, active, held, survivor, where);
+std::uint64_t OfferKeys(const std::uint16_t* keys, std::uint64_t active, std::int32_t* held,
+                        std::int32_t* survivor, std::int32_t where) {
+    return HWY_DYNAMIC_DISPATCH(OfferKeysImpl)(keys, active, held, survivor, where);
 }
 
-std::uint64_t PositiveMagnitudes(const float* magnitudes, std::uint64_t lanes) {
-    return HWY_DYNAMIC_DISPATCH(PositiveMagnitudesImpl)(magnitudes, lanes);
+std::uint64_t PositiveKeys(const std::uint16_t* keys, std::uint64_t lanes) {
+    return HWY_DYNAMIC_DISPATCH(PositiveKeysImpl)(keys, lanes);
 }
 
 } // namespace Edge::Rows

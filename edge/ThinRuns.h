@@ -30,13 +30,14 @@
 
 #include "EdgeBits.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Edge {
 
 // Rows Top to Bottom and columns Left to Right, where every set bit is known
-// to have a magnitude above 0, so that thinning need not read the magnitudes
-// there where only that matters.
+// to have a magnitude above 0, so that thinning need not read the keys there
+// where only that matters.
 struct TPositiveArea {
     int Top = 0;
     int Bottom = -1;
@@ -51,16 +52,23 @@ struct TPositiveArea {
 };
 
 // What thinning reads and clears. Edges holds the pixels of EdgePlane that
-// hold 255 with a direction code of index k as the set bits of its plane k.
-// Every pixel thinning clears in the bits it also clears in EdgePlane, unless
-// EdgePlane is null, for a caller that writes EdgePlane from the bits later.
+// hold 255 with a direction code of index k as the set bits of its plane k;
+// of the magnitudes it reads only their keys (MagnitudeKey.h), row y at
+// Keys + y * KeyPitch. Every pixel thinning clears in the bits it also clears
+// in EdgePlane, unless EdgePlane is null, for a caller that writes EdgePlane
+// from the bits later.
 struct TThinningPlanes {
-    const float* const* MagnitudePlane;
+    const std::uint16_t* Keys;
+    std::size_t KeyPitch;
     std::int32_t* const* EdgePlane;
     int Height;
     int Width;
     TEdgeBits Edges;
     TPositiveArea Positive;
+
+    const std::uint16_t* KeyRow(int row) const noexcept {
+        return Keys + static_cast<std::size_t>(row) * KeyPitch;
+    }
 };
 
 void ThinRuns(const TThinningPlanes& planes);

@@ -2,6 +2,7 @@
 
 #include "Definition.h"
 #include "EdgeBits.h"
+#include "MagnitudeKey.h"
 #include "Rows.h"
 #include "ThinRuns.h"
 #include "TraceFront.h"
@@ -84,6 +85,17 @@ void CleanUpEdges(std::int32_t* const* EdgePlane, int Height, int Width) {
     }
 }
 
+std::vector<std::uint16_t> MagnitudeKeys(const float* const* MagnitudePlane, int Height,
+                                         int Width) {
+    const auto pitch = static_cast<std::size_t>(Width);
+    std::vector<std::uint16_t> keys(static_cast<std::size_t>(Height) * pitch);
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x)
+            keys[static_cast<std::size_t>(y) * pitch + static_cast<std::size_t>(x)] =
+                MagnitudeKey(MagnitudePlane[y][x]);
+    return keys;
+}
+
 void SuppressParallelEdges(const std::int32_t* const* DirectionPlane,
                            const float* const* MagnitudePlane, std::int32_t* const* EdgePlane,
                            int Height, int Width) {
@@ -101,8 +113,11 @@ void SuppressParallelEdges(const std::int32_t* const* DirectionPlane,
             rows[index & 3][x / 64] |= static_cast<std::uint64_t>(marked) << (x % 64);
         }
     }
-    // Any pixel may hold 255 with any magnitude here.
-    ThinRuns({.MagnitudePlane = MagnitudePlane,
+    // Any pixel may hold 255 with any magnitude here, up to
+    // KeyedMagnitudeLimit.
+    const std::vector<std::uint16_t> keys = MagnitudeKeys(MagnitudePlane, Height, Width);
+    ThinRuns({.Keys = keys.data(),
+              .KeyPitch = static_cast<std::size_t>(Width),
               .EdgePlane = EdgePlane,
               .Height = Height,
               .Width = Width,

@@ -8,6 +8,7 @@
 #include "Graphics.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace Edge::Standalone {
 
@@ -23,7 +24,10 @@ void TraceStrongPixels(const std::int32_t* const* DirectionPlane,
                        const float* const* MagnitudePlane, std::int32_t* const* EdgePlane,
                        int Height, int Width);
 void CleanUpEdges(std::int32_t* const* EdgePlane, int Height, int Width);
-// Through edge bits made from the planes (ThinRuns.h).
+// The keys of MagnitudePlane's cells (MagnitudeKey.h), row after row, Width
+// a row: what thinning reads of the magnitudes.
+std::vector<std::uint16_t> MagnitudeKeys(const float* const* MagnitudePlane, int Height, int Width);
+// Through edge bits and keys made from the planes (ThinRuns.h).
 void SuppressParallelEdges(const std::int32_t* const* DirectionPlane,
                            const float* const* MagnitudePlane, std::int32_t* const* EdgePlane,
                            int Height, int Width);

@@ -188,15 +188,26 @@ TEST_P(PlanesOutOfMemory, ThrowsAfterReleasingEverythingAndLeavesTheSourceAlone)
     EXPECT_EQ(PixelBytes(source), before);
 }
 
-// The first row array, a row in the middle, the last row of all.
-INSTANTIATE_TEST_SUITE_P(Requests, PlanesOutOfMemory, testing::Values(0, 7, 19));
+// The magnitude keys, then the edge bits and rows.
+INSTANTIATE_TEST_SUITE_P(Requests, PlanesOutOfMemory, testing::Values(0, 1));
 
-TEST(DetectEdges, ReleasesEveryPlaneAfterASuccessfulPass) {
+TEST(DetectEdges, ReleasesEveryBlockAfterASuccessfulPass) {
     TRecordingMemory memory;
     const TBitmap result = DetectEdges(NoisyPicture(6, 4, 9), memory);
-    EXPECT_EQ(memory.Sizes.size(), 20u);
-    EXPECT_EQ(memory.Released.size(), 20u);
+    EXPECT_EQ(memory.Sizes.size(), 2u);
+    // The keys go as soon as thinning is done, before the write-back.
+    EXPECT_EQ(memory.Released, (std::vector<int>{0, 1}));
     EXPECT_TRUE(memory.Outstanding.empty());
+}
+
+// A picture with no inside row or column needs no memory beyond itself.
+TEST(DetectEdges, TakesNoMemoryForAPictureWithoutAnInside) {
+    for (const auto& [width, height] : {std::pair{1, 50}, std::pair{50, 2}}) {
+        TRecordingMemory memory(0);
+        const TBitmap result = DetectEdges(NoisyPicture(width, height, 9), memory);
+        EXPECT_TRUE(memory.Sizes.empty());
+        EXPECT_EQ(result.Width(), width);
+    }
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-// The pass as it runs, row loops and linear tracing included, against the
-// plain stages run one after the other: all four planes and the picture must
-// agree bit for bit.
+// The pass as it runs, row loops, linear tracing and the narrow forms it keeps
+// of the planes included, against the plain stages run one after the other:
+// the pictures must agree bit for bit.
 #include "ComparisonPictures.h"
 #include "DetectEdges.h"
 #include "EveryTarget.h"
@@ -10,7 +10,6 @@
 #include "RunPass.h"
 #include "TestPictures.h"
 
-#include <bit>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
@@ -19,67 +18,29 @@
 
 namespace {
 
-struct TPassOutcome {
-    std::vector<std::vector<std::int32_t>> Gray;
-    std::vector<std::vector<std::int32_t>> Edge;
-    std::vector<std::vector<std::int32_t>> Direction;
-    std::vector<std::vector<std::uint32_t>> Magnitude; // bit patterns
-    std::vector<std::vector<std::uint8_t>> Picture;
-    friend bool operator==(const TPassOutcome&, const TPassOutcome&) = default;
-};
-
-// The planes start out holding garbage, different for the two forms, so that
-// a cell one of them forgets to write shows up.
-struct TPassPlaneGrids {
-    TPassPlaneGrids(int height, int width, std::int32_t garbage)
-        : Gray(height, width, garbage), Edge(height, width, garbage),
-          Direction(height, width, garbage), Magnitude(height, width, static_cast<float>(garbage)) {
-    }
-
-    TPassOutcome Outcome(const TBitmap& picture) const {
-        TPassOutcome outcome{
-            Gray.AllCells(), Edge.AllCells(), Direction.AllCells(), {}, PixelBytes(picture)};
-        for (const auto& row : Magnitude.AllCells()) {
-            outcome.Magnitude.emplace_back();
-            for (const float value : row)
-                outcome.Magnitude.back().push_back(std::bit_cast<std::uint32_t>(value));
-        }
-        return outcome;
-    }
-
-    Edge::TPassPlanes PassPlanes() {
-        return {Gray.Plane(),      Edge.Plane(), Direction.Plane(),
-                Magnitude.Plane(), Gray.Height,  Gray.Width};
-    }
-
-    TGrid<std::int32_t> Gray;
-    TGrid<std::int32_t> Edge;
-    TGrid<std::int32_t> Direction;
-    TGrid<float> Magnitude;
-};
-
-TPassOutcome RunFast(const TBitmap& source) {
+std::vector<std::vector<std::uint8_t>> RunFast(const TBitmap& source) {
     TBitmap work = source;
-    TPassPlaneGrids grids(work.Height(), work.Width(), 0x5A5A5A5A);
-    Edge::RunPass(work, grids.PassPlanes(), Edge::SystemPlaneMemory());
-    return grids.Outcome(work);
+    Edge::RunPass(work, Edge::SystemPlaneMemory());
+    return PixelBytes(work);
 }
 
-TPassOutcome RunPlain(const TBitmap& source) {
+// The planes start out holding garbage, so that a cell the plain stages
+// forget to write shows up.
+std::vector<std::vector<std::uint8_t>> RunPlain(const TBitmap& source) {
     TBitmap work = source;
-    TPassPlaneGrids grids(work.Height(), work.Width(), -7);
-    Edge::Reference::RunPass(work, grids.PassPlanes());
-    return grids.Outcome(work);
+    const int height = work.Height();
+    const int width = work.Width();
+    TGrid<std::int32_t> gray(height, width, -7);
+    TGrid<std::int32_t> edge(height, width, -7);
+    TGrid<std::int32_t> direction(height, width, -7);
+    TGrid<float> magnitude(height, width, -7.0f);
+    Edge::Reference::RunPass(
+        work, {gray.Plane(), edge.Plane(), direction.Plane(), magnitude.Plane(), height, width});
+    return PixelBytes(work);
 }
 
 void ExpectSameOutcome(const TBitmap& picture, const std::string& what) {
-    const TPassOutcome fast = RunFast(picture);
-    const TPassOutcome plain = RunPlain(picture);
-    EXPECT_EQ(fast.Gray, plain.Gray) << what;
-    EXPECT_EQ(fast.Edge, plain.Edge) << what;
-    EXPECT_EQ(fast.Direction, plain.Direction) << what;
-    EXPECT_EQ(fast.Magnitude, plain.Magnitude) << what;
-    EXPECT_EQ(fast.Picture, plain.Picture) << what;
+    EXPECT_EQ(RunFast(picture), RunPlain(picture)) << what;
 }
 
 std::string Describe(const std::string& kind, int width, int height) {
@@ -132,6 +93,24 @@ TEST_P(FastPass, MatchesThePlainStagesOnThinPictures) {
              {std::pair{3, 700}, std::pair{700, 3}, std::pair{6, 300}, std::pair{300, 6}}) {
             ExpectSameOutcome(MakeComparisonPicture(kind, width, height, 10),
                               Describe(kind, width, height));
+        }
+    }
+}
+
+// Pictures one, two, three and seven pixels across, both ways round, long
+// enough that every walk and trace meets the far end: the narrow shapes whose
+// rows are shorter than a word of edge bits, a vector or the smoothing mask.
+TEST_P(FastPass, MatchesThePlainStagesOnEveryThinShape) {
+    struct TShape {
+        int Width;
+        int Height;
+    };
+    for (const TShape shape : {TShape{1, 1}, TShape{1, 900}, TShape{900, 1}, TShape{2, 700},
+                               TShape{700, 2}, TShape{3, 1500}, TShape{1500, 3}, TShape{4, 600},
+                               TShape{5, 600}, TShape{600, 5}, TShape{7, 2000}, TShape{2000, 7}}) {
+        for (const char* kind : {"noise", "white", "stripes-d45", "stripes-d135", "ramps-d"}) {
+            ExpectSameOutcome(MakeComparisonPicture(kind, shape.Width, shape.Height, 12),
+                              Describe(kind, shape.Width, shape.Height));
         }
     }
 }

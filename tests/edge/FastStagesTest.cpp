@@ -346,7 +346,10 @@ TEST_P(FastSuppression, TrustsTheCallersMarginAndNothingBeyondIt) {
                     for (int col = 0; col < size.Width; ++col)
                         if (planes.Edge(row, col) == 255)
                             edges.Set(CodeIndex(planes.Direction(row, col)), row, col);
-                ThinRuns({.MagnitudePlane = planes.Magnitude.Plane(),
+                const std::vector<std::uint16_t> keys =
+                    Standalone::MagnitudeKeys(planes.Magnitude.Plane(), size.Height, size.Width);
+                ThinRuns({.Keys = keys.data(),
+                          .KeyPitch = static_cast<std::size_t>(size.Width),
                           .EdgePlane = planes.Edge.Plane(),
                           .Height = size.Height,
                           .Width = size.Width,
