@@ -28,9 +28,14 @@ protected:
 
 private:
     void PictureChanged();
+    void MakeShown();
 
     TPicture PictureValue;
-    // The picture as Qt draws it, made again on every change.
+    // The picture as Qt draws it, made again on every change: over the rows
+    // of ShownRows, which shares them with the picture, when they are evenly
+    // spaced, upside down (Mirrored) when they go bottom up.
     QImage Shown;
+    TBitmap ShownRows;
+    bool Mirrored = false;
     bool AutoSizeValue = false;
 };
