@@ -149,9 +149,11 @@ private:
 // nowhere and thinning visits nothing, so the clean-up leaves 255 where the
 // luminance is 255 and 0 elsewhere.
 void RunTrivialPass(TBitmap& picture) {
-    for (int y = 0; y < picture.Height(); ++y) {
+    const int height = picture.Height();
+    const int width = picture.Width();
+    for (int y = 0; y < height; ++y) {
         std::uint8_t* bgr = picture.ScanLine(y);
-        for (int x = 0; x < picture.Width(); ++x, bgr += 3) {
+        for (int x = 0; x < width; ++x, bgr += 3) {
             const std::uint8_t value = Luminance(bgr[0], bgr[1], bgr[2]) == 255 ? 255 : 0;
             bgr[0] = value;
             bgr[1] = value;
