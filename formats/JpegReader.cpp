@@ -24,6 +24,7 @@ constexpr const char* Format = "JPEG";
 // Segments before the frame header (EXIF, colour profiles, ...) may take at
 // most this much.
 constexpr std::size_t HeaderLimit = std::size_t{64} << 20;
+constexpr std::size_t MaxFillBytes = 4096;
 // The entropy-coded data of a picture is at most this many times the size of
 // its samples, plus a constant for tables and trailing segments. Generous: a
 // progressive file at quality 100 stays well under one times.
@@ -69,10 +70,10 @@ THeaders ReadHeaders(TPictureInput& input) {
         if (headers.Bytes[headers.Bytes.size() - 2] != 0xFF) {
             ThrowInvalid(Format, "no marker where a segment should begin");
         }
-        // Fill bytes: any number of 0xFF before the marker code.
-        while (marker == 0xFF) {
-            if (headers.Bytes.size() > HeaderLimit) {
-                ThrowInvalid(Format, "the headers are too long");
+        // Fill bytes: 0xFF before the marker code, a few in real files.
+        for (std::size_t fill = 0; marker == 0xFF; ++fill) {
+            if (fill > MaxFillBytes) {
+                ThrowInvalid(Format, "too many fill bytes before a marker");
             }
             ReadInto(input, headers.Bytes, 1);
             marker = headers.Bytes.back();
@@ -113,22 +114,23 @@ THeaders ReadHeaders(TPictureInput& input) {
     }
 }
 
-// A warning that says the data ended early: libjpeg's "Premature end of JPEG
-// file" and "Corrupt JPEG data: premature end of data segment". Other
-// warnings (stray bytes between segments, say) leave a whole picture, which
-// is kept, as other readers keep it.
-bool TruncationWarning(const char* message) {
-    const std::string text(message);
-    return text.find("Premature end") != std::string::npos ||
-           text.find("premature end") != std::string::npos;
+// TurboJPEG returns -1 after a fatal error and after a mere warning alike,
+// with the last message, and its error code cannot tell them apart once a
+// warning has come first (a truncated file warns "Premature end of JPEG file"
+// and then fails on the fake end it inserts). So only the warnings that
+// leave a whole picture, and that other readers shrug off, are let through:
+// stray bytes between segments, and an unknown Adobe colour transform.
+bool HarmlessWarning(const std::string& message) {
+    return message.find("extraneous bytes before marker") != std::string::npos ||
+           message.find("Unknown Adobe color transform code") != std::string::npos;
 }
 
 void CheckDecode(int result, void* handle) {
     if (result == 0) {
         return;
     }
-    const char* message = tjGetErrorStr2(handle);
-    if (tjGetErrorCode(handle) == TJERR_WARNING && !TruncationWarning(message)) {
+    const std::string message = tjGetErrorStr2(handle);
+    if (tjGetErrorCode(handle) == TJERR_WARNING && HarmlessWarning(message)) {
         return;
     }
     ThrowInvalid(Format, message);

@@ -61,55 +61,70 @@ std::size_t TPictureInput::PositionedRead(void* into, std::size_t count,
     return done;
 }
 
-// Reads past what was peeked: positioned in a regular file, in order from
-// anything else.
-std::size_t TPictureInput::ReadFromFile(std::uint8_t* into, std::size_t count) {
-    const std::uint64_t from = Offset + (Pending.size() - PendingStart);
-    if (IsRegular) {
-        return PositionedRead(into, count, from);
-    }
-    std::size_t done = 0;
-    while (done < count) {
-        const ssize_t got = ::read(Fd, into + done, count - done);
+std::size_t TPictureInput::ReadOnce(std::uint8_t* into, std::size_t count) {
+    for (;;) {
+        const ssize_t got = IsRegular ? ::pread(Fd, into, count, static_cast<off_t>(FileOffset))
+                                      : ::read(Fd, into, count);
         if (got < 0 && errno == EINTR) {
             continue;
         }
         if (got < 0) {
             ThrowReadError();
         }
-        if (got == 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(got);
+        FileOffset += static_cast<std::uint64_t>(got);
+        return static_cast<std::size_t>(got);
     }
-    return done;
+}
+
+void TPictureInput::Fill(std::size_t count) {
+    if (Buffer.empty()) {
+        Buffer.resize(BufferSize);
+    }
+    if (Start > 0) {
+        std::memmove(Buffer.data(), Buffer.data() + Start, End - Start);
+        End -= Start;
+        Start = 0;
+    }
+    while (End < count) {
+        const std::size_t got = ReadOnce(Buffer.data() + End, Buffer.size() - End);
+        if (got == 0) {
+            return;
+        }
+        End += got;
+    }
 }
 
 std::span<const std::uint8_t> TPictureInput::Peek(std::size_t count) {
-    const std::size_t held = Pending.size() - PendingStart;
-    if (held < count) {
-        Pending.erase(Pending.begin(), Pending.begin() + static_cast<std::ptrdiff_t>(PendingStart));
-        PendingStart = 0;
-        Pending.resize(count);
-        Pending.resize(held + ReadFromFile(Pending.data() + held, count - held));
+    count = std::min(count, BufferSize);
+    if (End - Start < count) {
+        Fill(count);
     }
-    return {Pending.data() + PendingStart, std::min(count, Pending.size() - PendingStart)};
+    return {Buffer.data() + Start, std::min(count, End - Start)};
 }
 
 std::size_t TPictureInput::Read(void* into, std::size_t count) {
     auto* bytes = static_cast<std::uint8_t*>(into);
-    const std::size_t fromPending = std::min(count, Pending.size() - PendingStart);
-    if (fromPending > 0) {
-        std::memcpy(bytes, Pending.data() + PendingStart, fromPending);
-        PendingStart += fromPending;
-        if (PendingStart == Pending.size()) {
-            Pending.clear();
-            PendingStart = 0;
+    std::size_t done = 0;
+    while (done < count) {
+        if (Start == End) {
+            // Large reads go straight to their destination.
+            if (count - done >= BufferSize) {
+                const std::size_t got = ReadOnce(bytes + done, count - done);
+                if (got == 0) {
+                    break;
+                }
+                done += got;
+                continue;
+            }
+            Fill(1);
+            if (Start == End) {
+                break;
+            }
         }
-    }
-    std::size_t done = fromPending;
-    if (done < count) {
-        done += ReadFromFile(bytes + done, count - done);
+        const std::size_t part = std::min(count - done, End - Start);
+        std::memcpy(bytes + done, Buffer.data() + Start, part);
+        Start += part;
+        done += part;
     }
     Offset += done;
     return done;
@@ -122,6 +137,7 @@ std::vector<std::uint8_t> TPictureInput::ReadRest(std::size_t limit, bool& overL
     std::size_t capacity = std::size_t{1} << 16;
     if (IsRegular) {
         const std::uint64_t left = FileSize > Offset ? FileSize - Offset : 0;
+        // The spare byte shows whether the file grew meanwhile.
         capacity = static_cast<std::size_t>(std::min<std::uint64_t>(left + 1, wanted));
     }
     std::size_t size = 0;

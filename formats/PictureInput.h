@@ -11,8 +11,9 @@ namespace Formats {
 
 // A regular file is read with positioned reads, so that a reader that needs
 // to seek (TIFF) can use it in place; anything else (a pipe, a device) is read
-// as a stream that can only go forward. Bytes looked at with Peek are kept and
-// handed out again by Read.
+// as a stream that can only go forward. Small reads are served from a buffer,
+// so a reader may take a stream a few bytes at a time; bytes looked at with
+// Peek are handed out again by Read.
 class TPictureInput {
 public:
     // Opens path for reading. Throws EFOpenError "Cannot open file <path>"
@@ -34,8 +35,8 @@ public:
     // Bytes handed out by Read so far.
     std::uint64_t Position() const noexcept { return Offset; }
 
-    // Up to count bytes from the read position, without moving it; fewer only
-    // where the input ends.
+    // Up to count bytes (at most BufferSize) from the read position, without
+    // moving it; fewer only where the input ends.
     std::span<const std::uint8_t> Peek(std::size_t count);
 
     // Up to count bytes into into; fewer only where the input ends. Throws
@@ -50,17 +51,26 @@ public:
     // error the caller words, told by the flag.
     std::vector<std::uint8_t> ReadRest(std::size_t limit, bool& overLimit);
 
+    static constexpr std::size_t BufferSize = std::size_t{1} << 16;
+
 private:
-    std::size_t ReadFromFile(std::uint8_t* into, std::size_t count);
+    // One read of the file into into, at most count bytes; 0 at its end.
+    std::size_t ReadOnce(std::uint8_t* into, std::size_t count);
+    // Reads until the buffer holds count bytes or the file ends.
+    void Fill(std::size_t count);
 
     int Fd = -1;
     std::string FileName;
     bool IsRegular = false;
     std::uint64_t FileSize = 0;
     std::uint64_t Offset = 0;
-    // Peeked bytes not yet handed out, from Pending[PendingStart].
-    std::vector<std::uint8_t> Pending;
-    std::size_t PendingStart = 0;
+    // Bytes read from the file that Read has not handed out yet:
+    // Buffer[Start, End).
+    std::vector<std::uint8_t> Buffer;
+    std::size_t Start = 0;
+    std::size_t End = 0;
+    // Bytes taken from the file so far, buffered ones included.
+    std::uint64_t FileOffset = 0;
 };
 
 } // namespace Formats

@@ -134,6 +134,10 @@ TBitmap ReadPng(TPictureInput& input) {
     } else {
         DecodeRows(context.get(), source, picture, deep);
     }
+    // The rest of the file up to IEND: this checks the last picture chunk's
+    // CRC, which the decoder reads only after the last row, and finds a file
+    // cut short after its picture data.
+    Check(spng_decode_chunks(context.get()), source);
     return picture;
 }
 

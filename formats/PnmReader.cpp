@@ -78,6 +78,16 @@ bool IsDigit(int c) noexcept {
     return c >= '0' && c <= '9';
 }
 
+// Skips a comment to its line's end, c being its '#'; c becomes that end.
+void SkipComment(TByteReader& reader, int& c) {
+    while (c != '\n' && c != '\r' && c != -1) {
+        if (reader.BytesConsumed() > HeaderLimit) {
+            ThrowInvalid(Format, "the header is too long");
+        }
+        c = reader.Get();
+    }
+}
+
 // The next header number, skipping white space and comments.
 std::uint32_t HeaderNumber(TByteReader& reader, const char* what) {
     int c = reader.Get();
@@ -86,9 +96,7 @@ std::uint32_t HeaderNumber(TByteReader& reader, const char* what) {
             ThrowInvalid(Format, "the header is too long");
         }
         if (c == '#') {
-            while (c != '\n' && c != '\r' && c != -1) {
-                c = reader.Get();
-            }
+            SkipComment(reader, c);
         } else if (IsBlank(c)) {
             c = reader.Get();
         } else {
@@ -114,9 +122,7 @@ std::uint32_t HeaderNumber(TByteReader& reader, const char* what) {
         ThrowInvalid(Format, std::string("the ") + what + " is not a number");
     }
     if (c == '#') {
-        while (c != '\n' && c != '\r' && c != -1) {
-            c = reader.Get();
-        }
+        SkipComment(reader, c);
     }
     return static_cast<std::uint32_t>(value);
 }
@@ -131,10 +137,10 @@ public:
     std::uint32_t Next() {
         int c = Reader.Get();
         while (IsBlank(c)) {
+            if (Reader.BytesConsumed() > Limit) {
+                ThrowInvalid(Format, "too much white space in the picture data");
+            }
             c = Reader.Get();
-        }
-        if (Reader.BytesConsumed() > Limit) {
-            ThrowInvalid(Format, "too much white space in the picture data");
         }
         if (c == -1) {
             ThrowTruncated(Format);

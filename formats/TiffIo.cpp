@@ -12,6 +12,9 @@ namespace Formats {
 
 namespace {
 
+// The name libtiff gives the file in its messages.
+constexpr const char* FileName = "picture";
+
 TTiffData& DataOf(thandle_t handle) {
     return *static_cast<TTiffData*>(handle);
 }
@@ -124,12 +127,17 @@ TiffHandle OpenTiff(TTiffData& data, const char* mode) {
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), ErrorHandler, &data);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), WarningHandler, &data);
     // Read-only access maps bytes in memory; "m" would turn that off.
-    return TiffHandle(TIFFClientOpenExt("picture", mode, &data, ReadProc, WriteProc, SeekProc,
+    return TiffHandle(TIFFClientOpenExt(FileName, mode, &data, ReadProc, WriteProc, SeekProc,
                                         CloseProc, SizeProc, MapProc, UnmapProc, options.get()));
 }
 
 std::string TiffError(const TTiffData& data, const char* fallback) {
-    return data.Error.empty() ? fallback : data.Error;
+    if (data.Error.empty()) {
+        return fallback;
+    }
+    // libtiff starts many messages with the file's name, which here is ours.
+    const std::string prefix = std::string(FileName) + ": ";
+    return data.Error.starts_with(prefix) ? data.Error.substr(prefix.size()) : data.Error;
 }
 
 } // namespace Formats

@@ -116,12 +116,17 @@ TBitmap ReadWebP(TPictureInput& input) {
     if (total < RiffHeaderSize + 8) {
         ThrowInvalid(Format, "the RIFF header gives too short a length");
     }
-    ReadExactly(
-        input, file,
-        static_cast<std::size_t>(std::min<std::uint64_t>(FeaturesPrefix, total - RiffHeaderSize)));
+    // The first chunk's start, or all there is of a shorter file.
+    const std::size_t prefix =
+        static_cast<std::size_t>(std::min<std::uint64_t>(FeaturesPrefix, total - RiffHeaderSize));
+    file.resize(RiffHeaderSize + prefix);
+    file.resize(RiffHeaderSize + input.Read(file.data() + RiffHeaderSize, prefix));
     WebPBitstreamFeatures features{};
     const VP8StatusCode status = WebPGetFeatures(file.data(), file.size(), &features);
-    if (status != VP8_STATUS_OK) {
+    // An extended file may put metadata before the picture: its canvas size
+    // is known from the first chunk all the same.
+    const bool sizeKnown = status == VP8_STATUS_NOT_ENOUGH_DATA && features.width > 0;
+    if (status != VP8_STATUS_OK && !sizeKnown) {
         ThrowInvalid(Format, StatusText(status));
     }
     CheckPictureSize(Format, static_cast<std::uint64_t>(features.width),
