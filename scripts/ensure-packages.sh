@@ -18,4 +18,6 @@ ensure_packages() {
 # What building and testing the project needs.
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config libgtest-dev
                 qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev xvfb xauth
-                libhwy-dev)
+                libhwy-dev
+                libspng-dev libturbojpeg0-dev libtiff-dev libwebp-dev
+                python3-pil imagemagick)
