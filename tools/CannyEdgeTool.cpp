@@ -54,7 +54,9 @@ public:
             Err << "\r\033[K";
         }
         const std::size_t failed = Failed;
-        Out << Options.Inputs.size() - failed << " succeeded, " << failed << " failed\n";
+        if (!Options.Quiet) {
+            Out << Options.Inputs.size() - failed << " succeeded, " << failed << " failed\n";
+        }
         return failed == 0 ? 0 : ExitFailure;
     }
 
@@ -64,7 +66,8 @@ private:
             const std::string& input = Options.Inputs[i];
             std::string reason;
             try {
-                WriteEdgeMap(input, OutputFor(i));
+                const TBatchOutput output = OutputFor(i);
+                WriteEdgeMap(input, output.Path, output.Format);
             } catch (...) {
                 reason = FailureText();
             }
@@ -72,15 +75,16 @@ private:
         }
     }
 
-    // Two inputs with one name would write the same output: the first one wins.
-    std::string OutputFor(std::size_t index) const {
-        const auto name = std::filesystem::path(Options.Inputs[index]).filename();
+    // Two inputs with one output name would write the same file: the first
+    // one wins.
+    TBatchOutput OutputFor(std::size_t index) const {
+        TBatchOutput output = BatchOutputFor(Options, Options.Inputs[index]);
         for (std::size_t i = 0; i < index; ++i) {
-            if (std::filesystem::path(Options.Inputs[i]).filename() == name) {
+            if (BatchOutputFor(Options, Options.Inputs[i]).Path == output.Path) {
                 throw std::runtime_error("Another input has the same name: " + Options.Inputs[i]);
             }
         }
-        return (std::filesystem::path(Options.OutputDir) / name).string();
+        return output;
     }
 
     void Report(const std::string& input, const std::string& reason) {
@@ -130,7 +134,7 @@ int RunCannyEdge(const std::string& programName, const std::vector<std::string>&
         return 0;
     case TToolOptions::TMode::Single:
         try {
-            WriteEdgeMap(options.Inputs[0], options.Output);
+            WriteEdgeMap(options.Inputs[0], options.Output, *options.Format);
             return 0;
         } catch (...) {
             err << options.Inputs[0] << ": " << FailureText() << '\n';
@@ -138,7 +142,7 @@ int RunCannyEdge(const std::string& programName, const std::vector<std::string>&
         }
     case TToolOptions::TMode::Batch:
         try {
-            return TBatch(options, out, err, showProgress).Run();
+            return TBatch(options, out, err, showProgress && !options.Quiet).Run();
         } catch (...) {
             err << options.OutputDir << ": " << FailureText() << '\n';
             return ExitFailure;

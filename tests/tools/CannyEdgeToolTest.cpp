@@ -117,7 +117,7 @@ TEST(CannyEdgeTool, ReportsAFailureWithTheReadersMessageAndKeepsTheOldOutput) {
     };
     TScratch dir;
     const std::vector<TCase> cases = {
-        {"broken.bmp", "this is not a picture", "Bitmap image is not valid"},
+        {"broken.bmp", "this is not a picture", "Unknown picture format"},
         {"missing.bmp", std::string(), "Cannot open file " + (dir / "missing.bmp")},
     };
     for (const TCase& c : cases) {
