@@ -6,6 +6,7 @@
 
 #include "FormatError.h"
 #include "FormatReaders.h"
+#include "PictureFile.h"
 #include "PictureInput.h"
 #include "PictureRows.h"
 #include "TiffIo.h"
@@ -247,6 +248,10 @@ void ReadTiles(TIFF* tiff, TTiffData& data, const TSampleLayout& layout, TBitmap
     const tmsize_t tileBytes = TIFFTileSize(tiff);
     if (tileWidth == 0 || tileHeight == 0 || rowBytes <= 0 || tileBytes <= 0) {
         ThrowInvalid(Format, TiffError(data, "the tile size cannot be computed"));
+    }
+    // A tile may stick out of the picture, but not by more than a picture.
+    if (std::uint64_t{tileWidth} * tileHeight > MaxPixels) {
+        ThrowInvalid(Format, "the tiles are too large");
     }
     std::vector<std::uint8_t> tile(static_cast<std::size_t>(tileBytes));
     const int planes = PlanesToRead(layout);

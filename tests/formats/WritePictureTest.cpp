@@ -100,17 +100,29 @@ TEST_P(WriteFormat, AnotherProgramReadsTheSamePixels) {
               0);
 }
 
+// Read back by ReadPicture: the same map, or for JPEG one as close as Pillow
+// must find it.
 TEST_P(WriteFormat, ReadsBackAsTheEdgeMap) {
     REQUIRE_FIXTURES();
     const TWritten& written = GetParam();
-    if (written.Format == TPictureFormat::Jpeg) {
-        GTEST_SKIP() << "JPEG is lossy";
-    }
     TScratch scratch;
     const TBitmap edges = EdgeMap();
     const std::string file = scratch / "edges";
     WriteFile(file, edges, written.Format);
-    EXPECT_EQ(FirstDifference(Formats::ReadPicture(file), edges), "");
+    const TBitmap back = Formats::ReadPicture(file);
+    ASSERT_EQ(back.Width(), edges.Width());
+    ASSERT_EQ(back.Height(), edges.Height());
+    int worst = 0;
+    double total = 0;
+    for (int y = 0; y < edges.Height(); ++y) {
+        for (int i = 0; i < 3 * edges.Width(); ++i) {
+            const int diff = std::abs(back.ScanLine(y)[i] - edges.ScanLine(y)[i]);
+            worst = std::max(worst, diff);
+            total += diff;
+        }
+    }
+    EXPECT_LE(worst, written.MaxDiff);
+    EXPECT_LE(total / (3.0 * edges.Width() * edges.Height()), written.MeanDiff);
 }
 
 TEST_P(WriteFormat, PassesOnTheStreamsFailure) {
