@@ -54,7 +54,4 @@ std::optional<TPictureFormat> FormatFromName(std::string_view name);
 // The usual extension of a format's files, dot included: ".png".
 std::string FormatExtension(TPictureFormat format);
 
-// The format's name for messages: "PNG".
-std::string FormatTitle(TPictureFormat format);
-
 } // namespace Formats

@@ -74,28 +74,6 @@ std::string FormatExtension(TPictureFormat format) {
     return ".bmp";
 }
 
-std::string FormatTitle(TPictureFormat format) {
-    switch (format) {
-    case TPictureFormat::Bmp:
-        return "BMP";
-    case TPictureFormat::Png:
-        return "PNG";
-    case TPictureFormat::Jpeg:
-        return "JPEG";
-    case TPictureFormat::Tiff:
-        return "TIFF";
-    case TPictureFormat::WebP:
-        return "WebP";
-    case TPictureFormat::Pbm:
-        return "PBM";
-    case TPictureFormat::Pgm:
-        return "PGM";
-    case TPictureFormat::Ppm:
-        return "PPM";
-    }
-    return "BMP";
-}
-
 void WritePicture(TStream& stream, const TBitmap& edgeMap, TPictureFormat format) {
     if (edgeMap.Empty()) {
         throw Exception("Cannot save an empty bitmap");

@@ -27,7 +27,6 @@ public:
     TPictureInput& operator=(const TPictureInput&) = delete;
 
     const std::string& Name() const noexcept { return FileName; }
-    int Descriptor() const noexcept { return Fd; }
     // True for a regular file, whose Size is known and which PositionedRead
     // can read anywhere.
     bool Regular() const noexcept { return IsRegular; }
