@@ -1,7 +1,7 @@
 // Every kind of picture made by another program reads as the same pixels as
 // the 24-bit BMP of what it holds, from a file and through a pipe.
 
-#include "DetectionPass.h"
+#include "DetectEdges.h"
 #include "FormatFixtures.h"
 #include "PictureFile.h"
 #include "PictureInput.h"

@@ -3,7 +3,7 @@
 // file is made, batch names, -q.
 
 #include "CannyEdgeTool.h"
-#include "DetectionPass.h"
+#include "DetectEdges.h"
 #include "FormatFixtures.h"
 #include "PictureFile.h"
 #include "ToolOptions.h"
@@ -115,8 +115,8 @@ TEST(ToolFormats, BatchRefusesTwoInputsThatWouldShareAnOutput) {
     std::filesystem::copy_file(FixturePath("jpeg-baseline.jpg"), in / "a.jpg");
     const TRun run = RunTool({"--format", "png", "-o", out / "d", in / "a.png", in / "a.jpg"});
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Err,
-              (in / "a.jpg") + ": Another input has the same name: " + (in / "a.png") + "\n");
+    EXPECT_EQ(run.Err, "canny-edge: " + (in / "a.jpg") +
+                           ": Another input has the same name: " + (in / "a.png") + "\n");
 }
 
 TEST(ToolFormats, HelpListsTheFormatsAndTheOrientationRule) {

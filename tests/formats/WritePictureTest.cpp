@@ -2,7 +2,7 @@
 // they give the same black and white pixels (JPEG: close to them), and read
 // back by ReadPicture exactly those. Output names pick the format.
 
-#include "DetectionPass.h"
+#include "DetectEdges.h"
 #include "FormatFixtures.h"
 #include "PictureFile.h"
 #include "SysUtils.h"
