@@ -3,8 +3,11 @@
 #include <array>
 #include <climits>
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <string_view>
+#include <sys/mman.h>
 #include <utility>
 
 namespace py = pybind11;
