@@ -133,7 +133,9 @@ grep -q 'No such file or directory' "$work/err.txt" || fail "consumer's error: $
 if [ "$python" != none ]; then
     for module in "$prefix/$pythonDir"/cannyedge/_cannyedge*.so; do
         loads=$(env -u LD_LIBRARY_PATH ldd "$module")
-        [[ $loads == *"libcannyedge.so.1 => $libdir/libcannyedge.so.1 "* ]] ||
+        # The RPATH is relative to the module, $ORIGIN/../../..
+        loaded=$(awk '$1 == "libcannyedge.so.1" { print $3 }' <<<"$loads")
+        [ -n "$loaded" ] && [ "$(realpath "$loaded")" = "$(realpath "$libdir/libcannyedge.so.1")" ] ||
             fail "the Python module does not load the installed library: $loads"
     done
     for sample in shapes.bmp scene-rle4.bmp shapes-topdown32.bmp; do
