@@ -21,4 +21,6 @@ BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config libgtest-dev
                 libhwy-dev
                 help2man librsvg2-bin desktop-file-utils bash-completion man-db
                 libspng-dev libturbojpeg0-dev libtiff-dev libwebp-dev
-                python3-pil imagemagick)
+                python3-pil imagemagick
+                python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest
+                python3-distributed)
