@@ -1,5 +1,7 @@
-// opencv-edge IN.bmp OUT.bmp: the library's read-pipeline-write program that
-// canny-edge is timed against end to end.
+// opencv-edge IN OUT: the library's read-pipeline-write program that
+// canny-edge is timed against end to end. imread and imwrite take any format
+// OpenCV knows, by content and by OUT's extension; imread applies a JPEG's
+// EXIF orientation, as canny-edge does.
 #include <cstdio>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -7,7 +9,7 @@
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "Usage: %s IN.bmp OUT.bmp\n", argv[0]);
+        std::fprintf(stderr, "Usage: %s IN OUT\n", argv[0]);
         return 2;
     }
     cv::setNumThreads(1);

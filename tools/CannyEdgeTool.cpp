@@ -65,7 +65,9 @@ public:
             Err << "\r\033[K";
         }
         const std::size_t failed = Failed;
-        Out << Options.Inputs.size() - failed << " succeeded, " << failed << " failed\n";
+        if (!Options.Quiet) {
+            Out << Options.Inputs.size() - failed << " succeeded, " << failed << " failed\n";
+        }
         return failed == 0 ? 0 : ExitFailure;
     }
 
@@ -75,7 +77,8 @@ private:
             const std::string& input = Options.Inputs[i];
             std::optional<TFailure> failure;
             try {
-                WriteEdgeMap(input, OutputFor(i));
+                const TBatchOutput output = OutputFor(i);
+                WriteEdgeMap(input, output.Path, output.Format);
             } catch (...) {
                 failure = CurrentFailure(input);
             }
@@ -83,15 +86,16 @@ private:
         }
     }
 
-    // Two inputs with one name would write the same output: the first one wins.
-    std::string OutputFor(std::size_t index) const {
-        const auto name = std::filesystem::path(Options.Inputs[index]).filename();
+    // Two inputs with one output name would write the same file: the first
+    // one wins.
+    TBatchOutput OutputFor(std::size_t index) const {
+        TBatchOutput output = BatchOutputFor(Options, Options.Inputs[index]);
         for (std::size_t i = 0; i < index; ++i) {
-            if (std::filesystem::path(Options.Inputs[i]).filename() == name) {
+            if (BatchOutputFor(Options, Options.Inputs[i]).Path == output.Path) {
                 throw std::runtime_error("Another input has the same name: " + Options.Inputs[i]);
             }
         }
-        return (std::filesystem::path(Options.OutputDir) / name).string();
+        return output;
     }
 
     void Report(const std::string& input, const std::optional<TFailure>& failure) {
@@ -151,7 +155,7 @@ int RunCannyEdge(const std::string& programName, const std::vector<std::string>&
             if (options.Output == "-" && ::isatty(STDOUT_FILENO) == 1) {
                 throw ETerminalOutput(options.Output);
             }
-            WriteEdgeMap(input, options.Output);
+            WriteEdgeMap(input, options.Output, *options.Format);
             return 0;
         } catch (const ETerminalOutput&) {
             report();
@@ -169,7 +173,7 @@ int RunCannyEdge(const std::string& programName, const std::vector<std::string>&
                 << WithReason("Cannot create folder " + options.OutputDir, error.value()) << '\n';
             return ExitFailure;
         }
-        return TBatch(programName, options, out, err, showProgress).Run();
+        return TBatch(programName, options, out, err, showProgress && !options.Quiet).Run();
     }
     }
     return ExitUsage;

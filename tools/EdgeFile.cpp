@@ -25,7 +25,8 @@ auto About(const std::string& file, TStep&& step) {
 
 } // namespace
 
-void WriteEdgeMap(const std::string& input, const std::string& output) {
+void WriteEdgeMap(const std::string& input, const std::string& output,
+                  Formats::TPictureFormat format) {
     const TSourceFile source(input);
     const TOutputFile target = About(output, [&] { return TOutputFile(output); });
     if (source.Id() && target.Id() == source.Id()) {
@@ -34,7 +35,7 @@ void WriteEdgeMap(const std::string& input, const std::string& output) {
 
     TBitmap picture;
     try {
-        picture.LoadFromFile(input);
+        picture = Formats::ReadPicture(input);
     } catch (const EFOpenError& error) {
         // The picture layer's message, with the reason its opening failed,
         // which the opening above met too.
@@ -48,7 +49,7 @@ void WriteEdgeMap(const std::string& input, const std::string& output) {
 
     About(output, [&] {
         const std::unique_ptr<TPictureOutput> file = target.Open();
-        edges.SaveToStream(file.get());
+        Formats::WritePicture(*file, edges, format);
         file->Commit();
     });
 }

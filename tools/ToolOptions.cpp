@@ -1,9 +1,12 @@
 #include "ToolOptions.h"
 
 #include <charconv>
+#include <filesystem>
 #include <stdexcept>
 
 namespace {
+
+constexpr const char* WrittenFormats = "bmp, png, jpg, tif, webp, pbm, pgm, ppm";
 
 unsigned ParseJobs(const std::string& text) {
     unsigned jobs = 0;
@@ -12,6 +15,14 @@ unsigned ParseJobs(const std::string& text) {
         throw std::invalid_argument("invalid number of jobs: '" + text + "'");
     }
     return jobs;
+}
+
+Formats::TPictureFormat ParseFormat(const std::string& name) {
+    const auto format = Formats::FormatFromName(name);
+    if (!format) {
+        throw std::invalid_argument("unknown format '" + name + "' (" + WrittenFormats + ")");
+    }
+    return *format;
 }
 
 } // namespace
@@ -45,6 +56,15 @@ TToolOptions ParseToolOptions(const std::vector<std::string>& args) {
         } else if (arg.starts_with("--output-dir=")) {
             options.OutputDir = arg.substr(13);
             batch = true;
+        } else if (arg.starts_with("-o")) {
+            options.OutputDir = arg.substr(2);
+            batch = true;
+        } else if (arg == "--format") {
+            options.Format = ParseFormat(value());
+        } else if (arg.starts_with("--format=")) {
+            options.Format = ParseFormat(arg.substr(9));
+        } else if (arg == "-q" || arg == "--quiet") {
+            options.Quiet = true;
         } else if (arg == "-j" || arg == "--jobs") {
             options.Jobs = ParseJobs(value());
         } else if (arg.starts_with("--jobs=")) {
@@ -77,22 +97,60 @@ TToolOptions ParseToolOptions(const std::vector<std::string>& args) {
     options.Mode = TToolOptions::TMode::Single;
     options.Inputs = {files[0]};
     options.Output = files[1];
+    if (!options.Format) {
+        options.Format = Formats::FormatFromFileName(options.Output);
+        if (!options.Format) {
+            throw std::invalid_argument("'" + options.Output +
+                                        "': the extension names no format that is written (" +
+                                        WrittenFormats + "; or use --format)");
+        }
+    }
     return options;
+}
+
+TBatchOutput BatchOutputFor(const TToolOptions& options, const std::string& input) {
+    const std::filesystem::path name = std::filesystem::path(input).filename();
+    const std::filesystem::path folder(options.OutputDir);
+    if (options.Format) {
+        return {(folder / name.stem()).string() + Formats::FormatExtension(*options.Format),
+                *options.Format};
+    }
+    if (const auto format = Formats::FormatFromFileName(name.string())) {
+        return {(folder / name).string(), *format};
+    }
+    return {(folder / name.stem()).string() + ".bmp", Formats::TPictureFormat::Bmp};
 }
 
 std::string ToolUsage(const std::string& programName) {
     return "Usage: " + programName +
-           " [OPTION]... INPUT.bmp OUTPUT.bmp\n"
+           " [OPTION]... INPUT OUTPUT\n"
            "  or:  " +
            programName +
            " [OPTION]... -o DIR FILE...\n"
-           "Finds the edges in BMP pictures and writes each edge map as a 24-bit BMP:\n"
-           "white pixels on the edges, black elsewhere, the size of the input.\n"
+           "Finds the edges in pictures and writes each edge map: white pixels on the\n"
+           "edges, black elsewhere, the size of the input.\n"
            "\n"
-           "  -o, --output-dir DIR  write the edge map of every FILE into DIR, same name\n"
+           "  -o, --output-dir DIR  write the edge map of every FILE into DIR (also -oDIR),\n"
+           "                        same base name, the extension of the output format\n"
+           "      --format FMT      write FMT whatever the output's name: bmp, png, jpg,\n"
+           "                        tif, webp, pbm, pgm or ppm\n"
            "  -j, --jobs N          process up to N files at once (with -o; default 1)\n"
+           "  -q, --quiet           print no progress and no summary line\n"
            "  -h, --help            show this help and exit\n"
            "      --version         show the version and exit\n"
+           "\n"
+           "Formats read, told by the content, not the name: BMP, PNG (1 to 16 bits,\n"
+           "grey, palette, alpha, interlaced), JPEG (baseline, progressive, grey, CMYK),\n"
+           "TIFF (none, LZW, Deflate, PackBits; strips and tiles), WebP (lossy and\n"
+           "lossless), PBM, PGM and PPM (binary and plain). Grey becomes R = G = B, alpha\n"
+           "is dropped, 16-bit samples are scaled as round(v * 255 / 65535). A JPEG's\n"
+           "EXIF orientation is applied, as OpenCV's imread does by default.\n"
+           "\n"
+           "Formats written, chosen by --format or the output's extension: BMP (24-bit;\n"
+           "also for a name without an extension), PNG (1-bit grey), TIFF (1-bit,\n"
+           "Deflate), WebP (lossless), PBM, PGM, PPM (binary), JPEG (grey, quality 95).\n"
+           "Any other extension is refused. In a batch without --format each output\n"
+           "keeps its input's name, and its format where the extension names one.\n"
            "\n"
            "OUTPUT may be '-', standard output (but not a terminal). An existing output\n"
            "file is replaced as a whole, through symbolic links, keeping its permissions;\n"

@@ -1,6 +1,9 @@
 // The command line of canny-edge.
 #pragma once
 
+#include "PictureFile.h"
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,10 +16,25 @@ struct TToolOptions {
     std::string OutputDir;
     // Files processed at once in batch mode.
     unsigned Jobs = 1;
+    // --format: the output format whatever the output's name. Without it a
+    // single output's extension names the format; a batch keeps each input's
+    // name, and its format where the extension names one (BMP otherwise).
+    std::optional<Formats::TPictureFormat> Format;
+    // -q: no progress and no summary line.
+    bool Quiet = false;
 };
 
+// The format and file name of one output of a batch: the input's base name in
+// OutputDir with the chosen format's extension.
+struct TBatchOutput {
+    std::string Path;
+    Formats::TPictureFormat Format;
+};
+TBatchOutput BatchOutputFor(const TToolOptions& options, const std::string& input);
+
 // Reads the arguments after the program name. Throws std::invalid_argument with
-// a message for the user when they make no sense.
+// a message for the user when they make no sense, or when a single output's
+// extension names no format that is written (and --format is not given).
 TToolOptions ParseToolOptions(const std::vector<std::string>& args);
 
 // The text of --help.

@@ -4,10 +4,13 @@
 # file, the man pages, the completion and the desktop entry and icon. Then
 # builds examples/consumer against that prefix alone and holds its edge maps
 # to canny-edge's, builds a program with pkg-config's flags, and uninstalls
-# with the manifest as the README says.
-# Usage: install-test.sh BUILD-DIR SOURCE-DIR CMAKE CXX GUI(0/1)
+# with the manifest as the README says. With a Python, also imports the
+# installed Python package in a fresh interpreter and holds its edge maps to
+# canny-edge's.
+# Usage: install-test.sh BUILD-DIR SOURCE-DIR CMAKE CXX GUI(0/1) PYTHON(or none)
 set -euo pipefail
-build=$1 source=$2 cmake=$3 cxx=$4 gui=$5
+build=$1 source=$2 cmake=$3 cxx=$4 gui=$5 python=${6:-none}
+pythonDir=lib/python3/dist-packages
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/cannyedge-install.XXXXXX")
 manifest=$build/install_manifest.txt
@@ -64,6 +67,13 @@ if [ "$gui" = 1 ]; then
         expected+=(share/icons/hicolor/${size}x${size}/apps/canny-edge.png)
     done
 fi
+if [ "$python" != none ]; then
+    for file in __init__.py dask.py _cannyedge.pyi py.typed; do
+        expected+=("$pythonDir/cannyedge/$file")
+    done
+    compgen -G "$prefix/$pythonDir/cannyedge/_cannyedge*.so" >/dev/null ||
+        fail "not installed: the module $pythonDir/cannyedge/_cannyedge*.so"
+fi
 for file in "${expected[@]}"; do
     [ -e "$prefix/$file" ] || fail "not installed: $file"
 done
@@ -117,6 +127,29 @@ for sample in shapes.bmp scene-rle4.bmp shapes-topdown32.bmp; do
 done
 "$work/consumer/consumer" "$work/none.bmp" "$work/out.bmp" 2>"$work/err.txt" && fail "consumer read a missing file"
 grep -q 'No such file or directory' "$work/err.txt" || fail "consumer's error: $(cat "$work/err.txt")"
+
+# The installed Python package alone, in an interpreter that sees nothing of
+# the build, loads the installed library and gives canny-edge's edge maps.
+if [ "$python" != none ]; then
+    for module in "$prefix/$pythonDir"/cannyedge/_cannyedge*.so; do
+        loads=$(env -u LD_LIBRARY_PATH ldd "$module")
+        # The RPATH is relative to the module, $ORIGIN/../../..
+        loaded=$(awk '$1 == "libcannyedge.so.1" { print $3 }' <<<"$loads")
+        [ -n "$loaded" ] && [ "$(realpath "$loaded")" = "$(realpath "$libdir/libcannyedge.so.1")" ] ||
+            fail "the Python module does not load the installed library: $loads"
+    done
+    for sample in shapes.bmp scene-rle4.bmp shapes-topdown32.bmp; do
+        (cd "$work" && env -u LD_LIBRARY_PATH PYTHONDONTWRITEBYTECODE=1 \
+            PYTHONPATH="$prefix/$pythonDir" "$python" -c '
+import sys, cannyedge
+assert cannyedge.__file__.startswith(sys.argv[1] + "/"), cannyedge.__file__
+cannyedge.write(sys.argv[3], cannyedge.detect(cannyedge.read(sys.argv[2])))
+' "$prefix" "$source/samples/$sample" "$work/python-$sample") ||
+            { fail "the installed Python package failed on $sample"; continue; }
+        cmp "$work/python-$sample" "$work/tool-$sample" ||
+            fail "the Python package's $sample differs from canny-edge's"
+    done
+fi
 
 # pkg-config alone gives what a program needs.
 export PKG_CONFIG_PATH=$libdir/pkgconfig

@@ -44,7 +44,7 @@ TEST(CannyEdgeTool, ReportsAFailureWithTheReadersMessageAndTheReasonAndKeepsTheO
     TScratch dir;
     const std::vector<TCase> cases = {
         {"broken.bmp", [](const std::string& path) { WriteText(path, "this is not a picture"); },
-         "Bitmap image is not valid"},
+         "Unknown picture format"},
         {"missing.bmp", nullptr,
          "Cannot open file " + (dir / "missing.bmp") + " (No such file or directory)"},
         {"folder.bmp", [](const std::string& path) { fs::create_directory(path); },

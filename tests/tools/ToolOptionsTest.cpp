@@ -37,6 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
         TGoodCase{{"a.bmp", "--output-dir=d", "-j3"}, TMode::Batch, {"a.bmp"}, "", "d", 3},
         TGoodCase{
             {"--jobs", "2", "-o", "d", "--", "-odd.bmp"}, TMode::Batch, {"-odd.bmp"}, "", "d", 2},
+        TGoodCase{{"-odir", "a.png"}, TMode::Batch, {"a.png"}, "", "dir", 1},
+        TGoodCase{{"-q", "in.png", "out.PNG"}, TMode::Single, {"in.png"}, "out.PNG", "", 1},
         TGoodCase{{"in.bmp", "--help", "whatever"}, TMode::Help, {}, "", "", 1},
         TGoodCase{{"--version"}, TMode::Version, {}, "", "", 1}));
 
@@ -50,7 +52,11 @@ TEST(ToolOptions, RefusesArgumentsThatMakeNoSense) {
                                                          {"-o", "-", "a.bmp"},
                                                          {"--bogus", "a", "b"},
                                                          {"-j", "0", "-o", "d", "a"},
-                                                         {"-jx", "-o", "d", "a"}};
+                                                         {"-jx", "-o", "d", "a"},
+                                                         {"in.bmp", "out.gif"},
+                                                         {"in.bmp", "out."},
+                                                         {"--format", "gif", "in", "out.png"},
+                                                         {"--format"}};
     for (const auto& args : cases) {
         EXPECT_THROW(ParseToolOptions(args), std::invalid_argument) << testing::PrintToString(args);
     }

@@ -1,0 +1,75 @@
+// An open file that a picture is read from, front to back.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace Formats {
+
+// A regular file is read with positioned reads, so that a reader that needs
+// to seek (TIFF) can use it in place; anything else (a pipe, a device) is read
+// as a stream that can only go forward. Small reads are served from a buffer,
+// so a reader may take a stream a few bytes at a time; bytes looked at with
+// Peek are handed out again by Read.
+class TPictureInput {
+public:
+    // Opens path for reading. Throws EFOpenError "Cannot open file <path>"
+    // when it cannot be opened or is a folder.
+    explicit TPictureInput(const std::string& path);
+    // Reads from descriptor, which this takes over and closes. name is the
+    // file's name for messages.
+    TPictureInput(int descriptor, std::string name);
+    ~TPictureInput();
+    TPictureInput(const TPictureInput&) = delete;
+    TPictureInput& operator=(const TPictureInput&) = delete;
+
+    const std::string& Name() const noexcept { return FileName; }
+    // True for a regular file, whose Size is known and which PositionedRead
+    // can read anywhere.
+    bool Regular() const noexcept { return IsRegular; }
+    std::uint64_t Size() const noexcept { return FileSize; }
+    // Bytes handed out by Read so far.
+    std::uint64_t Position() const noexcept { return Offset; }
+
+    // Up to count bytes (at most BufferSize) from the read position, without
+    // moving it; fewer only where the input ends.
+    std::span<const std::uint8_t> Peek(std::size_t count);
+
+    // Up to count bytes into into; fewer only where the input ends. Throws
+    // EReadError "Stream read error" when reading fails.
+    std::size_t Read(void* into, std::size_t count);
+
+    // Up to count bytes at offset of a regular file, whatever the read
+    // position; fewer only where the file ends.
+    std::size_t PositionedRead(void* into, std::size_t count, std::uint64_t offset) const;
+
+    // The rest of the input, at most limit bytes; more than limit is an
+    // error the caller words, told by the flag.
+    std::vector<std::uint8_t> ReadRest(std::size_t limit, bool& overLimit);
+
+    static constexpr std::size_t BufferSize = std::size_t{1} << 16;
+
+private:
+    // One read of the file into into, at most count bytes; 0 at its end.
+    std::size_t ReadOnce(std::uint8_t* into, std::size_t count);
+    // Reads until the buffer holds count bytes or the file ends.
+    void Fill(std::size_t count);
+
+    int Fd = -1;
+    std::string FileName;
+    bool IsRegular = false;
+    std::uint64_t FileSize = 0;
+    std::uint64_t Offset = 0;
+    // Bytes read from the file that Read has not handed out yet:
+    // Buffer[Start, End).
+    std::vector<std::uint8_t> Buffer;
+    std::size_t Start = 0;
+    std::size_t End = 0;
+    // Bytes taken from the file so far, buffered ones included.
+    std::uint64_t FileOffset = 0;
+};
+
+} // namespace Formats

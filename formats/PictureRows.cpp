@@ -1,0 +1,92 @@
+#include "PictureRows.h"
+
+#include "FormatError.h"
+#include "PictureFile.h"
+
+#include <string>
+#include <utility>
+
+namespace Formats {
+
+void CheckPictureSize(const char* format, std::uint64_t width, std::uint64_t height) {
+    if (width == 0 || height == 0) {
+        ThrowInvalid(format, "the picture has no pixels (" + std::to_string(width) + " x " +
+                                 std::to_string(height) + ")");
+    }
+    // Each side is at most 2^28 before the product is taken: no overflow.
+    if (width > MaxPixels || height > MaxPixels || width * height > MaxPixels) {
+        ThrowInvalid(format, "the picture is too large (" + std::to_string(width) + " x " +
+                                 std::to_string(height) + " pixels; at most " +
+                                 std::to_string(MaxPixels) + ")");
+    }
+}
+
+TBitmap NewPicture(const char* format, std::uint64_t width, std::uint64_t height) {
+    CheckPictureSize(format, width, height);
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(pf24bit);
+    bitmap.SetSize(static_cast<int>(width), static_cast<int>(height));
+    return bitmap;
+}
+
+namespace {
+
+// The rows' layout through whichever ScanLine the bitmap offers.
+template <typename Layout, typename Bitmap>
+Layout RowsOf(Bitmap& bitmap) {
+    const int height = bitmap.Height();
+    const std::ptrdiff_t stride = bitmap.RowStride();
+    const auto top = bitmap.ScanLine(0);
+    const std::ptrdiff_t step = height == 1 ? stride : bitmap.ScanLine(1) - top;
+    if (step != stride && step != -stride) {
+        return {};
+    }
+    for (int y = 2; y < height; ++y) {
+        if (bitmap.ScanLine(y) != top + step * y) {
+            return {};
+        }
+    }
+    if (step > 0) {
+        return {top, stride, false};
+    }
+    return {bitmap.ScanLine(height - 1), stride, true};
+}
+
+} // namespace
+
+TRowLayout EvenRows(TBitmap& bitmap) {
+    return RowsOf<TRowLayout>(bitmap);
+}
+
+TConstRowLayout EvenRows(const TBitmap& bitmap) {
+    return RowsOf<TConstRowLayout>(bitmap);
+}
+
+void GreyRow(const std::uint8_t* bgr, std::size_t width, std::uint8_t* grey) noexcept {
+    for (std::size_t x = 0; x < width; ++x, bgr += 3) {
+        grey[x] = Luminance(bgr);
+    }
+}
+
+void BitRow(const std::uint8_t* bgr, std::size_t width, std::uint8_t* bits,
+            bool whiteIsOne) noexcept {
+    const std::uint8_t flip = whiteIsOne ? 0 : 1;
+    for (std::size_t byte = 0; byte < (width + 7) / 8; ++byte) {
+        std::uint8_t packed = 0;
+        for (std::size_t bit = 0; bit < 8; ++bit) {
+            const std::size_t x = byte * 8 + bit;
+            const std::uint8_t one =
+                x < width ? static_cast<std::uint8_t>((Luminance(bgr + 3 * x) >> 7) ^ flip) : 0;
+            packed = static_cast<std::uint8_t>(packed | one << (7 - bit));
+        }
+        bits[byte] = packed;
+    }
+}
+
+void SwapRedBlue(std::uint8_t* pixels, std::size_t count) noexcept {
+    for (std::size_t i = 0; i < count; ++i, pixels += 3) {
+        std::swap(pixels[0], pixels[2]);
+    }
+}
+
+} // namespace Formats

@@ -1,0 +1,71 @@
+// The 24-bit picture the readers fill, and the sample conversions they share.
+#pragma once
+
+#include "Graphics.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Formats {
+
+// Throws EInvalidGraphic naming the format when width x height is not a size
+// a picture can have: a zero side, or more than MaxPixels.
+void CheckPictureSize(const char* format, std::uint64_t width, std::uint64_t height);
+
+// A black pf24bit picture of width x height. Throws EInvalidGraphic naming
+// the format when the size is not positive or above MaxPixels, checked before
+// anything is allocated, and EOutOfMemory when the memory cannot be had.
+TBitmap NewPicture(const char* format, std::uint64_t width, std::uint64_t height);
+
+// Rows of a picture that lie evenly in memory, for a codec that fills or reads
+// them all through one pointer and a pitch. Top-down when the first row comes
+// first in memory, bottom-up when the last one does.
+struct TRowLayout {
+    std::uint8_t* First = nullptr;
+    std::ptrdiff_t Pitch = 0;
+    bool BottomUp = false;
+};
+// The layout of bitmap's rows, or nothing (First null) when they are not
+// evenly spaced.
+TRowLayout EvenRows(TBitmap& bitmap);
+
+struct TConstRowLayout {
+    const std::uint8_t* First = nullptr;
+    std::ptrdiff_t Pitch = 0;
+    bool BottomUp = false;
+};
+TConstRowLayout EvenRows(const TBitmap& bitmap);
+
+// A row of the picture in grey (each pixel's luminance), width bytes.
+void GreyRow(const std::uint8_t* bgr, std::size_t width, std::uint8_t* grey) noexcept;
+// A row in one bit a pixel, first pixel in the top bit of the first byte,
+// padded with zero bits to whole bytes. A pixel's bit is 1 when its
+// luminance is at least 128 and whiteIsOne is set, or below and it is not.
+void BitRow(const std::uint8_t* bgr, std::size_t width, std::uint8_t* bits,
+            bool whiteIsOne) noexcept;
+
+// A 16-bit sample in 8 bits: round(v * 255 / 65535).
+constexpr std::uint8_t Scale16(std::uint32_t value) noexcept {
+    return static_cast<std::uint8_t>((value * 255 + 32767) / 65535);
+}
+
+// A sample of maxValue levels in 8 bits: round(v * 255 / maxValue); value
+// must not exceed maxValue.
+constexpr std::uint8_t ScaleSample(std::uint32_t value, std::uint32_t maxValue) noexcept {
+    return static_cast<std::uint8_t>((value * 255 + maxValue / 2) / maxValue);
+}
+
+// A CMYK pixel in RGB, ink amounts as stored (0 no ink, 255 full).
+constexpr std::uint8_t InkToLight(std::uint32_t ink, std::uint32_t black) noexcept {
+    return static_cast<std::uint8_t>(((255 - ink) * (255 - black) + 127) / 255);
+}
+
+// RGB order to the picture's BGR order, in place, over count pixels.
+void SwapRedBlue(std::uint8_t* pixels, std::size_t count) noexcept;
+
+// The luminance of a BGR pixel, by the detection pass's own weights.
+constexpr std::uint8_t Luminance(const std::uint8_t* bgr) noexcept {
+    return static_cast<std::uint8_t>((28 * bgr[0] + 151 * bgr[1] + 77 * bgr[2]) >> 8);
+}
+
+} // namespace Formats

@@ -1,0 +1,143 @@
+#include "TiffIo.h"
+
+#include "PictureInput.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+namespace Formats {
+
+namespace {
+
+// The name libtiff gives the file in its messages.
+constexpr const char* FileName = "picture";
+
+TTiffData& DataOf(thandle_t handle) {
+    return *static_cast<TTiffData*>(handle);
+}
+
+std::uint64_t SizeOf(const TTiffData& data) {
+    return data.Input != nullptr ? data.InputSize : data.Bytes.size();
+}
+
+tmsize_t ReadProc(thandle_t handle, void* into, tmsize_t size) {
+    TTiffData& data = DataOf(handle);
+    if (size < 0) {
+        return -1;
+    }
+    const std::uint64_t total = SizeOf(data);
+    const std::uint64_t left = data.Position < total ? total - data.Position : 0;
+    const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(left, std::uint64_t(size)));
+    std::size_t got = count;
+    if (data.Input != nullptr) {
+        try {
+            got = data.Input->PositionedRead(into, count, data.Position);
+        } catch (const std::exception&) {
+            // Errors cannot cross libtiff; a short read makes it fail.
+            return -1;
+        }
+    } else if (count > 0) {
+        std::memcpy(into, data.Bytes.data() + data.Position, count);
+    }
+    data.Position += got;
+    return static_cast<tmsize_t>(got);
+}
+
+tmsize_t WriteProc(thandle_t handle, void* from, tmsize_t size) {
+    TTiffData& data = DataOf(handle);
+    if (data.Input != nullptr || size < 0) {
+        return -1;
+    }
+    try {
+        const auto count = static_cast<std::size_t>(size);
+        const std::uint64_t end = data.Position + count;
+        if (end > data.Bytes.size()) {
+            data.Bytes.resize(static_cast<std::size_t>(end));
+        }
+        std::memcpy(data.Bytes.data() + data.Position, from, count);
+        data.Position = end;
+        return size;
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+toff_t SeekProc(thandle_t handle, toff_t offset, int whence) {
+    TTiffData& data = DataOf(handle);
+    std::uint64_t base = 0;
+    if (whence == SEEK_CUR) {
+        base = data.Position;
+    } else if (whence == SEEK_END) {
+        base = SizeOf(data);
+    }
+    data.Position = base + offset;
+    return data.Position;
+}
+
+int CloseProc(thandle_t) {
+    return 0;
+}
+
+toff_t SizeProc(thandle_t handle) {
+    return SizeOf(DataOf(handle));
+}
+
+// Bytes in memory are handed to libtiff as they are, sparing it copies.
+int MapProc(thandle_t handle, void** base, toff_t* size) {
+    TTiffData& data = DataOf(handle);
+    if (data.Input != nullptr || data.Bytes.empty()) {
+        return 0;
+    }
+    *base = data.Bytes.data();
+    *size = data.Bytes.size();
+    return 1;
+}
+
+void UnmapProc(thandle_t, void*, toff_t) {}
+
+int ErrorHandler(TIFF*, void* user, const char*, const char* format, va_list arguments) {
+    auto& data = *static_cast<TTiffData*>(user);
+    if (data.Error.empty()) {
+        char text[512];
+        std::vsnprintf(text, sizeof text, format, arguments);
+        data.Error = text;
+    }
+    return 1;
+}
+
+int WarningHandler(TIFF*, void*, const char*, const char*, va_list) {
+    return 1;
+}
+
+struct OptionsDeleter {
+    void operator()(TIFFOpenOptions* options) const noexcept { TIFFOpenOptionsFree(options); }
+};
+
+} // namespace
+
+TiffHandle OpenTiff(TTiffData& data, const char* mode) {
+    const std::unique_ptr<TIFFOpenOptions, OptionsDeleter> options(TIFFOpenOptionsAlloc());
+    if (!options) {
+        data.Error = "Out of memory";
+        return nullptr;
+    }
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), ErrorHandler, &data);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), WarningHandler, &data);
+    // Read-only access maps bytes in memory; "m" would turn that off.
+    return TiffHandle(TIFFClientOpenExt(FileName, mode, &data, ReadProc, WriteProc, SeekProc,
+                                        CloseProc, SizeProc, MapProc, UnmapProc, options.get()));
+}
+
+std::string TiffError(const TTiffData& data, const char* fallback) {
+    if (data.Error.empty()) {
+        return fallback;
+    }
+    // libtiff starts many messages with the file's name, which here is ours.
+    const std::string prefix = std::string(FileName) + ": ";
+    return data.Error.starts_with(prefix) ? data.Error.substr(prefix.size()) : data.Error;
+}
+
+} // namespace Formats

@@ -1,0 +1,101 @@
+// libFuzzer target for one picture reader, chosen at build time by
+// FUZZ_READER (ReadPng, ReadJpeg, ReadTiff, ReadWebP or ReadPnm). The reader
+// is called directly, so inputs whose signature the fuzzer has broken still
+// reach it. Each input is read twice: from a file (positioned reads, TIFF in
+// place) and through a pipe, the streaming path that standard input and
+// devices take. Either it gives a 24-bit picture whose every row can be read,
+// the same both ways, or it fails with one of the platform's exceptions.
+
+#include "FormatReaders.h"
+#include "Graphics.h"
+#include "PictureInput.h"
+#include "SysUtils.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <optional>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#ifndef FUZZ_READER
+#error "FUZZ_READER names the reader to fuzz"
+#endif
+
+namespace {
+
+// Touches the first and last byte of every row: a wrong row count or stride
+// shows up under AddressSanitizer.
+std::uint32_t Touch(const TBitmap& bitmap) {
+    std::uint32_t sum = 0;
+    const std::ptrdiff_t lastByte = 3 * static_cast<std::ptrdiff_t>(bitmap.Width()) - 1;
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        const std::uint8_t* row = bitmap.ScanLine(y);
+        sum += row[0] + row[lastByte];
+    }
+    return sum;
+}
+
+std::optional<TBitmap> Read(int fd) {
+    Formats::TPictureInput input(fd, "fuzz");
+    try {
+        return Formats::FUZZ_READER(input);
+    } catch (const Exception&) {
+        return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+bool SamePixels(const TBitmap& a, const TBitmap& b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height()) {
+        return false;
+    }
+    for (int y = 0; y < a.Height(); ++y) {
+        if (std::memcmp(a.ScanLine(y), b.ScanLine(y), 3 * std::size_t(a.Width())) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // A pipe holds at least 64 KiB, so a smaller input is written whole
+    // before it is read, with no writer thread.
+    if (size > 65536) {
+        return 0;
+    }
+    const int file = ::memfd_create("fuzz", MFD_CLOEXEC);
+    int ends[2] = {-1, -1};
+    if (file < 0 || ::pipe(ends) != 0) {
+        std::abort();
+    }
+    if (::write(file, data, size) != static_cast<ssize_t>(size) ||
+        ::write(ends[1], data, size) != static_cast<ssize_t>(size)) {
+        std::abort();
+    }
+    ::close(ends[1]);
+    ::lseek(file, 0, SEEK_SET);
+    const std::optional<TBitmap> fromFile = Read(file);
+    const std::optional<TBitmap> fromPipe = Read(ends[0]);
+    volatile std::uint32_t sink = 0;
+    if (fromFile) {
+        if (fromFile->PixelFormat() != pf24bit) {
+            std::abort();
+        }
+        sink = Touch(*fromFile);
+    }
+    // TIFF from a pipe is read whole into memory, the same bytes: every
+    // reader must come to the same picture both ways.
+    if (fromFile.has_value() != fromPipe.has_value() ||
+        (fromFile && !SamePixels(*fromFile, *fromPipe))) {
+        std::abort();
+    }
+    static_cast<void>(sink);
+    return 0;
+}
