@@ -72,11 +72,8 @@ std::uint64_t OfferKeys(const std::uint16_t* keys, std::uint64_t active, std::in
 // readable), is above 0.
 std::uint64_t PositiveKeys(const std::uint16_t* keys, std::uint64_t lanes);
 
-// Write-back, WriteBackRows.cpp: 255 for every set bit and 0 for every clear
-// one, for width cells.
-void ExpandBits(const std::uint64_t* bits, int width, std::int32_t* out);
-
-// Writes 255 or 0, by bit, into all three bytes of the first width pixels.
+// Write-back, WriteBackRows.cpp: writes 255 or 0, by bit, into all three
+// bytes of the first width pixels.
 void WriteBackBits(const std::uint64_t* bits, int width, std::uint8_t* bgr);
 
 // Writes the low eight bits of each value into all three bytes of its pixel;

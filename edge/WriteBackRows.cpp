@@ -1,5 +1,5 @@
-// The write-back at the end of the pass: the edge bits into EdgePlane and into
-// the 24-bit picture.
+// The write-back at the end of the pass: the edge bits into the 24-bit
+// picture.
 #include "Rows.h"
 
 #undef HWY_TARGET_INCLUDE
@@ -10,21 +10,6 @@
 HWY_BEFORE_NAMESPACE();
 namespace Edge::Rows::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
-
-void ExpandBitsImpl(const std::uint64_t* HWY_RESTRICT bits, int width,
-                    std::int32_t* HWY_RESTRICT out) {
-    const hn::ScalableTag<std::int32_t> d;
-    const int n = static_cast<int>(hn::Lanes(d));
-    const auto white = hn::Set(d, 255);
-    int x = 0;
-    if (n % 8 == 0) {
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(bits);
-        for (; x + n <= width; x += n)
-            hn::StoreU(hn::IfThenElseZero(hn::LoadMaskBits(d, bytes + x / 8), white), d, out + x);
-    }
-    for (; x < width; ++x)
-        out[x] = (bits[x / 64] >> (x % 64)) & 1 ? 255 : 0;
-}
 
 void WriteBackBitsImpl(const std::uint64_t* HWY_RESTRICT bits, int width,
                        std::uint8_t* HWY_RESTRICT bgr) {
@@ -72,13 +57,8 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace Edge::Rows {
 
-HWY_EXPORT(ExpandBitsImpl);
 HWY_EXPORT(WriteBackBitsImpl);
 HWY_EXPORT(WriteBackValuesImpl);
-
-void ExpandBits(const std::uint64_t* bits, int width, std::int32_t* out) {
-    HWY_DYNAMIC_DISPATCH(ExpandBitsImpl)(bits, width, out);
-}
 
 void WriteBackBits(const std::uint64_t* bits, int width, std::uint8_t* bgr) {
     HWY_DYNAMIC_DISPATCH(WriteBackBitsImpl)(bits, width, bgr);
