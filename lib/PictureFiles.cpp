@@ -15,7 +15,7 @@ namespace {
 // The platform reports a file it cannot open without the system's reason;
 // opening it here first finds that reason.
 void CheckReadable(const std::string& path) {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     int error = descriptor < 0 ? errno : 0;
     struct stat status {};
     if (descriptor >= 0 && ::fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {

@@ -3,11 +3,14 @@
 
 #include <string>
 
-// Reads the BMP picture at input, runs the detection pass over it and writes
-// the edge map as a 24-bit BMP to output (see TOutputFile: "-" is standard
-// output, links are followed, devices and FIFOs written directly, a regular
-// file replaced as a whole). Refuses to write over input itself, by whatever
-// name. Throws EFileError naming the file a failure is about, input or
-// output, with the platform's message and the system's reason where known;
-// std::bad_alloc when memory runs out.
+// Reads the BMP picture at input, "-" being standard input, runs the
+// detection pass over it and writes the edge map as a 24-bit BMP to output.
+// The input is opened once and read as a stream checked as it comes, so a
+// FIFO, pipe or character device works as well as a file and is never read
+// past what its headers declare. The output (see TOutputFile): "-" is
+// standard output, links are followed, devices and FIFOs written directly, a
+// regular file replaced as a whole. Refuses to write over input itself, by
+// whatever name. Throws EFileError naming the file a failure is about, input
+// or output, with the platform's message and the system's reason where
+// known; std::bad_alloc when memory runs out.
 void WriteEdgeMap(const std::string& input, const std::string& output);
