@@ -76,14 +76,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     // The first and last byte of every row: a wrong stride or row count shows
-    // up under AddressSanitizer. The rows of both must be the same.
+    // up under AddressSanitizer.
     volatile std::uint8_t sink = 0;
     const auto rowBytes = static_cast<std::size_t>(3 * bitmap.Width());
     for (int y = 0; y < bitmap.Height(); ++y) {
         const std::uint8_t* row = static_cast<const TBitmap&>(bitmap).ScanLine(y);
-        const std::uint8_t* other = static_cast<const TBitmap&>(streamed).ScanLine(y);
         sink = static_cast<std::uint8_t>(sink + row[0] + row[rowBytes - 1]);
-        if (std::memcmp(row, other, rowBytes) != 0) {
+    }
+    // Both ways give the same pixels: every row of a small picture, a few
+    // rows of a large one (up to 2^28 pixels, too many to compare each run).
+    const int step = rowBytes * static_cast<std::size_t>(bitmap.Height()) <= (1u << 22) ? 1 : 4099;
+    for (int y = bitmap.Height() - 1; y >= 0; y -= step) {
+        if (std::memcmp(static_cast<const TBitmap&>(bitmap).ScanLine(y),
+                        static_cast<const TBitmap&>(streamed).ScanLine(y), rowBytes) != 0) {
             std::abort();
         }
     }
