@@ -152,11 +152,17 @@ int RunCannyEdge(const std::string& programName, const std::vector<std::string>&
         };
         try {
             // Known before any work is done, so refused at once.
+            if (input == "-" && ::isatty(STDIN_FILENO) == 1) {
+                throw ETerminalInput(input);
+            }
             if (options.Output == "-" && ::isatty(STDOUT_FILENO) == 1) {
                 throw ETerminalOutput(options.Output);
             }
             WriteEdgeMap(input, options.Output, *options.Format);
             return 0;
+        } catch (const ETerminalInput&) {
+            report();
+            return ExitUsage;
         } catch (const ETerminalOutput&) {
             report();
             return ExitUsage;

@@ -85,6 +85,12 @@ TToolOptions ParseToolOptions(const std::vector<std::string>& args) {
         if (files.empty()) {
             throw std::invalid_argument("no input files");
         }
+        for (const std::string& file : files) {
+            if (file == "-") {
+                throw std::invalid_argument("standard input ('-') has no name to write its edge "
+                                            "map under in a folder (name a file '-' as './-')");
+            }
+        }
         options.Mode = TToolOptions::TMode::Batch;
         options.Inputs = std::move(files);
         return options;
@@ -152,6 +158,9 @@ std::string ToolUsage(const std::string& programName) {
            "Any other extension is refused. In a batch without --format each output\n"
            "keeps its input's name, and its format where the extension names one.\n"
            "\n"
+           "INPUT may be '-', standard input (but not a terminal, and not with -o). A\n"
+           "FIFO, pipe or device is read as it comes, and no input is read past the\n"
+           "picture its headers declare.\n"
            "OUTPUT may be '-', standard output (but not a terminal). An existing output\n"
            "file is replaced as a whole, through symbolic links, keeping its permissions;\n"
            "a device, FIFO or socket is written directly. An input is never overwritten.\n"

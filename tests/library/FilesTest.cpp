@@ -218,4 +218,22 @@ TEST_F(FilesTest, APipeIsWrittenInto) {
     EXPECT_TRUE(fs::is_fifo(Path("pipe")));
 }
 
+// Pipes and devices are read as streams, no further than the headers declare:
+// a FIFO with a writer gives its picture, an endless device is refused after
+// its first bytes rather than read until memory runs out.
+TEST_F(FilesTest, AFifoIsReadAndAnEndlessDeviceRefused) {
+    const Image picture = TestPicture(9, 5, 3);
+    cannyedge::WriteImage(Path("file.bmp"), picture.View());
+    ASSERT_EQ(::mkfifo(Path("pipe.bmp").c_str(), 0600), 0);
+    std::thread writer([&] { WriteBytes(Path("pipe.bmp"), ReadBytes(Path("file.bmp"))); });
+    const Image fromPipe = cannyedge::ReadImage(Path("pipe.bmp"));
+    writer.join();
+    EXPECT_TRUE(SameImage(fromPipe, cannyedge::ReadImage(Path("file.bmp"))));
+
+    if (::mknod(Path("zero.bmp").c_str(), S_IFCHR | 0600, makedev(1, 5)) != 0)
+        GTEST_SKIP() << "cannot make a device node here";
+    const auto zeros = CaughtFormatError([&] { cannyedge::ReadImage(Path("zero.bmp")); });
+    EXPECT_EQ(zeros.Path(), Path("zero.bmp"));
+}
+
 } // namespace

@@ -33,6 +33,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TGoodCase{{"in.bmp", "out.bmp"}, TMode::Single, {"in.bmp"}, "out.bmp", "", 1},
         TGoodCase{{"in.bmp", "-"}, TMode::Single, {"in.bmp"}, "-", "", 1},
+        TGoodCase{{"-", "out.bmp"}, TMode::Single, {"-"}, "out.bmp", "", 1},
+        TGoodCase{{"-o", "d", "./-"}, TMode::Batch, {"./-"}, "", "d", 1},
         TGoodCase{{"-o", "dir", "a.bmp", "b.bmp"}, TMode::Batch, {"a.bmp", "b.bmp"}, "", "dir", 1},
         TGoodCase{{"a.bmp", "--output-dir=d", "-j3"}, TMode::Batch, {"a.bmp"}, "", "d", 3},
         TGoodCase{
@@ -50,6 +52,7 @@ TEST(ToolOptions, RefusesArgumentsThatMakeNoSense) {
                                                          {"-o", "dir"},
                                                          {"-o", "", "a.bmp"},
                                                          {"-o", "-", "a.bmp"},
+                                                         {"-o", "d", "a.bmp", "-"},
                                                          {"--bogus", "a", "b"},
                                                          {"-j", "0", "-o", "d", "a"},
                                                          {"-jx", "-o", "d", "a"},
