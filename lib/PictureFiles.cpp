@@ -1,10 +1,12 @@
 #include "PictureFiles.h"
 
+#include "PictureFile.h"
 #include "ReplacedFile.h"
 
 #include <cannyedge/Errors.h>
 #include <cerrno>
 #include <fcntl.h>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -33,15 +35,17 @@ void CheckReadable(const std::string& path) {
 
 TBitmap LoadPicture(const std::string& path) {
     CheckReadable(path);
-    TBitmap picture;
-    picture.LoadFromFile(path);
-    picture.SetPixelFormat(pf24bit);
-    return picture;
+    return Formats::ReadPicture(path);
 }
 
 void SavePicture(const std::string& path, const TBitmap& picture) {
+    const auto format = Formats::FormatFromFileName(path);
+    if (!format) {
+        throw std::invalid_argument("cannyedge: " + path +
+                                    ": the extension names no format that is written");
+    }
     ReplacedFile file(path);
-    picture.SaveToStream(&file);
+    Formats::WritePicture(file, picture, *format);
     file.Commit();
 }
 
