@@ -46,7 +46,7 @@ std::vector<TStageTime> TimePassStages(const TBitmap& source) {
         std::optional<Edge::TPlaneArena> arena(std::in_place, Edge::PassArenaBytes(Height, Width));
         std::optional<Edge::TPlanes> planes(std::in_place, Height, Width, *arena);
         clock.StageDone("planes");
-        Edge::RunPass(WorkBitmap, planes->PassPlanes(), *arena, &clock);
+        Edge::RunPass(WorkBitmap, planes->PassPlanes(), *arena, {}, &clock);
         planes.reset();
         arena.reset();
         clock.StageDone("release");
@@ -76,7 +76,7 @@ std::vector<TStageTime> TimeNamedStages(const TBitmap& source) {
                                          Width);
     clock.StageDone("gradients");
     Edge::Standalone::TraceStrongPixels(planes.DirectionPlane(), planes.MagnitudePlane(),
-                                        planes.EdgePlane(), Height, Width);
+                                        planes.EdgePlane(), Height, Width, {});
     clock.StageDone("tracing");
     Edge::Standalone::CleanUpEdges(planes.EdgePlane(), Height, Width);
     clock.StageDone("clean-up");

@@ -9,18 +9,31 @@
 namespace {
 
 TBitmap Detect(TBitmap WorkBitmap, Edge::TPlaneMemory& planeMemory,
-               Edge::TPlaneMemory& scratchMemory) {
+               Edge::TPlaneMemory& scratchMemory, const Edge::TThresholds& thresholds = {}) {
     WorkBitmap.SetPixelFormat(pf24bit);
     const Edge::TPlanes planes(WorkBitmap.Height(), WorkBitmap.Width(), planeMemory);
-    Edge::RunPass(WorkBitmap, planes.PassPlanes(), scratchMemory);
+    Edge::RunPass(WorkBitmap, planes.PassPlanes(), scratchMemory, thresholds);
     return WorkBitmap;
 }
 
 } // namespace
 
 TBitmap DetectEdges(TBitmap source) {
+    return DetectEdges(std::move(source), Edge::TThresholds());
+}
+
+TBitmap DetectEdges(TBitmap source, const Edge::TThresholds& thresholds) {
     Edge::TPlaneArena arena(Edge::PassArenaBytes(source.Height(), source.Width()));
-    return Detect(std::move(source), arena, arena);
+    return Detect(std::move(source), arena, arena, thresholds);
+}
+
+void DetectEdges(const Edge::TSourceRows& source, const Edge::TEdgeRows& edges, int height,
+                 int width, const Edge::TThresholds& thresholds) {
+    if (height <= 0 || width <= 0)
+        return;
+    Edge::TPlaneArena arena(Edge::PassArenaBytes(height, width));
+    const Edge::TPlanes planes(height, width, arena);
+    Edge::RunPass(source, edges, planes.PassPlanes(), arena, thresholds);
 }
 
 TBitmap DetectEdges(TBitmap source, Edge::TPlaneMemory& memory) {

@@ -65,7 +65,8 @@ void PolarImpl(const std::int32_t* HWY_RESTRICT gx, const std::int32_t* HWY_REST
 }
 
 void GradientImpl(const std::int32_t* const* rows, int width, float* HWY_RESTRICT magnitude,
-                  std::int32_t* HWY_RESTRICT direction, std::uint8_t* HWY_RESTRICT flags) {
+                  std::int32_t* HWY_RESTRICT direction, std::uint8_t* HWY_RESTRICT flags,
+                  const TThresholds& thresholds) {
     const std::int32_t* HWY_RESTRICT above = rows[0];
     const std::int32_t* HWY_RESTRICT middle = rows[1];
     const std::int32_t* HWY_RESTRICT below = rows[2];
@@ -73,8 +74,10 @@ void GradientImpl(const std::int32_t* const* rows, int width, float* HWY_RESTRIC
     const hn::RebindToFloat<D32> df;
     const hn::Rebind<std::uint8_t, D32> d8;
     const int n = static_cast<int>(hn::Lanes(d));
-    const V32 lower = hn::Set(d, LowerThresholdSquare);
-    const V32 upper = hn::Set(d, UpperThresholdSquare);
+    const std::int32_t lowerSquare = ThresholdSquare(thresholds.Lower);
+    const std::int32_t upperSquare = ThresholdSquare(thresholds.Upper);
+    const V32 lower = hn::Set(d, lowerSquare);
+    const V32 upper = hn::Set(d, upperSquare);
     int x = 1;
     // GxMask and GyMask written out; the scalar loop takes them as they stand.
     for (; x + n <= width - 1; x += n) {
@@ -115,9 +118,9 @@ void GradientImpl(const std::int32_t* const* rows, int width, float* HWY_RESTRIC
         magnitude[x] = GradientMagnitude(squareSum);
         direction[x] = DirectionCodes[index];
         if (flags != nullptr)
-            flags[x] = static_cast<std::uint8_t>(
-                index | (squareSum > LowerThresholdSquare ? QualifiesFlag : 0) |
-                (squareSum > UpperThresholdSquare ? StrongFlag : 0));
+            flags[x] =
+                static_cast<std::uint8_t>(index | (squareSum > lowerSquare ? QualifiesFlag : 0) |
+                                          (squareSum > upperSquare ? StrongFlag : 0));
     }
 }
 
@@ -131,8 +134,8 @@ HWY_EXPORT(GradientImpl);
 HWY_EXPORT(PolarImpl);
 
 void Gradient(const std::int32_t* const* rows, int width, float* magnitude, std::int32_t* direction,
-              std::uint8_t* flags) {
-    HWY_DYNAMIC_DISPATCH(GradientImpl)(rows, width, magnitude, direction, flags);
+              std::uint8_t* flags, const TThresholds& thresholds) {
+    HWY_DYNAMIC_DISPATCH(GradientImpl)(rows, width, magnitude, direction, flags, thresholds);
 }
 
 void Polar(const std::int32_t* gx, const std::int32_t* gy, int count, float* magnitude,

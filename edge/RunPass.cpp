@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <utility>
+#include <new>
 
 namespace Edge {
 namespace {
@@ -47,11 +47,11 @@ private:
 // Stages 1 to 4, one row at a time.
 class TSweep {
 public:
-    TSweep(const TBitmap& picture, const TPassPlanes& planes, const TScratch& scratch) noexcept;
+    TSweep(const TSourceRows& source, const TPassPlanes& planes, const TScratch& scratch) noexcept;
 
     void LuminanceRow(int y);
     void SmoothRow(int y);
-    void GradientRow(int y);
+    void GradientRow(int y, const TThresholds& thresholds);
     void TraceRow(int y);
 
 private:
@@ -59,7 +59,7 @@ private:
         return y < UnsmoothedFrame || y >= Height - UnsmoothedFrame || Width <= 2 * UnsmoothedFrame;
     }
 
-    const TBitmap& Picture;
+    const TSourceRows Source;
     const TPassPlanes& Planes;
     const int Height;
     const int Width;
@@ -70,8 +70,8 @@ private:
 
 } // namespace
 
-void RunPass(TBitmap& picture, const TPassPlanes& planes, TPlaneMemory& memory,
-             TPassObserver* observer) {
+void RunPass(const TSourceRows& source, const TEdgeRows& edges, const TPassPlanes& planes,
+             TPlaneMemory& memory, const TThresholds& thresholds, TPassObserver* observer) {
     const auto done = [observer](const char* part) {
         if (observer != nullptr)
             observer->StageDone(part);
@@ -86,22 +86,22 @@ void RunPass(TBitmap& picture, const TPassPlanes& planes, TPlaneMemory& memory,
     // each row is worked on while it is still in the cache: smoothing row
     // y - 2 needs the luminance of rows up to y, and the gradients of row
     // y - 3 need the smoothed rows up to y - 2.
-    TSweep sweep(std::as_const(picture), planes, scratch);
+    TSweep sweep(source, planes, scratch);
     for (int y = 0; y < height + 3; ++y) {
         if (y < height)
             sweep.LuminanceRow(y); // 1. luminance
         if (const int s = y - 2; s >= UnsmoothedFrame && s < height - UnsmoothedFrame)
             sweep.SmoothRow(s); // 2. smoothing
         if (const int g = y - 3; g >= 0 && g < height) {
-            sweep.GradientRow(g); // 3. gradients
-            sweep.TraceRow(g);    // 4. tracing with clean-up
+            sweep.GradientRow(g, thresholds); // 3. gradients
+            sweep.TraceRow(g);                // 4. tracing with clean-up
         }
     }
     done("sweep");
 
     // 5. Thinning, on the edge bits alone. Away from the unsmoothed frame only
-    // tracing marks pixels, and only pixels above the lower threshold, so
-    // every marked pixel there has a magnitude above 0.
+    // tracing marks pixels, and only pixels above the lower threshold, which
+    // is at least 0, so every marked pixel there has a magnitude above 0.
     ThinRuns({.MagnitudePlane = planes.MagnitudePlane,
               .EdgePlane = nullptr,
               .Height = height,
@@ -116,9 +116,30 @@ void RunPass(TBitmap& picture, const TPassPlanes& planes, TPlaneMemory& memory,
     for (int y = 0; y < height; ++y) {
         scratch.Edges.Union(y, scratch.UnionRow);
         Rows::ExpandBits(scratch.UnionRow, width, planes.EdgePlane[y]);
-        Rows::WriteBackBits(scratch.UnionRow, width, picture.ScanLine(y));
+        if (edges.Bytes == TEdgeBytes::Bgr)
+            Rows::WriteBackBits(scratch.UnionRow, width, edges.Rows[y]);
+        else
+            Rows::WriteBackBytes(scratch.UnionRow, width, edges.Rows[y]);
     }
     done("write-back");
+}
+
+void RunPass(TBitmap& picture, const TPassPlanes& planes, TPlaneMemory& memory,
+             const TThresholds& thresholds, TPassObserver* observer) {
+    const TBitmapRows rows(picture);
+    RunPass(rows.Source(), rows.Edges(), planes, memory, thresholds, observer);
+}
+
+TBitmapRows::TBitmapRows(TBitmap& picture) {
+    try {
+        Rows.resize(static_cast<std::size_t>(picture.Height()));
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory("Out of memory");
+    }
+    // The first writable row gives the picture pixels of its own, should it
+    // share them, before any is read.
+    for (int y = 0; y < picture.Height(); ++y)
+        Rows[static_cast<std::size_t>(y)] = picture.ScanLine(y);
 }
 
 std::size_t PassArenaBytes(int height, int width) {
@@ -150,8 +171,9 @@ TScratch::TScratch(TPlaneMemory& memory, int height, int width)
     UnionRow = FrontStorage + TTraceFront::StorageWords(rowWords) + FlagWords(width);
 }
 
-TSweep::TSweep(const TBitmap& picture, const TPassPlanes& planes, const TScratch& scratch) noexcept
-    : Picture(picture), Planes(planes), Height(planes.Height), Width(planes.Width),
+TSweep::TSweep(const TSourceRows& source, const TPassPlanes& planes,
+               const TScratch& scratch) noexcept
+    : Source(source), Planes(planes), Height(planes.Height), Width(planes.Width),
       Edges(scratch.Edges), Front(scratch.Edges.WordsPerRow, scratch.FrontStorage),
       Flags(scratch.Flags) {
     std::memset(Flags, 0, 8 * sizeof(std::uint64_t) * static_cast<std::size_t>(Edges.WordsPerRow));
@@ -162,11 +184,12 @@ TSweep::TSweep(const TBitmap& picture, const TPassPlanes& planes, const TScratch
 void TSweep::LuminanceRow(int y) {
     std::int32_t* gray = Planes.GrayPlane[y];
     std::int32_t* edge = Planes.EdgePlane[y];
+    const std::uint8_t* pixels = Source.Rows[y];
     if (Unsmoothed(y)) {
-        Rows::Luminance(Picture.ScanLine(y), Width, gray, edge);
+        Rows::Luminance(pixels, Source.Channels, Width, gray, edge);
         return;
     }
-    Rows::Luminance(Picture.ScanLine(y), Width, gray, nullptr);
+    Rows::Luminance(pixels, Source.Channels, Width, gray, nullptr);
     std::copy(gray, gray + UnsmoothedFrame, edge);
     std::copy(gray + Width - UnsmoothedFrame, gray + Width, edge + Width - UnsmoothedFrame);
 }
@@ -176,11 +199,11 @@ void TSweep::SmoothRow(int y) {
 }
 
 // The outermost ring holds magnitude 0 and code 0 and starts no trace.
-void TSweep::GradientRow(int y) {
+void TSweep::GradientRow(int y, const TThresholds& thresholds) {
     float* magnitude = Planes.MagnitudePlane[y];
     std::int32_t* direction = Planes.DirectionPlane[y];
     if (y >= 1 && y < Height - 1 && Width >= 3) {
-        Rows::Gradient(Planes.EdgePlane + (y - 1), Width, magnitude, direction, Flags);
+        Rows::Gradient(Planes.EdgePlane + (y - 1), Width, magnitude, direction, Flags, thresholds);
     } else {
         std::fill(magnitude, magnitude + Width, 0.0f);
         std::fill(direction, direction + Width, 0);

@@ -1,11 +1,14 @@
 #include "PictureFiles.h"
 
+#include "PictureFile.h"
+#include "PictureInput.h"
 #include "ReplacedFile.h"
 #include "SysUtils.h"
 
 #include <cannyedge/Errors.h>
 #include <cerrno>
 #include <fcntl.h>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -60,24 +63,26 @@ private:
 
 TBitmap LoadPicture(const std::string& path) {
     const TOpenedFile file(path);
-    Platform::TDescriptorSource source(file.Get());
-    TBitmap picture;
+    Formats::TPictureInput input(::dup(file.Get()), path);
     try {
-        picture.LoadFromStream(source);
+        return Formats::ReadPicture(input);
     } catch (const EReadError&) {
         // A read that failed, rather than data that ended early.
-        if (source.Error() != 0) {
-            ThrowFileError(path, source.Error());
+        if (input.Error() != 0) {
+            ThrowFileError(path, input.Error());
         }
         throw;
     }
-    picture.SetPixelFormat(pf24bit);
-    return picture;
 }
 
 void SavePicture(const std::string& path, const TBitmap& picture) {
+    const auto format = Formats::FormatFromFileName(path);
+    if (!format) {
+        throw std::invalid_argument("cannyedge: " + path +
+                                    ": the extension names no format that is written");
+    }
     ReplacedFile file(path);
-    picture.SaveToStream(&file);
+    Formats::WritePicture(file, picture, *format);
     file.Commit();
 }
 

@@ -28,7 +28,7 @@ auto About(const std::string& file, TStep&& step) {
 } // namespace
 
 void WriteEdgeMap(const std::string& input, const std::string& output,
-                  Formats::TPictureFormat format) {
+                  Formats::TPictureFormat format, const Edge::TThresholds& thresholds) {
     const TSourceFile source(input);
     const TOutputFile target = About(output, [&] { return TOutputFile(output); });
     if (source.Id() && target.Id() == source.Id()) {
@@ -52,7 +52,7 @@ void WriteEdgeMap(const std::string& input, const std::string& output,
     }
     // Handing the picture over lets the pass work in its pixels instead of a
     // copy, which keeps time and peak memory down on large pictures.
-    const TBitmap edges = DetectEdges(std::move(picture));
+    const TBitmap edges = DetectEdges(std::move(picture), thresholds);
 
     About(output, [&] {
         const std::unique_ptr<TPictureOutput> file = target.Open();

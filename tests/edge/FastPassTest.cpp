@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -58,23 +59,24 @@ struct TPassPlaneGrids {
     TGrid<float> Magnitude;
 };
 
-TPassOutcome RunFast(const TBitmap& source) {
+TPassOutcome RunFast(const TBitmap& source, const Edge::TThresholds& thresholds = {}) {
     TBitmap work = source;
     TPassPlaneGrids grids(work.Height(), work.Width(), 0x5A5A5A5A);
-    Edge::RunPass(work, grids.PassPlanes(), Edge::SystemPlaneMemory());
+    Edge::RunPass(work, grids.PassPlanes(), Edge::SystemPlaneMemory(), thresholds);
     return grids.Outcome(work);
 }
 
-TPassOutcome RunPlain(const TBitmap& source) {
+TPassOutcome RunPlain(const TBitmap& source, const Edge::TThresholds& thresholds = {}) {
     TBitmap work = source;
     TPassPlaneGrids grids(work.Height(), work.Width(), -7);
-    Edge::Reference::RunPass(work, grids.PassPlanes());
+    Edge::Reference::RunPass(work, grids.PassPlanes(), thresholds);
     return grids.Outcome(work);
 }
 
-void ExpectSameOutcome(const TBitmap& picture, const std::string& what) {
-    const TPassOutcome fast = RunFast(picture);
-    const TPassOutcome plain = RunPlain(picture);
+void ExpectSameOutcome(const TBitmap& picture, const std::string& what,
+                       const Edge::TThresholds& thresholds = {}) {
+    const TPassOutcome fast = RunFast(picture, thresholds);
+    const TPassOutcome plain = RunPlain(picture, thresholds);
     EXPECT_EQ(fast.Gray, plain.Gray) << what;
     EXPECT_EQ(fast.Edge, plain.Edge) << what;
     EXPECT_EQ(fast.Direction, plain.Direction) << what;
@@ -136,7 +138,101 @@ TEST_P(FastPass, MatchesThePlainStagesOnThinPictures) {
     }
 }
 
+// Any thresholds a caller may give, from none at all to more than any
+// magnitude reaches (about 1442.5), equal ones included.
+TEST_P(FastPass, MatchesThePlainStagesForOtherThresholds) {
+    const Edge::TThresholds pairs[] = {
+        {0, 0},    {10, 20},     {30, 60},     {100, 200},   {45, 45},     {0, 1},
+        {1, 1000}, {1442, 1442}, {1443, 1443}, {2048, 2049}, {0, 1 << 30}, {INT32_MAX, INT32_MAX}};
+    for (const Edge::TThresholds& thresholds : pairs) {
+        const std::string named = " thresholds " + std::to_string(thresholds.Lower) + "/" +
+                                  std::to_string(thresholds.Upper);
+        for (const char* kind : {"noise", "dark-noise", "photo", "ramps-d", "stripes-d45", "white"})
+            ExpectSameOutcome(MakeComparisonPicture(kind, 67, 45, 12),
+                              Describe(kind, 67, 45) + named, thresholds);
+        for (int side = 0; side <= 6; ++side)
+            ExpectSameOutcome(MakeComparisonPicture("checker", side, 7 - side, 3),
+                              Describe("checker", side, 7 - side) + named, thresholds);
+    }
+}
+
+// The pass reading a caller's rows in every layout, the edge map written one
+// byte a pixel: the planes and the edge map of the pass over the 24-bit
+// picture of the same colours.
+TEST_P(FastPass, ReadsEveryPixelLayoutWhereItLiesAndWritesSingleBytes) {
+    struct TLayout {
+        Edge::TChannels Channels;
+        int Blue, Green, Red;
+    };
+    const TLayout layouts[] = {{Edge::TChannels::Bgr, 0, 1, 2},
+                               {Edge::TChannels::Rgb, 2, 1, 0},
+                               {Edge::TChannels::Bgrx, 0, 1, 2},
+                               {Edge::TChannels::Rgbx, 2, 1, 0},
+                               {Edge::TChannels::Grey, 0, 0, 0}};
+    for (const TLayout& layout : layouts) {
+        for (const auto& [kind, width, height] :
+             {std::tuple{"photo", 67, 45}, std::tuple{"noise", 129, 13}, std::tuple{"white", 5, 4},
+              std::tuple{"stripes-d135", 3, 30}}) {
+            TBitmap picture = MakeComparisonPicture(kind, width, height, 13);
+            if (layout.Channels == Edge::TChannels::Grey) {
+                // Grey pictures only: a grey value stands for three equal bytes.
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x) {
+                        std::uint8_t* pixel = picture.ScanLine(y) + 3 * x;
+                        pixel[1] = pixel[2] = pixel[0];
+                    }
+            }
+            const TPassOutcome expected = RunFast(picture);
+
+            // Rows of their own, each exactly as long as its pixels.
+            const int size = Edge::BytesPerPixel(layout.Channels);
+            std::vector<std::vector<std::uint8_t>> source(static_cast<std::size_t>(height));
+            std::vector<std::vector<std::uint8_t>> edges(static_cast<std::size_t>(height));
+            std::vector<const std::uint8_t*> sourceRows;
+            std::vector<std::uint8_t*> edgeRows;
+            for (int y = 0; y < height; ++y) {
+                auto& row = source[static_cast<std::size_t>(y)];
+                row.assign(static_cast<std::size_t>(width * size), 0xEE);
+                for (int x = 0; x < width; ++x) {
+                    const std::uint8_t* bgr = std::as_const(picture).ScanLine(y) + 3 * x;
+                    row[static_cast<std::size_t>(size * x + layout.Blue)] = bgr[0];
+                    row[static_cast<std::size_t>(size * x + layout.Green)] = bgr[1];
+                    row[static_cast<std::size_t>(size * x + layout.Red)] = bgr[2];
+                }
+                edges[static_cast<std::size_t>(y)].assign(static_cast<std::size_t>(width), 0x11);
+                sourceRows.push_back(row.data());
+                edgeRows.push_back(edges[static_cast<std::size_t>(y)].data());
+            }
+            TPassPlaneGrids grids(height, width, 0x5A5A5A5A);
+            Edge::RunPass({sourceRows.data(), layout.Channels},
+                          {edgeRows.data(), Edge::TEdgeBytes::Single}, grids.PassPlanes(),
+                          Edge::SystemPlaneMemory());
+            const TPassOutcome outcome = grids.Outcome(TBitmap());
+            const std::string what = Describe(kind, width, height) + " layout " +
+                                     std::to_string(static_cast<int>(layout.Channels));
+            EXPECT_EQ(outcome.Gray, expected.Gray) << what;
+            EXPECT_EQ(outcome.Edge, expected.Edge) << what;
+            EXPECT_EQ(outcome.Direction, expected.Direction) << what;
+            EXPECT_EQ(outcome.Magnitude, expected.Magnitude) << what;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    ASSERT_EQ(edges[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)],
+                              expected.Picture[static_cast<std::size_t>(y)]
+                                              [static_cast<std::size_t>(3 * x)])
+                        << what << " at " << x << ", " << y;
+        }
+    }
+}
+
 INSTANTIATE_FOR_EVERY_TARGET(FastPass);
+
+TEST(DetectEdges, TakesThresholds) {
+    const TBitmap picture = MakeComparisonPicture("photo", 83, 61, 11);
+    for (const Edge::TThresholds thresholds : {Edge::TThresholds{10, 20}, Edge::TThresholds{0, 0}})
+        EXPECT_EQ(PixelBytes(DetectEdges(picture, thresholds)),
+                  PixelBytes(Edge::Reference::DetectEdges(picture, thresholds)));
+    EXPECT_NE(PixelBytes(DetectEdges(picture, {10, 20})), PixelBytes(DetectEdges(picture)));
+}
 
 TEST(DetectEdges, GivesWhatThePlainPassGives) {
     for (const std::string& kind : ComparisonPictureKinds()) {
