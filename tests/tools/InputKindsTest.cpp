@@ -151,12 +151,12 @@ const std::vector<InputCase> InputCases{
      0, ""},
     {"ZeroDevice",
      [](TScratch& dir, const std::string&, TFeeder&) { return DeviceOrSkip(dir, "zero.bmp", 5); },
-     1, "canny-edge: DIR/zero.bmp: Bitmap image is not valid\n"},
+     1, "canny-edge: DIR/zero.bmp: Unknown picture format\n"},
     {"RandomDevice",
      [](TScratch& dir, const std::string&, TFeeder&) {
          return DeviceOrSkip(dir, "urandom.bmp", 9);
      },
-     1, "canny-edge: DIR/urandom.bmp: Bitmap image is not valid\n"},
+     1, "canny-edge: DIR/urandom.bmp: Unknown picture format\n"},
     {"LinkToZeroDevice",
      [](TScratch& dir, const std::string&, TFeeder&) {
          if (!Device(dir, "zero", 5)) {
@@ -165,12 +165,12 @@ const std::vector<InputCase> InputCases{
          fs::create_symlink(dir / "zero", dir / "zero-link.bmp");
          return TInput{dir / "zero-link.bmp", -1};
      },
-     1, "canny-edge: DIR/zero-link.bmp: Bitmap image is not valid\n"},
+     1, "canny-edge: DIR/zero-link.bmp: Unknown picture format\n"},
     {"ZerosOnStandardInput",
      [](TScratch&, const std::string&, TFeeder& feeder) {
          return TInput{"-", Pipe(feeder, {}, std::string(65536, '\0'))};
      },
-     1, "canny-edge: -: Bitmap image is not valid\n"},
+     1, "canny-edge: -: Unknown picture format\n"},
     {"TruncatedStandardInput",
      [](TScratch&, const std::string& file, TFeeder& feeder) {
          return TInput{"-", Pipe(feeder, file.substr(0, file.size() / 2))};
