@@ -18,36 +18,8 @@ namespace hn = hwy::HWY_NAMESPACE;
 constexpr int LuminanceShift = std::countr_zero(static_cast<unsigned>(LuminanceDivisor));
 static_assert(std::int32_t{1} << LuminanceShift == LuminanceDivisor);
 
-void LuminanceImpl(const std::uint8_t* HWY_RESTRICT bgr, int width, std::int32_t* HWY_RESTRICT gray,
-                   std::int32_t* HWY_RESTRICT edge) {
-    const hn::ScalableTag<std::int32_t> d;
-    const hn::Rebind<std::uint8_t, decltype(d)> d8;
-    const int n = static_cast<int>(hn::Lanes(d));
-    const auto blueWeight = hn::Set(d, BlueWeight);
-    const auto greenWeight = hn::Set(d, GreenWeight);
-    const auto redWeight = hn::Set(d, RedWeight);
-    int x = 0;
-    for (; x + n + RowSlack <= width; x += n) {
-        hn::Vec<decltype(d8)> blue, green, red;
-        hn::LoadInterleaved3(d8, bgr + 3 * x, blue, green, red);
-        const auto sum = hn::Add(hn::Add(hn::Mul(hn::PromoteTo(d, blue), blueWeight),
-                                         hn::Mul(hn::PromoteTo(d, green), greenWeight)),
-                                 hn::Mul(hn::PromoteTo(d, red), redWeight));
-        const auto lum = hn::ShiftRight<LuminanceShift>(sum);
-        hn::StoreU(lum, d, gray + x);
-        if (edge != nullptr)
-            hn::StoreU(lum, d, edge + x);
-    }
-    for (; x < width; ++x) {
-        const std::int32_t lum = Definition::Luminance(bgr[3 * x], bgr[3 * x + 1], bgr[3 * x + 2]);
-        gray[x] = lum;
-        if (edge != nullptr)
-            edge[x] = lum;
-    }
-}
-
-// The same over pixels of Bytes bytes holding red first (RGB order) or blue
-// first; a fourth byte is loaded and left unused.
+// Pixels of Bytes bytes holding red first (RGB order) or blue first (the
+// picture's own BGR); a fourth byte is loaded and left unused.
 template <int Bytes, bool RedFirst>
 void ColourLuminance(const std::uint8_t* HWY_RESTRICT pixels, int width,
                      std::int32_t* HWY_RESTRICT gray, std::int32_t* HWY_RESTRICT edge) {
@@ -113,7 +85,7 @@ void PixelLuminanceImpl(const std::uint8_t* HWY_RESTRICT pixels, TChannels chann
                         std::int32_t* HWY_RESTRICT gray, std::int32_t* HWY_RESTRICT edge) {
     switch (channels) {
     case TChannels::Bgr:
-        return LuminanceImpl(pixels, width, gray, edge);
+        return ColourLuminance<3, false>(pixels, width, gray, edge);
     case TChannels::Rgb:
         return ColourLuminance<3, true>(pixels, width, gray, edge);
     case TChannels::Bgrx:
@@ -131,11 +103,10 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace Edge::Rows {
 
-HWY_EXPORT(LuminanceImpl);
 HWY_EXPORT(PixelLuminanceImpl);
 
 void Luminance(const std::uint8_t* bgr, int width, std::int32_t* gray, std::int32_t* edge) {
-    HWY_DYNAMIC_DISPATCH(LuminanceImpl)(bgr, width, gray, edge);
+    Luminance(bgr, TChannels::Bgr, width, gray, edge);
 }
 
 void Luminance(const std::uint8_t* pixels, TChannels channels, int width, std::int32_t* gray,
