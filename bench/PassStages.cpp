@@ -45,7 +45,7 @@ std::vector<TStageTime> TimePassStages(const TBitmap& source) {
     {
         std::optional<Edge::TPlaneArena> arena(std::in_place, Edge::PassArenaBytes(Height, Width));
         clock.StageDone("memory");
-        Edge::RunPass(WorkBitmap, *arena, &clock);
+        Edge::RunPass(WorkBitmap, *arena, {}, &clock);
         arena.reset();
         clock.StageDone("release");
     }
@@ -73,7 +73,7 @@ std::vector<TStageTime> TimeNamedStages(const TBitmap& source) {
                                          Width);
     clock.StageDone("gradients");
     Edge::Standalone::TraceStrongPixels(planes.DirectionPlane(), planes.MagnitudePlane(),
-                                        planes.EdgePlane(), Height, Width);
+                                        planes.EdgePlane(), Height, Width, {});
     clock.StageDone("tracing");
     Edge::Standalone::CleanUpEdges(planes.EdgePlane(), Height, Width);
     clock.StageDone("clean-up");

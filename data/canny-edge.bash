@@ -13,26 +13,38 @@ _canny_edge() {
             COMPREPLY=($(compgen -W "1 2 4 8 $(nproc)" -- "$cur"))
             return
             ;;
+        --format)
+            COMPREPLY=($(compgen -W "bmp png jpg tif webp pbm pgm ppm" -- "$cur"))
+            return
+            ;;
+        --low | --high)
+            # The defined thresholds, the usual starting points.
+            COMPREPLY=($(compgen -W "30 60" -- "$cur"))
+            return
+            ;;
         -h | --help | --version)
             return
             ;;
     esac
     $split && return
 
+    # What canny-edge reads and writes, by extension.
+    local pictures='@(bmp|dib|png|jpg|jpeg|jpe|tif|tiff|webp|pbm|pgm|ppm|pnm)'
+
     # After "--" every word is a file name.
     local i
     for ((i = 1; i < cword; i++)); do
         if [[ ${words[i]} == -- ]]; then
-            _filedir '@(bmp|dib)'
+            _filedir "$pictures"
             return
         fi
     done
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '-o --output-dir -j --jobs -h --help --version --' -- "$cur"))
+        COMPREPLY=($(compgen -W '-o --output-dir --format -j --jobs -q --quiet --low --high -h --help --version --' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return
     fi
-    _filedir '@(bmp|dib)'
+    _filedir "$pictures"
 } &&
     complete -F _canny_edge canny-edge

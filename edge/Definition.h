@@ -68,6 +68,14 @@ constexpr int CodeIndex(std::int32_t code) {
 inline constexpr int UpperThreshold = 60;
 inline constexpr int LowerThreshold = 30;
 
+// The two thresholds as the pass takes them; the defined ones unless a caller
+// (the command line, the library) asks for others. 0 <= Lower <= Upper.
+struct TThresholds {
+    int Lower = LowerThreshold;
+    int Upper = UpperThreshold;
+    friend bool operator==(const TThresholds&, const TThresholds&) = default;
+};
+
 struct TStep {
     int Row;
     int Col;

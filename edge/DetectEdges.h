@@ -2,7 +2,9 @@
 // black-and-white edge map out.
 #pragma once
 
+#include "Definition.h"
 #include "Graphics.h"
+#include "PixelRows.h"
 #include "PlaneMemory.h"
 
 // Runs the whole pass over source and returns the edge map: a pf24bit picture
@@ -15,3 +17,12 @@ TBitmap DetectEdges(TBitmap source);
 
 // The same, with the pass's memory taken from memory (RunPass.h).
 TBitmap DetectEdges(TBitmap source, Edge::TPlaneMemory& memory);
+
+// The same with other thresholds than the defined ones (0 <= Lower <= Upper).
+TBitmap DetectEdges(TBitmap source, const Edge::TThresholds& thresholds);
+
+// The pass over a picture of height x width pixels read from source, its edge
+// map written to edges (whose rows may be source's), its memory taken from
+// one block of memory. Throws EOutOfMemory as above.
+void DetectEdges(const Edge::TSourceRows& source, const Edge::TEdgeRows& edges, int height,
+                 int width, const Edge::TThresholds& thresholds = {});

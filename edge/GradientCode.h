@@ -48,8 +48,24 @@ inline float GradientMagnitude(std::int32_t squareSum) {
     return std::sqrt(static_cast<float>(squareSum));
 }
 
-// A magnitude exceeds a whole number t exactly when Gx^2 + Gy^2 exceeds t^2.
-inline constexpr std::int32_t LowerThresholdSquare = LowerThreshold * LowerThreshold;
-inline constexpr std::int32_t UpperThresholdSquare = UpperThreshold * UpperThreshold;
+// The largest Gx^2 + Gy^2: each of Gx and Gy is at most 4 * 255 in size.
+inline constexpr std::int32_t MaxSquareSum = 2 * (4 * 255) * (4 * 255);
+
+// A magnitude exceeds a whole number t >= 0 exactly when Gx^2 + Gy^2 exceeds
+// ThresholdSquare(t). For t up to 2896 that is t^2: a square sum of t^2 or
+// less has a root of at most t, which rounds to at most t; one of t^2 + 1 or
+// more has a root above t by more than 1 / (2t + 1), more than half a
+// single-precision step at t (t * 2^-24), so it does not round down to t. A t
+// of 1443 or more exceeds every magnitude (the root of MaxSquareSum is below
+// 1443), as 2048^2 exceeds every square sum, so larger ones are taken as 2048,
+// whose square still fits 32 bits.
+constexpr std::int32_t ThresholdSquare(int t) {
+    const std::int32_t clamped = t < 2048 ? t : 2048;
+    return clamped * clamped;
+}
+static_assert(ThresholdSquare(1443) > MaxSquareSum && ThresholdSquare(1 << 30) > MaxSquareSum);
+
+inline constexpr std::int32_t LowerThresholdSquare = ThresholdSquare(LowerThreshold);
+inline constexpr std::int32_t UpperThresholdSquare = ThresholdSquare(UpperThreshold);
 
 } // namespace Edge

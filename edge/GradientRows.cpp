@@ -86,115 +86,118 @@ void PolarImpl(const std::int32_t* HWY_RESTRICT gx, const std::int32_t* HWY_REST
     }
 }
 
+// Gx and Gy of the pixels at x to x + lanes - 1 of the middle row, GxMask and
+// GyMask written out; the scalar loops take them as they stand.
+struct TSobel {
+    V32 Gx;
+    V32 Gy;
+};
+
+HWY_INLINE TSobel Sobel(D32 d, const std::int32_t* HWY_RESTRICT above,
+                        const std::int32_t* HWY_RESTRICT middle,
+                        const std::int32_t* HWY_RESTRICT below, int x) {
+    const V32 aLeft = hn::LoadU(d, above + x - 1);
+    const V32 aRight = hn::LoadU(d, above + x + 1);
+    const V32 cLeft = hn::LoadU(d, below + x - 1);
+    const V32 cRight = hn::LoadU(d, below + x + 1);
+    const V32 bDiff = hn::Sub(hn::LoadU(d, middle + x + 1), hn::LoadU(d, middle + x - 1));
+    const V32 gx =
+        hn::Add(hn::Add(hn::Sub(aRight, aLeft), hn::Sub(cRight, cLeft)), hn::Add(bDiff, bDiff));
+    const V32 aMid = hn::LoadU(d, above + x);
+    const V32 cMid = hn::LoadU(d, below + x);
+    const V32 gy = hn::Sub(hn::Add(hn::Add(aLeft, aRight), hn::Add(aMid, aMid)),
+                           hn::Add(hn::Add(cLeft, cRight), hn::Add(cMid, cMid)));
+    return {gx, gy};
+}
+
+// The same for the one pixel at x.
+inline void Sobel(const std::int32_t* const* rows, int x, std::int32_t& gx, std::int32_t& gy) {
+    gx = 0;
+    gy = 0;
+    for (int m = -1; m <= 1; ++m) {
+        for (int o = -1; o <= 1; ++o) {
+            gx += GxMask[m + 1][o + 1] * rows[m + 1][x + o];
+            gy += GyMask[m + 1][o + 1] * rows[m + 1][x + o];
+        }
+    }
+}
+
+// The trace flags of a square sum Gx^2 + Gy^2 beside the code's index,
+// against the squares of the thresholds.
+struct TFlagSquares {
+    explicit TFlagSquares(const TThresholds& thresholds) noexcept
+        : Lower(ThresholdSquare(thresholds.Lower)), Upper(ThresholdSquare(thresholds.Upper)) {}
+
+    std::uint8_t Flags(int index, std::int32_t squareSum) const noexcept {
+        return static_cast<std::uint8_t>(index | (squareSum > Lower ? QualifiesFlag : 0) |
+                                         (squareSum > Upper ? StrongFlag : 0));
+    }
+
+    std::int32_t Lower;
+    std::int32_t Upper;
+};
+
+HWY_INLINE V32 FlagsOf(D32 d, const TPolar& polar, const TFlagSquares& squares) {
+    const V32 qualifies = hn::IfThenElseZero(hn::Gt(polar.SquareSum, hn::Set(d, squares.Lower)),
+                                             hn::Set(d, QualifiesFlag));
+    const V32 strong = hn::IfThenElseZero(hn::Gt(polar.SquareSum, hn::Set(d, squares.Upper)),
+                                          hn::Set(d, StrongFlag));
+    return hn::Or(polar.Index, hn::Or(qualifies, strong));
+}
+
 void GradientImpl(const std::int32_t* const* rows, int width, float* HWY_RESTRICT magnitude,
-                  std::int32_t* HWY_RESTRICT direction, std::uint8_t* HWY_RESTRICT flags) {
-    const std::int32_t* HWY_RESTRICT above = rows[0];
-    const std::int32_t* HWY_RESTRICT middle = rows[1];
-    const std::int32_t* HWY_RESTRICT below = rows[2];
+                  std::int32_t* HWY_RESTRICT direction, std::uint8_t* HWY_RESTRICT flags,
+                  const TThresholds& thresholds) {
     const D32 d;
     const hn::RebindToFloat<D32> df;
     const hn::Rebind<std::uint8_t, D32> d8;
     const int n = static_cast<int>(hn::Lanes(d));
-    const V32 lower = hn::Set(d, LowerThresholdSquare);
-    const V32 upper = hn::Set(d, UpperThresholdSquare);
+    const TFlagSquares squares(thresholds);
     int x = 1;
-    // GxMask and GyMask written out; the scalar loop takes them as they stand.
     for (; x + n <= width - 1; x += n) {
-        const V32 aLeft = hn::LoadU(d, above + x - 1);
-        const V32 aRight = hn::LoadU(d, above + x + 1);
-        const V32 cLeft = hn::LoadU(d, below + x - 1);
-        const V32 cRight = hn::LoadU(d, below + x + 1);
-        const V32 bDiff = hn::Sub(hn::LoadU(d, middle + x + 1), hn::LoadU(d, middle + x - 1));
-        const V32 gx =
-            hn::Add(hn::Add(hn::Sub(aRight, aLeft), hn::Sub(cRight, cLeft)), hn::Add(bDiff, bDiff));
-        const V32 aMid = hn::LoadU(d, above + x);
-        const V32 cMid = hn::LoadU(d, below + x);
-        const V32 gy = hn::Sub(hn::Add(hn::Add(aLeft, aRight), hn::Add(aMid, aMid)),
-                               hn::Add(hn::Add(cLeft, cRight), hn::Add(cMid, cMid)));
-        const TPolar polar = Polar(d, gx, gy);
+        const TSobel g = Sobel(d, rows[0], rows[1], rows[2], x);
+        const TPolar polar = Polar(d, g.Gx, g.Gy);
         hn::StoreU(polar.Magnitude, df, magnitude + x);
         hn::StoreU(CodeOfIndex(d, polar.Index), d, direction + x);
-        if (flags != nullptr) {
-            const V32 qualifies =
-                hn::IfThenElseZero(hn::Gt(polar.SquareSum, lower), hn::Set(d, QualifiesFlag));
-            const V32 strong =
-                hn::IfThenElseZero(hn::Gt(polar.SquareSum, upper), hn::Set(d, StrongFlag));
-            const V32 all = hn::Or(polar.Index, hn::Or(qualifies, strong));
-            hn::StoreU(hn::DemoteTo(d8, all), d8, flags + x);
-        }
+        if (flags != nullptr)
+            hn::StoreU(hn::DemoteTo(d8, FlagsOf(d, polar, squares)), d8, flags + x);
     }
     for (; x < width - 1; ++x) {
-        std::int32_t gx = 0;
-        std::int32_t gy = 0;
-        for (int m = -1; m <= 1; ++m) {
-            for (int o = -1; o <= 1; ++o) {
-                gx += GxMask[m + 1][o + 1] * rows[m + 1][x + o];
-                gy += GyMask[m + 1][o + 1] * rows[m + 1][x + o];
-            }
-        }
+        std::int32_t gx;
+        std::int32_t gy;
+        Sobel(rows, x, gx, gy);
         const std::int32_t squareSum = gx * gx + gy * gy;
         const int index = GradientCodeIndex(gx, gy);
         magnitude[x] = GradientMagnitude(squareSum);
         direction[x] = DirectionCodes[index];
         if (flags != nullptr)
-            flags[x] = static_cast<std::uint8_t>(
-                index | (squareSum > LowerThresholdSquare ? QualifiesFlag : 0) |
-                (squareSum > UpperThresholdSquare ? StrongFlag : 0));
+            flags[x] = squares.Flags(index, squareSum);
     }
 }
 
 void GradientKeysImpl(const std::int32_t* const* rows, int width, std::uint16_t* HWY_RESTRICT keys,
-                      std::uint8_t* HWY_RESTRICT flags) {
-    const std::int32_t* HWY_RESTRICT above = rows[0];
-    const std::int32_t* HWY_RESTRICT middle = rows[1];
-    const std::int32_t* HWY_RESTRICT below = rows[2];
+                      std::uint8_t* HWY_RESTRICT flags, const TThresholds& thresholds) {
     const D32 d;
     const hn::Rebind<std::uint16_t, D32> d16;
     const hn::Rebind<std::uint8_t, D32> d8;
     const int n = static_cast<int>(hn::Lanes(d));
-    const V32 lower = hn::Set(d, LowerThresholdSquare);
-    const V32 upper = hn::Set(d, UpperThresholdSquare);
+    const TFlagSquares squares(thresholds);
     int x = 1;
-    // GxMask and GyMask written out; the scalar loop takes them as they stand.
     for (; x + n <= width - 1; x += n) {
-        const V32 aLeft = hn::LoadU(d, above + x - 1);
-        const V32 aRight = hn::LoadU(d, above + x + 1);
-        const V32 cLeft = hn::LoadU(d, below + x - 1);
-        const V32 cRight = hn::LoadU(d, below + x + 1);
-        const V32 bDiff = hn::Sub(hn::LoadU(d, middle + x + 1), hn::LoadU(d, middle + x - 1));
-        const V32 gx =
-            hn::Add(hn::Add(hn::Sub(aRight, aLeft), hn::Sub(cRight, cLeft)), hn::Add(bDiff, bDiff));
-        const V32 aMid = hn::LoadU(d, above + x);
-        const V32 cMid = hn::LoadU(d, below + x);
-        const V32 gy = hn::Sub(hn::Add(hn::Add(aLeft, aRight), hn::Add(aMid, aMid)),
-                               hn::Add(hn::Add(cLeft, cRight), hn::Add(cMid, cMid)));
-        const TPolar polar = Polar(d, gx, gy);
+        const TSobel g = Sobel(d, rows[0], rows[1], rows[2], x);
+        const TPolar polar = Polar(d, g.Gx, g.Gy);
         hn::StoreU(hn::DemoteTo(d16, KeyOfSquareSum(d, polar.SquareSum)), d16, keys + x);
-        if (flags != nullptr) {
-            const V32 qualifies =
-                hn::IfThenElseZero(hn::Gt(polar.SquareSum, lower), hn::Set(d, QualifiesFlag));
-            const V32 strong =
-                hn::IfThenElseZero(hn::Gt(polar.SquareSum, upper), hn::Set(d, StrongFlag));
-            const V32 all = hn::Or(polar.Index, hn::Or(qualifies, strong));
-            hn::StoreU(hn::DemoteTo(d8, all), d8, flags + x);
-        }
+        if (flags != nullptr)
+            hn::StoreU(hn::DemoteTo(d8, FlagsOf(d, polar, squares)), d8, flags + x);
     }
     for (; x < width - 1; ++x) {
-        std::int32_t gx = 0;
-        std::int32_t gy = 0;
-        for (int m = -1; m <= 1; ++m) {
-            for (int o = -1; o <= 1; ++o) {
-                gx += GxMask[m + 1][o + 1] * rows[m + 1][x + o];
-                gy += GyMask[m + 1][o + 1] * rows[m + 1][x + o];
-            }
-        }
+        std::int32_t gx;
+        std::int32_t gy;
+        Sobel(rows, x, gx, gy);
         const std::int32_t squareSum = gx * gx + gy * gy;
-        const int index = GradientCodeIndex(gx, gy);
         keys[x] = SquareSumKey(squareSum);
         if (flags != nullptr)
-            flags[x] = static_cast<std::uint8_t>(
-                index | (squareSum > LowerThresholdSquare ? QualifiesFlag : 0) |
-                (squareSum > UpperThresholdSquare ? StrongFlag : 0));
+            flags[x] = squares.Flags(GradientCodeIndex(gx, gy), squareSum);
     }
 }
 
@@ -210,8 +213,8 @@ HWY_EXPORT(GradientKeysImpl);
 HWY_EXPORT(SquareSumKeysImpl);
 
 void Gradient(const std::int32_t* const* rows, int width, float* magnitude, std::int32_t* direction,
-              std::uint8_t* flags) {
-    HWY_DYNAMIC_DISPATCH(GradientImpl)(rows, width, magnitude, direction, flags);
+              std::uint8_t* flags, const TThresholds& thresholds) {
+    HWY_DYNAMIC_DISPATCH(GradientImpl)(rows, width, magnitude, direction, flags, thresholds);
 }
 
 void Polar(const std::int32_t* gx, const std::int32_t* gy, int count, float* magnitude,
@@ -220,8 +223,8 @@ void Polar(const std::int32_t* gx, const std::int32_t* gy, int count, float* mag
 }
 
 void GradientKeys(const std::int32_t* const* rows, int width, std::uint16_t* keys,
-                  std::uint8_t* flags) {
-    HWY_DYNAMIC_DISPATCH(GradientKeysImpl)(rows, width, keys, flags);
+                  std::uint8_t* flags, const TThresholds& thresholds) {
+    HWY_DYNAMIC_DISPATCH(GradientKeysImpl)(rows, width, keys, flags, thresholds);
 }
 
 void SquareSumKeys(const std::int32_t* squareSums, int count, std::uint16_t* keys) {

@@ -1,4 +1,5 @@
-// Stage 1 of the pass: the luminance of a row of the 24-bit picture.
+// Stage 1 of the pass: the luminance of a row of the picture, read in the
+// layout it is held in.
 #include "Definition.h"
 #include "Rows.h"
 
@@ -17,18 +18,29 @@ namespace hn = hwy::HWY_NAMESPACE;
 constexpr int LuminanceShift = std::countr_zero(static_cast<unsigned>(LuminanceDivisor));
 static_assert(std::int32_t{1} << LuminanceShift == LuminanceDivisor);
 
-void LuminanceImpl(const std::uint8_t* HWY_RESTRICT bgr, int width, std::int32_t* HWY_RESTRICT gray,
-                   std::int32_t* HWY_RESTRICT edge) {
+// Pixels of Bytes bytes holding red first (RGB order) or blue first (the
+// picture's own BGR); a fourth byte is loaded and left unused.
+template <int Bytes, bool RedFirst>
+void ColourLuminance(const std::uint8_t* HWY_RESTRICT pixels, int width,
+                     std::int32_t* HWY_RESTRICT gray, std::int32_t* HWY_RESTRICT edge) {
+    static_assert(Bytes == 3 || Bytes == 4);
     const hn::ScalableTag<std::int32_t> d;
     const hn::Rebind<std::uint8_t, decltype(d)> d8;
     const int n = static_cast<int>(hn::Lanes(d));
     const auto blueWeight = hn::Set(d, BlueWeight);
     const auto greenWeight = hn::Set(d, GreenWeight);
     const auto redWeight = hn::Set(d, RedWeight);
+    constexpr int blueAt = RedFirst ? 2 : 0;
+    constexpr int redAt = RedFirst ? 0 : 2;
     int x = 0;
     for (; x + n + RowSlack <= width; x += n) {
-        hn::Vec<decltype(d8)> blue, green, red;
-        hn::LoadInterleaved3(d8, bgr + 3 * x, blue, green, red);
+        hn::Vec<decltype(d8)> first, green, third, fourth;
+        if constexpr (Bytes == 3)
+            hn::LoadInterleaved3(d8, pixels + 3 * x, first, green, third);
+        else
+            hn::LoadInterleaved4(d8, pixels + 4 * x, first, green, third, fourth);
+        const auto blue = RedFirst ? third : first;
+        const auto red = RedFirst ? first : third;
         const auto sum = hn::Add(hn::Add(hn::Mul(hn::PromoteTo(d, blue), blueWeight),
                                          hn::Mul(hn::PromoteTo(d, green), greenWeight)),
                                  hn::Mul(hn::PromoteTo(d, red), redWeight));
@@ -38,10 +50,50 @@ void LuminanceImpl(const std::uint8_t* HWY_RESTRICT bgr, int width, std::int32_t
             hn::StoreU(lum, d, edge + x);
     }
     for (; x < width; ++x) {
-        const std::int32_t lum = Definition::Luminance(bgr[3 * x], bgr[3 * x + 1], bgr[3 * x + 2]);
+        const std::uint8_t* pixel = pixels + Bytes * x;
+        const std::int32_t lum = Definition::Luminance(pixel[blueAt], pixel[1], pixel[redAt]);
         gray[x] = lum;
         if (edge != nullptr)
             edge[x] = lum;
+    }
+}
+
+// A grey value v is the colour (v, v, v), whose weighted sum is v times the
+// divisor: its luminance is v itself.
+static_assert(BlueWeight + GreenWeight + RedWeight == LuminanceDivisor);
+
+void GreyLuminance(const std::uint8_t* HWY_RESTRICT grey, int width,
+                   std::int32_t* HWY_RESTRICT gray, std::int32_t* HWY_RESTRICT edge) {
+    const hn::ScalableTag<std::int32_t> d;
+    const hn::Rebind<std::uint8_t, decltype(d)> d8;
+    const int n = static_cast<int>(hn::Lanes(d));
+    int x = 0;
+    for (; x + n <= width; x += n) {
+        const auto lum = hn::PromoteTo(d, hn::LoadU(d8, grey + x));
+        hn::StoreU(lum, d, gray + x);
+        if (edge != nullptr)
+            hn::StoreU(lum, d, edge + x);
+    }
+    for (; x < width; ++x) {
+        gray[x] = grey[x];
+        if (edge != nullptr)
+            edge[x] = grey[x];
+    }
+}
+
+void PixelLuminanceImpl(const std::uint8_t* HWY_RESTRICT pixels, TChannels channels, int width,
+                        std::int32_t* HWY_RESTRICT gray, std::int32_t* HWY_RESTRICT edge) {
+    switch (channels) {
+    case TChannels::Bgr:
+        return ColourLuminance<3, false>(pixels, width, gray, edge);
+    case TChannels::Rgb:
+        return ColourLuminance<3, true>(pixels, width, gray, edge);
+    case TChannels::Bgrx:
+        return ColourLuminance<4, false>(pixels, width, gray, edge);
+    case TChannels::Rgbx:
+        return ColourLuminance<4, true>(pixels, width, gray, edge);
+    case TChannels::Grey:
+        return GreyLuminance(pixels, width, gray, edge);
     }
 }
 
@@ -51,10 +103,15 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace Edge::Rows {
 
-HWY_EXPORT(LuminanceImpl);
+HWY_EXPORT(PixelLuminanceImpl);
 
 void Luminance(const std::uint8_t* bgr, int width, std::int32_t* gray, std::int32_t* edge) {
-    HWY_DYNAMIC_DISPATCH(LuminanceImpl)(bgr, width, gray, edge);
+    Luminance(bgr, TChannels::Bgr, width, gray, edge);
+}
+
+void Luminance(const std::uint8_t* pixels, TChannels channels, int width, std::int32_t* gray,
+               std::int32_t* edge) {
+    HWY_DYNAMIC_DISPATCH(PixelLuminanceImpl)(pixels, channels, width, gray, edge);
 }
 
 } // namespace Edge::Rows

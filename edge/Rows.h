@@ -6,6 +6,9 @@
 // rest of the pass sees of them.
 #pragma once
 
+#include "Definition.h"
+#include "PixelRows.h"
+
 #include <cstdint>
 
 namespace Edge::Rows {
@@ -14,6 +17,10 @@ namespace Edge::Rows {
 // 24-bit row, stored in gray and, unless it is null, in edge.
 void Luminance(const std::uint8_t* bgr, int width, std::int32_t* gray, std::int32_t* edge);
 
+// The same for a row of pixels of any kind, read where they lie.
+void Luminance(const std::uint8_t* pixels, TChannels channels, int width, std::int32_t* gray,
+               std::int32_t* edge);
+
 // Stage 2, SmoothRows.cpp: smooths columns 2 to width - 3 of rows[2] with its
 // two neighbours above and below (rows[0] to rows[4], luminance 0 to 255) into
 // out.
@@ -21,16 +28,16 @@ void Smooth(const std::int32_t* const* rows, int width, std::int32_t* out);
 
 // What the gradient stage tells tracing about each pixel, one byte a pixel:
 // the direction code's index in the low two bits, then whether the magnitude
-// lets a trace pass (above LowerThreshold) and start (above UpperThreshold).
+// lets a trace pass (above the lower threshold) and start (above the upper).
 inline constexpr std::uint8_t CodeIndexBits = 3;
 inline constexpr std::uint8_t QualifiesFlag = 4;
 inline constexpr std::uint8_t StrongFlag = 8;
 
 // Stage 3, GradientRows.cpp: the gradient of columns 1 to width - 2 of
 // rows[1], from rows[0] to rows[2] (values 0 to 255): magnitude, direction
-// code and, unless flags is null, the trace flags of each pixel.
+// code and, unless flags is null, the trace flags of each pixel by thresholds.
 void Gradient(const std::int32_t* const* rows, int width, float* magnitude, std::int32_t* direction,
-              std::uint8_t* flags);
+              std::uint8_t* flags, const TThresholds& thresholds);
 
 // The magnitudes and codes of count given gradients, computed as Gradient
 // computes them; for the tests, which check every possible gradient on every
@@ -51,9 +58,9 @@ void SplitFlags(const std::uint8_t* flags, int words, const TFlagBits& bits);
 
 // Stage 3 for the pass, GradientRows.cpp: as Gradient, but of each pixel only
 // the key of its magnitude (MagnitudeKey.h) and, unless flags is null, its
-// trace flags.
+// trace flags by thresholds.
 void GradientKeys(const std::int32_t* const* rows, int width, std::uint16_t* keys,
-                  std::uint8_t* flags);
+                  std::uint8_t* flags, const TThresholds& thresholds);
 
 // The keys of count given square sums Gx^2 + Gy^2, computed as GradientKeys
 // computes them; for the tests, which check every possible sum on every
@@ -75,6 +82,9 @@ std::uint64_t PositiveKeys(const std::uint16_t* keys, std::uint64_t lanes);
 // Write-back, WriteBackRows.cpp: writes 255 or 0, by bit, into all three
 // bytes of the first width pixels.
 void WriteBackBits(const std::uint64_t* bits, int width, std::uint8_t* bgr);
+
+// Writes 255 or 0, by bit, into the first width bytes of out.
+void WriteBackBytes(const std::uint64_t* bits, int width, std::uint8_t* out);
 
 // Writes the low eight bits of each value into all three bytes of its pixel;
 // the standalone write-back's loop.

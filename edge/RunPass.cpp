@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <utility>
+#include <new>
 
 namespace Edge {
 namespace {
@@ -116,12 +116,12 @@ struct TScratch {
 // Stages 1 to 4, one row at a time.
 class TSweep {
 public:
-    TSweep(const TBitmap& picture, const TLayout& layout, const TScratch& scratch,
+    TSweep(const TSourceRows& source, const TLayout& layout, const TScratch& scratch,
            std::uint16_t* keys) noexcept;
 
     void LuminanceRow(int y);
     void SmoothRow(int y);
-    void GradientRow(int y);
+    void GradientRow(int y, const TThresholds& thresholds);
     void TraceRow(int y);
 
 private:
@@ -136,7 +136,7 @@ private:
         return Scratch.EdgeRing + Layout.RingPitch * static_cast<std::size_t>(y % Layout.EdgeRows);
     }
 
-    const TBitmap& Picture;
+    const TSourceRows Source;
     const TLayout& Layout;
     const TScratch& Scratch;
     const int Height;
@@ -145,37 +145,52 @@ private:
     TTraceFront Front;
 };
 
+// The luminance of the pixel at pixels.
+std::int32_t PixelLuminance(const std::uint8_t* pixel, TChannels channels) noexcept {
+    switch (channels) {
+    case TChannels::Bgr:
+    case TChannels::Bgrx:
+        return Luminance(pixel[0], pixel[1], pixel[2]);
+    case TChannels::Rgb:
+    case TChannels::Rgbx:
+        return Luminance(pixel[2], pixel[1], pixel[0]);
+    case TChannels::Grey:
+        break;
+    }
+    return pixel[0];
+}
+
 // A picture with no inside: EdgePlane holds the luminance, tracing starts
 // nowhere and thinning visits nothing, so the clean-up leaves 255 where the
-// luminance is 255 and 0 elsewhere.
-void RunTrivialPass(TBitmap& picture) {
-    const int height = picture.Height();
-    const int width = picture.Width();
+// luminance is 255 and 0 elsewhere. Each pixel is read just before its edge is
+// written, which no later pixel of its row lies under, so the edge rows may be
+// the source's.
+void RunTrivialPass(const TSourceRows& source, const TEdgeRows& edges, int height, int width) {
+    const int step = BytesPerPixel(source.Channels);
+    const int edgeBytes = edges.Bytes == TEdgeBytes::Bgr ? 3 : 1;
     for (int y = 0; y < height; ++y) {
-        std::uint8_t* bgr = picture.ScanLine(y);
-        for (int x = 0; x < width; ++x, bgr += 3) {
-            const std::uint8_t value = Luminance(bgr[0], bgr[1], bgr[2]) == 255 ? 255 : 0;
-            bgr[0] = value;
-            bgr[1] = value;
-            bgr[2] = value;
+        const std::uint8_t* pixel = source.Rows[y];
+        std::uint8_t* edge = edges.Rows[y];
+        for (int x = 0; x < width; ++x, pixel += step, edge += edgeBytes) {
+            const std::uint8_t value = PixelLuminance(pixel, source.Channels) == 255 ? 255 : 0;
+            std::fill(edge, edge + edgeBytes, value);
         }
     }
 }
 
 } // namespace
 
-void RunPass(TBitmap& picture, TPlaneMemory& memory, TPassObserver* observer) {
+void RunPass(const TSourceRows& source, const TEdgeRows& edges, int height, int width,
+             TPlaneMemory& memory, const TThresholds& thresholds, TPassObserver* observer) {
     const auto done = [observer](const char* part) {
         if (observer != nullptr)
             observer->StageDone(part);
     };
-    const int height = picture.Height();
-    const int width = picture.Width();
     if (height <= 0 || width <= 0)
         return;
     const TLayout layout(height, width);
     if (layout.Trivial()) {
-        RunTrivialPass(picture);
+        RunTrivialPass(source, edges, height, width);
         done("write-back");
         return;
     }
@@ -188,15 +203,15 @@ void RunPass(TBitmap& picture, TPlaneMemory& memory, TPassObserver* observer) {
     // rows is kept of the luminance and the smoothed picture: smoothing row
     // y - 2 needs the luminance of rows up to y, and the gradients of row
     // y - 3 need the smoothed rows up to y - 2.
-    TSweep sweep(std::as_const(picture), layout, scratch, static_cast<std::uint16_t*>(keys.Data));
+    TSweep sweep(source, layout, scratch, static_cast<std::uint16_t*>(keys.Data));
     for (int y = 0; y < height + 3; ++y) {
         if (y < height)
             sweep.LuminanceRow(y); // 1. luminance
         if (const int s = y - 2; layout.Smooths && s >= 0 && s < height)
             sweep.SmoothRow(s); // 2. smoothing
         if (const int g = y - 3; g >= 0 && g < height) {
-            sweep.GradientRow(g); // 3. gradients
-            sweep.TraceRow(g);    // 4. tracing with clean-up
+            sweep.GradientRow(g, thresholds); // 3. gradients
+            sweep.TraceRow(g);                // 4. tracing with clean-up
         }
     }
     done("sweep");
@@ -217,9 +232,31 @@ void RunPass(TBitmap& picture, TPlaneMemory& memory, TPassObserver* observer) {
     // Write-back, one pass down the rows.
     for (int y = 0; y < height; ++y) {
         scratch.Edges.Union(y, scratch.UnionRow);
-        Rows::WriteBackBits(scratch.UnionRow, width, picture.ScanLine(y));
+        if (edges.Bytes == TEdgeBytes::Bgr)
+            Rows::WriteBackBits(scratch.UnionRow, width, edges.Rows[y]);
+        else
+            Rows::WriteBackBytes(scratch.UnionRow, width, edges.Rows[y]);
     }
     done("write-back");
+}
+
+void RunPass(TBitmap& picture, TPlaneMemory& memory, const TThresholds& thresholds,
+             TPassObserver* observer) {
+    const TBitmapRows rows(picture);
+    RunPass(rows.Source(), rows.Edges(), picture.Height(), picture.Width(), memory, thresholds,
+            observer);
+}
+
+TBitmapRows::TBitmapRows(TBitmap& picture) {
+    try {
+        Rows.resize(static_cast<std::size_t>(picture.Height()));
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory("Out of memory");
+    }
+    // The first writable row gives the picture pixels of its own, should it
+    // share them, before any is read.
+    for (int y = 0; y < picture.Height(); ++y)
+        Rows[static_cast<std::size_t>(y)] = picture.ScanLine(y);
 }
 
 std::size_t PassArenaBytes(int height, int width) {
@@ -232,17 +269,18 @@ std::size_t PassArenaBytes(int height, int width) {
 
 namespace {
 
-TSweep::TSweep(const TBitmap& picture, const TLayout& layout, const TScratch& scratch,
+TSweep::TSweep(const TSourceRows& source, const TLayout& layout, const TScratch& scratch,
                std::uint16_t* keys) noexcept
-    : Picture(picture), Layout(layout), Scratch(scratch), Height(layout.Height),
-      Width(layout.Width), Keys(keys), Front(layout.RowWords, scratch.FrontStorage) {
+    : Source(source), Layout(layout), Scratch(scratch), Height(layout.Height), Width(layout.Width),
+      Keys(keys), Front(layout.RowWords, scratch.FrontStorage) {
     std::memset(Scratch.Flags, 0, sizeof(std::uint64_t) * layout.FlagWords());
 }
 
 // With smoothing, the luminance goes to its ring; without, it is the smoothed
 // row itself.
 void TSweep::LuminanceRow(int y) {
-    Rows::Luminance(Picture.ScanLine(y), Width, Layout.Smooths ? GrayRow(y) : EdgeRow(y), nullptr);
+    Rows::Luminance(Source.Rows[y], Source.Channels, Width,
+                    Layout.Smooths ? GrayRow(y) : EdgeRow(y), nullptr);
 }
 
 // Smoothing leaves the frame with its luminance.
@@ -261,12 +299,12 @@ void TSweep::SmoothRow(int y) {
 }
 
 // The outermost ring holds magnitude 0 and code 0 and starts no trace.
-void TSweep::GradientRow(int y) {
+void TSweep::GradientRow(int y, const TThresholds& thresholds) {
     std::uint16_t* keys = Keys + static_cast<std::size_t>(y) * static_cast<std::size_t>(Width);
     std::uint8_t* flags = Scratch.Flags;
     if (y >= 1 && y < Height - 1) {
         const std::int32_t* const rows[GradientRows] = {EdgeRow(y - 1), EdgeRow(y), EdgeRow(y + 1)};
-        Rows::GradientKeys(rows, Width, keys, flags);
+        Rows::GradientKeys(rows, Width, keys, flags, thresholds);
     } else {
         std::fill(keys, keys + Width, std::uint16_t{0});
         std::fill(flags, flags + Width, std::uint8_t{0});

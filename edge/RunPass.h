@@ -1,10 +1,14 @@
 // The detection pass over a picture: its stages in the order they run.
 #pragma once
 
+#include "Definition.h"
 #include "Graphics.h"
+#include "PixelRows.h"
 #include "PlaneMemory.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 namespace Edge {
 
@@ -18,13 +22,34 @@ public:
 // Bytes of memory one pass takes from a TPlaneArena for a picture of this size.
 std::size_t PassArenaBytes(int height, int width);
 
-// Runs the five stages and the write-back over picture, a pf24bit picture,
-// leaving in it what the plain stages run one after the other leave
-// (edge/reference). The planes the plain stages describe are not kept: the
-// pass holds only what a later stage reads, in the narrowest exact form. Its
-// memory comes from memory in two blocks, the magnitude keys and then the
-// rest; throws EOutOfMemory, having released whatever it had, when one cannot
-// be had.
-void RunPass(TBitmap& picture, TPlaneMemory& memory, TPassObserver* observer = nullptr);
+// Runs the five stages with these thresholds over the picture in source,
+// height rows of width pixels, and writes the edge map to edges: what the
+// plain stages run one after the other leave (edge/reference). The planes the
+// plain stages describe are not kept: the pass holds only what a later stage
+// reads, in the narrowest exact form. Every source row is read before any edge
+// row is written, except in a picture without an inside row or column, whose
+// pixels are each read just before their own edge is written. Its memory
+// comes from memory in two blocks, the magnitude keys and then the rest;
+// throws EOutOfMemory, having released whatever it had, when one cannot be had.
+void RunPass(const TSourceRows& source, const TEdgeRows& edges, int height, int width,
+             TPlaneMemory& memory, const TThresholds& thresholds = {},
+             TPassObserver* observer = nullptr);
+
+// The same over picture, a pf24bit picture, which takes the edge map in place
+// of its pixels.
+void RunPass(TBitmap& picture, TPlaneMemory& memory, const TThresholds& thresholds = {},
+             TPassObserver* observer = nullptr);
+
+// The rows of a pf24bit picture, writable, top to bottom. Throws EOutOfMemory.
+class TBitmapRows {
+public:
+    explicit TBitmapRows(TBitmap& picture);
+
+    TSourceRows Source() const noexcept { return {Rows.data(), TChannels::Bgr}; }
+    TEdgeRows Edges() const noexcept { return {Rows.data(), TEdgeBytes::Bgr}; }
+
+private:
+    std::vector<std::uint8_t*> Rows;
+};
 
 } // namespace Edge

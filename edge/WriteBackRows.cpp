@@ -1,5 +1,5 @@
-// The write-back at the end of the pass: the edge bits into the 24-bit
-// picture.
+// The write-back at the end of the pass: the edge bits into the edge map's
+// rows, 24-bit or one byte a pixel.
 #include "Rows.h"
 
 #undef HWY_TARGET_INCLUDE
@@ -32,6 +32,21 @@ void WriteBackBitsImpl(const std::uint64_t* HWY_RESTRICT bits, int width,
     }
 }
 
+void WriteBackBytesImpl(const std::uint64_t* HWY_RESTRICT bits, int width,
+                        std::uint8_t* HWY_RESTRICT out) {
+    const hn::ScalableTag<std::uint8_t> d;
+    const int n = static_cast<int>(hn::Lanes(d));
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(bits);
+    const auto white = hn::Set(d, 255);
+    int x = 0;
+    if (n % 8 == 0) {
+        for (; x + n <= width; x += n)
+            hn::StoreU(hn::IfThenElseZero(hn::LoadMaskBits(d, bytes + x / 8), white), d, out + x);
+    }
+    for (; x < width; ++x)
+        out[x] = static_cast<std::uint8_t>((bits[x / 64] >> (x % 64)) & 1 ? 255 : 0);
+}
+
 void WriteBackValuesImpl(const std::int32_t* HWY_RESTRICT values, int width,
                          std::uint8_t* HWY_RESTRICT bgr) {
     const hn::ScalableTag<std::int32_t> d;
@@ -58,10 +73,15 @@ HWY_AFTER_NAMESPACE();
 namespace Edge::Rows {
 
 HWY_EXPORT(WriteBackBitsImpl);
+HWY_EXPORT(WriteBackBytesImpl);
 HWY_EXPORT(WriteBackValuesImpl);
 
 void WriteBackBits(const std::uint64_t* bits, int width, std::uint8_t* bgr) {
     HWY_DYNAMIC_DISPATCH(WriteBackBitsImpl)(bits, width, bgr);
+}
+
+void WriteBackBytes(const std::uint64_t* bits, int width, std::uint8_t* out) {
+    HWY_DYNAMIC_DISPATCH(WriteBackBytesImpl)(bits, width, out);
 }
 
 void WriteBackValues(const std::int32_t* values, int width, std::uint8_t* bgr) {

@@ -1,36 +1,44 @@
-// BMP through the platform layer's own reader. A regular file is handed to
-// it by name, so that it reads large pixel data straight into place; any
-// other input is read whole and decoded from memory.
+// BMP through the platform layer's own reader, which reads as a stream checked
+// as it comes and never past what the headers declare.
 
+#include "ByteSource.h"
 #include "FormatReaders.h"
 #include "PictureInput.h"
-#include "SysUtils.h"
 
 #include <cstdint>
-#include <vector>
+#include <optional>
 
 namespace Formats {
 
 namespace {
 
-// The largest file a BMP of MaxPixels needs: 32 bits a pixel, plus headers
-// and a colour table.
-constexpr std::size_t StreamLimit = (std::size_t{1} << 30) + (std::size_t{1} << 20);
+// The input as the platform reader's byte source, so that bytes the format
+// dispatch has already looked at are read again.
+class TInputSource final : public Platform::TByteSource {
+public:
+    explicit TInputSource(TPictureInput& input) noexcept : Input(input) {}
+
+    std::size_t ReadSome(std::uint8_t* into, std::size_t bytes) override {
+        return Input.Read(into, bytes);
+    }
+
+    std::optional<std::uint64_t> Remaining() const noexcept override {
+        if (!Input.Regular()) {
+            return std::nullopt;
+        }
+        return Input.Size() > Input.Position() ? Input.Size() - Input.Position() : 0;
+    }
+
+private:
+    TPictureInput& Input;
+};
 
 } // namespace
 
 TBitmap ReadBmp(TPictureInput& input) {
+    TInputSource source(input);
     TBitmap picture;
-    if (input.Regular() && input.Position() == 0) {
-        picture.LoadFromFile(input.Name());
-    } else {
-        bool overLimit = false;
-        const std::vector<std::uint8_t> bytes = input.ReadRest(StreamLimit, overLimit);
-        if (overLimit) {
-            throw EInvalidGraphic("Bitmap image is not valid");
-        }
-        picture.LoadFromBuffer(bytes);
-    }
+    picture.LoadFromStream(source);
     picture.SetPixelFormat(pf24bit);
     return picture;
 }

@@ -34,6 +34,9 @@ TPictureInput::TPictureInput(int descriptor, std::string name)
     }
     IsRegular = S_ISREG(status.st_mode);
     FileSize = IsRegular ? static_cast<std::uint64_t>(status.st_size) : 0;
+    if (!IsRegular) {
+        Stream.emplace(Fd);
+    }
 }
 
 TPictureInput::~TPictureInput() {
@@ -62,6 +65,15 @@ std::size_t TPictureInput::PositionedRead(void* into, std::size_t count,
 }
 
 std::size_t TPictureInput::ReadOnce(std::uint8_t* into, std::size_t count) {
+    if (Stream) {
+        const std::size_t got = Stream->ReadSome(into, count);
+        if (got == 0 && Stream->Error() != 0) {
+            ErrorValue = Stream->Error();
+            ThrowReadError();
+        }
+        FileOffset += got;
+        return got;
+    }
     for (;;) {
         const ssize_t got = IsRegular ? ::pread(Fd, into, count, static_cast<off_t>(FileOffset))
                                       : ::read(Fd, into, count);
@@ -69,6 +81,7 @@ std::size_t TPictureInput::ReadOnce(std::uint8_t* into, std::size_t count) {
             continue;
         }
         if (got < 0) {
+            ErrorValue = errno;
             ThrowReadError();
         }
         FileOffset += static_cast<std::uint64_t>(got);

@@ -1,8 +1,11 @@
 // An open file that a picture is read from, front to back.
 #pragma once
 
+#include "ByteSource.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -50,6 +53,10 @@ public:
     // error the caller words, told by the flag.
     std::vector<std::uint8_t> ReadRest(std::size_t limit, bool& overLimit);
 
+    // The errno of the read that failed, 0 while none did: an input that
+    // stopped short with Error() == 0 simply ended.
+    int Error() const noexcept { return ErrorValue; }
+
     static constexpr std::size_t BufferSize = std::size_t{1} << 16;
 
 private:
@@ -58,6 +65,11 @@ private:
     // Reads until the buffer holds count bytes or the file ends.
     void Fill(std::size_t count);
 
+    // A pipe, FIFO or device is read through the platform's descriptor
+    // source, which waits for a FIFO's writer and for a descriptor opened
+    // without blocking.
+    std::optional<Platform::TDescriptorSource> Stream;
+    int ErrorValue = 0;
     int Fd = -1;
     std::string FileName;
     bool IsRegular = false;

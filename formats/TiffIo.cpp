@@ -85,15 +85,11 @@ toff_t SizeProc(thandle_t handle) {
     return SizeOf(DataOf(handle));
 }
 
-// Bytes in memory are handed to libtiff as they are, sparing it copies.
-int MapProc(thandle_t handle, void** base, toff_t* size) {
-    TTiffData& data = DataOf(handle);
-    if (data.Input != nullptr || data.Bytes.empty()) {
-        return 0;
-    }
-    *base = data.Bytes.data();
-    *size = data.Bytes.size();
-    return 1;
+// Nothing is mapped: libtiff takes some paths only for mapped files (a strip
+// byte count of 0 is refused there and read through elsewhere), and a picture
+// must decode the same from a file as from the same bytes in memory.
+int MapProc(thandle_t, void**, toff_t*) {
+    return 0;
 }
 
 void UnmapProc(thandle_t, void*, toff_t) {}
@@ -126,7 +122,6 @@ TiffHandle OpenTiff(TTiffData& data, const char* mode) {
     }
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), ErrorHandler, &data);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), WarningHandler, &data);
-    // Read-only access maps bytes in memory; "m" would turn that off.
     return TiffHandle(TIFFClientOpenExt(FileName, mode, &data, ReadProc, WriteProc, SeekProc,
                                         CloseProc, SizeProc, MapProc, UnmapProc, options.get()));
 }

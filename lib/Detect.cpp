@@ -1,29 +1,55 @@
 #include "Arguments.h"
 #include "DetectEdges.h"
-#include "PixelCopy.h"
 #include "PlatformErrors.h"
 
 #include <cannyedge/Detect.h>
-#include <stdexcept>
+#include <vector>
 
 namespace cannyedge {
+namespace {
+
+// The pass reads every order as blue, green and red at fixed places; an
+// alpha byte is one it skips.
+Edge::TChannels ChannelsOf(ChannelOrder order) {
+    switch (order) {
+    case ChannelOrder::Grey:
+        return Edge::TChannels::Grey;
+    case ChannelOrder::RGB:
+        return Edge::TChannels::Rgb;
+    case ChannelOrder::BGR:
+        return Edge::TChannels::Bgr;
+    case ChannelOrder::RGBA:
+    case ChannelOrder::RGBX:
+        return Edge::TChannels::Rgbx;
+    case ChannelOrder::BGRA:
+    case ChannelOrder::BGRX:
+        break;
+    }
+    return Edge::TChannels::Bgrx;
+}
+
+} // namespace
 
 void DetectEdges(const ImageView& source, std::uint8_t* edges, std::ptrdiff_t edgesStride,
                  const Thresholds& thresholds) {
     Api::CheckView(source);
     Api::CheckEdgeMap(source, edges, edgesStride);
     Api::CheckThresholds(thresholds);
-    if (thresholds.Low != Thresholds().Low || thresholds.High != Thresholds().High) {
-        // The fast pass has its thresholds built in until it takes them as
-        // parameters.
-        throw std::invalid_argument("cannyedge: only the thresholds 30/60 are available so far");
-    }
     if (source.Empty()) {
         return;
     }
+    // The pass reads the caller's rows and writes the caller's edge map where
+    // they lie; only the row addresses are gathered here.
+    std::vector<const std::uint8_t*> sourceRows(static_cast<std::size_t>(source.Height));
+    std::vector<std::uint8_t*> edgeRows(static_cast<std::size_t>(source.Height));
+    for (int y = 0; y < source.Height; ++y) {
+        sourceRows[static_cast<std::size_t>(y)] = source.Data + y * source.Stride;
+        edgeRows[static_cast<std::size_t>(y)] = edges + y * edgesStride;
+    }
     Api::Translating({}, [&] {
-        const TBitmap edgeMap = ::DetectEdges(Api::ToBitmap(source));
-        Api::CopyEdgeBytes(edgeMap, edges, edgesStride);
+        ::DetectEdges({sourceRows.data(), ChannelsOf(source.Order)},
+                      {edgeRows.data(), Edge::TEdgeBytes::Single}, source.Height, source.Width,
+                      {thresholds.Low, thresholds.High});
     });
 }
 

@@ -61,14 +61,4 @@ cannyedge::Image ToRgbImage(const TBitmap& picture) {
     return image;
 }
 
-void CopyEdgeBytes(const TBitmap& edges, std::uint8_t* out, std::ptrdiff_t outStride) {
-    for (int y = 0; y < edges.Height(); ++y) {
-        const std::uint8_t* bgr = edges.ScanLine(y);
-        std::uint8_t* row = out + y * outStride;
-        for (int x = 0; x < edges.Width(); ++x) {
-            row[x] = bgr[3 * x];
-        }
-    }
-}
-
 } // namespace Api

@@ -17,8 +17,4 @@ TBitmap ToBitmap(const cannyedge::ImageView& view);
 // An RGB image of picture, a pf24bit picture.
 cannyedge::Image ToRgbImage(const TBitmap& picture);
 
-// Writes the first byte of every pixel of edges, a pf24bit edge map whose
-// three bytes agree, into the rows of out.
-void CopyEdgeBytes(const TBitmap& edges, std::uint8_t* out, std::ptrdiff_t outStride);
-
 } // namespace Api

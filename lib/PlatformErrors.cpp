@@ -22,6 +22,11 @@ void RethrowAsApiError(const std::string& path) {
     } catch (const EInvalidGraphic& error) {
         throw cannyedge::FormatError(path, error.what());
     } catch (const Exception& error) {
+        // Beside opening and memory, what fails over a file is a codec with
+        // the file's content or with the picture to write in its format.
+        if (!path.empty()) {
+            throw cannyedge::FormatError(path, error.what());
+        }
         throw cannyedge::Error(error.what());
     }
 }

@@ -9,10 +9,10 @@ namespace Api {
 
 // Called inside a catch block: rethrows the exception being handled as the
 // library's own. EOutOfMemory becomes std::bad_alloc; a file that cannot be
-// opened, FileError; one that is cut short or not a valid picture,
-// FormatError; any other platform failure, Error with its message. path names
-// the file the failure concerns. Exceptions from outside the platform layer
-// go on unchanged.
+// opened, FileError; one that is cut short, not a valid picture or refused by
+// a codec, FormatError; any other platform failure, Error with its message.
+// path names the file the failure concerns (empty when none does).
+// Exceptions from outside the platform layer go on unchanged.
 [[noreturn]] void RethrowAsApiError(const std::string& path);
 
 // Runs operation with the platform's failures turned into the library's.

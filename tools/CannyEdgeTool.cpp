@@ -78,7 +78,7 @@ private:
             std::optional<TFailure> failure;
             try {
                 const TBatchOutput output = OutputFor(i);
-                WriteEdgeMap(input, output.Path, output.Format);
+                WriteEdgeMap(input, output.Path, output.Format, Options.Thresholds);
             } catch (...) {
                 failure = CurrentFailure(input);
             }
@@ -152,11 +152,17 @@ int RunCannyEdge(const std::string& programName, const std::vector<std::string>&
         };
         try {
             // Known before any work is done, so refused at once.
+            if (input == "-" && ::isatty(STDIN_FILENO) == 1) {
+                throw ETerminalInput(input);
+            }
             if (options.Output == "-" && ::isatty(STDOUT_FILENO) == 1) {
                 throw ETerminalOutput(options.Output);
             }
-            WriteEdgeMap(input, options.Output, *options.Format);
+            WriteEdgeMap(input, options.Output, *options.Format, options.Thresholds);
             return 0;
+        } catch (const ETerminalInput&) {
+            report();
+            return ExitUsage;
         } catch (const ETerminalOutput&) {
             report();
             return ExitUsage;

@@ -4,9 +4,11 @@
 #include "FileError.h"
 #include "Graphics.h"
 #include "OutputFile.h"
+#include "PictureInput.h"
 #include "SourceFile.h"
 
 #include <memory>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -26,26 +28,31 @@ auto About(const std::string& file, TStep&& step) {
 } // namespace
 
 void WriteEdgeMap(const std::string& input, const std::string& output,
-                  Formats::TPictureFormat format) {
+                  Formats::TPictureFormat format, const Edge::TThresholds& thresholds) {
     const TSourceFile source(input);
     const TOutputFile target = About(output, [&] { return TOutputFile(output); });
     if (source.Id() && target.Id() == source.Id()) {
         throw EFileError(output, "Refusing to write over the input file " + input);
     }
 
+    if (source.Error() != 0) {
+        throw EFileError(input, WithReason("Cannot open file " + input, source.Error()));
+    }
+
+    // Read from the descriptor opened above, whatever kind of file it is.
     TBitmap picture;
+    Formats::TPictureInput pictureInput(::dup(source.Descriptor()), input);
     try {
-        picture = Formats::ReadPicture(input);
-    } catch (const EFOpenError& error) {
-        // The picture layer's message, with the reason its opening failed,
-        // which the opening above met too.
-        throw EFileError(input, WithReason(error.Message(), source.Error()));
+        picture = Formats::ReadPicture(pictureInput);
+    } catch (const EReadError& error) {
+        // A stream that ends early has no reason; a failed read has errno.
+        throw EFileError(input, WithReason(error.Message(), pictureInput.Error()));
     } catch (const Exception& error) {
         throw EFileError(input, error.Message());
     }
     // Handing the picture over lets the pass work in its pixels instead of a
     // copy, which keeps time and peak memory down on large pictures.
-    const TBitmap edges = DetectEdges(std::move(picture));
+    const TBitmap edges = DetectEdges(std::move(picture), thresholds);
 
     About(output, [&] {
         const std::unique_ptr<TPictureOutput> file = target.Open();

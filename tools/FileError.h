@@ -24,6 +24,13 @@ public:
         : EFileError(fileName, "Refusing to write a picture to a terminal") {}
 };
 
+// The input is a terminal, which a picture is never read from.
+class ETerminalInput : public EFileError {
+public:
+    explicit ETerminalInput(const std::string& fileName)
+        : EFileError(fileName, "Refusing to read a picture from a terminal") {}
+};
+
 // text followed by " (" the system's description of error ")"; text alone
 // when error is 0.
 std::string WithReason(const std::string& text, int error);

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -23,6 +24,15 @@ Formats::TPictureFormat ParseFormat(const std::string& name) {
         throw std::invalid_argument("unknown format '" + name + "' (" + WrittenFormats + ")");
     }
     return *format;
+}
+
+int ParseThreshold(const std::string& option, const std::string& text) {
+    int threshold = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), threshold);
+    if (error != std::errc() || end != text.data() + text.size() || threshold < 0) {
+        throw std::invalid_argument("invalid " + option + " threshold: '" + text + "'");
+    }
+    return threshold;
 }
 
 } // namespace
@@ -71,9 +81,22 @@ TToolOptions ParseToolOptions(const std::vector<std::string>& args) {
             options.Jobs = ParseJobs(arg.substr(7));
         } else if (arg.starts_with("-j") && arg.size() > 2) {
             options.Jobs = ParseJobs(arg.substr(2));
+        } else if (arg == "--low") {
+            options.Thresholds.Lower = ParseThreshold("low", value());
+        } else if (arg.starts_with("--low=")) {
+            options.Thresholds.Lower = ParseThreshold("low", arg.substr(6));
+        } else if (arg == "--high") {
+            options.Thresholds.Upper = ParseThreshold("high", value());
+        } else if (arg.starts_with("--high=")) {
+            options.Thresholds.Upper = ParseThreshold("high", arg.substr(7));
         } else {
             throw std::invalid_argument("unknown option '" + arg + "'");
         }
+    }
+    if (options.Thresholds.Lower > options.Thresholds.Upper) {
+        throw std::invalid_argument(
+            "the low threshold " + std::to_string(options.Thresholds.Lower) +
+            " is above the high threshold " + std::to_string(options.Thresholds.Upper));
     }
     if (batch) {
         if (options.OutputDir.empty()) {
@@ -84,6 +107,12 @@ TToolOptions ParseToolOptions(const std::vector<std::string>& args) {
         }
         if (files.empty()) {
             throw std::invalid_argument("no input files");
+        }
+        for (const std::string& file : files) {
+            if (file == "-") {
+                throw std::invalid_argument("standard input ('-') has no name to write its edge "
+                                            "map under in a folder (name a file '-' as './-')");
+            }
         }
         options.Mode = TToolOptions::TMode::Batch;
         options.Inputs = std::move(files);
@@ -135,6 +164,10 @@ std::string ToolUsage(const std::string& programName) {
            "      --format FMT      write FMT whatever the output's name: bmp, png, jpg,\n"
            "                        tif, webp, pbm, pgm or ppm\n"
            "  -j, --jobs N          process up to N files at once (with -o; default 1)\n"
+           "      --low N           trace edges on through gradient magnitudes above N\n"
+           "                        (default 30)\n"
+           "      --high N          start tracing an edge at magnitudes above N (default 60;\n"
+           "                        0 <= low <= high)\n"
            "  -q, --quiet           print no progress and no summary line\n"
            "  -h, --help            show this help and exit\n"
            "      --version         show the version and exit\n"
@@ -152,6 +185,9 @@ std::string ToolUsage(const std::string& programName) {
            "Any other extension is refused. In a batch without --format each output\n"
            "keeps its input's name, and its format where the extension names one.\n"
            "\n"
+           "INPUT may be '-', standard input (but not a terminal, and not with -o). A\n"
+           "FIFO, pipe or device is read as it comes, and no input is read past the\n"
+           "picture its headers declare.\n"
            "OUTPUT may be '-', standard output (but not a terminal). An existing output\n"
            "file is replaced as a whole, through symbolic links, keeping its permissions;\n"
            "a device, FIFO or socket is written directly. An input is never overwritten.\n"

@@ -1,6 +1,7 @@
 // The command line of canny-edge.
 #pragma once
 
+#include "Definition.h"
 #include "PictureFile.h"
 
 #include <optional>
@@ -22,6 +23,8 @@ struct TToolOptions {
     std::optional<Formats::TPictureFormat> Format;
     // -q: no progress and no summary line.
     bool Quiet = false;
+    // --low and --high; the defined 30 and 60 unless given.
+    Edge::TThresholds Thresholds;
 };
 
 // The format and file name of one output of a batch: the input's base name in

@@ -92,8 +92,8 @@ void ClearGradientBorder(float* const* MagnitudePlane, std::int32_t* const* Dire
 
 void TraceStrongPixels(const std::int32_t* const* DirectionPlane,
                        const float* const* MagnitudePlane, std::int32_t* const* EdgePlane,
-                       int Height, int Width) {
-    const auto upper = static_cast<float>(UpperThreshold);
+                       int Height, int Width, const TThresholds& thresholds) {
+    const auto upper = static_cast<float>(thresholds.Upper);
     for (int i = 1; i < Height - 1; ++i) {
         for (int j = 1; j < Width - 1; ++j) {
             if (!(MagnitudePlane[i][j] > upper))
@@ -101,7 +101,7 @@ void TraceStrongPixels(const std::int32_t* const* DirectionPlane,
             const std::int32_t code = DirectionPlane[i][j];
             if (const int index = CodeIndex(code); index >= 0)
                 TEdgeWalker::TraceEdge(TraceSteps[index].Row, TraceSteps[index].Col, i, j, code,
-                                       LowerThreshold, Height, Width, DirectionPlane,
+                                       thresholds.Lower, Height, Width, DirectionPlane,
                                        MagnitudePlane, EdgePlane);
         }
     }
@@ -144,25 +144,25 @@ void WriteBackEdges(const std::int32_t* const* EdgePlane, TBitmap& WorkBitmap) {
     }
 }
 
-void RunPass(TBitmap& WorkBitmap, const TPassPlanes& planes) {
+void RunPass(TBitmap& WorkBitmap, const TPassPlanes& planes, const TThresholds& thresholds) {
     const auto [GrayPlane, EdgePlane, DirectionPlane, MagnitudePlane, Height, Width] = planes;
     ComputeLuminance(WorkBitmap, GrayPlane, EdgePlane);
     SmoothLuminance(GrayPlane, EdgePlane, Height, Width);
     ComputeGradients(EdgePlane, MagnitudePlane, DirectionPlane, Height, Width);
     ClearGradientBorder(MagnitudePlane, DirectionPlane, Height, Width);
-    TraceStrongPixels(DirectionPlane, MagnitudePlane, EdgePlane, Height, Width);
+    TraceStrongPixels(DirectionPlane, MagnitudePlane, EdgePlane, Height, Width, thresholds);
     CleanUpEdges(EdgePlane, Height, Width);
     SuppressParallelEdges(DirectionPlane, MagnitudePlane, EdgePlane, Height, Width);
     WriteBackEdges(EdgePlane, WorkBitmap);
 }
 
-TBitmap DetectEdges(const TBitmap& source) {
+TBitmap DetectEdges(const TBitmap& source, const TThresholds& thresholds) {
     TBitmap WorkBitmap;
     WorkBitmap.Assign(source);
     WorkBitmap.SetPixelFormat(pf24bit);
     {
         const TPlanes planes(WorkBitmap.Height(), WorkBitmap.Width());
-        RunPass(WorkBitmap, planes.PassPlanes());
+        RunPass(WorkBitmap, planes.PassPlanes(), thresholds);
     }
     return WorkBitmap;
 }

@@ -3,6 +3,7 @@
 // benchmark hold those against these.
 #pragma once
 
+#include "Definition.h"
 #include "Graphics.h"
 #include "Planes.h"
 
@@ -29,11 +30,12 @@ void ComputeGradients(const std::int32_t* const* EdgePlane, float* const* Magnit
 void ClearGradientBorder(float* const* MagnitudePlane, std::int32_t* const* DirectionPlane,
                          int Height, int Width);
 
-// Stage 4: TraceEdge at every strong pixel of rows and columns 1 to size - 2,
+// Stage 4: TraceEdge at every strong pixel (magnitude above thresholds.Upper)
+// of rows and columns 1 to size - 2, through pixels above thresholds.Lower;
 // then the clean-up, which leaves EdgePlane holding only 0 and 255.
 void TraceStrongPixels(const std::int32_t* const* DirectionPlane,
                        const float* const* MagnitudePlane, std::int32_t* const* EdgePlane,
-                       int Height, int Width);
+                       int Height, int Width, const TThresholds& thresholds);
 void CleanUpEdges(std::int32_t* const* EdgePlane, int Height, int Width);
 
 // Stage 5: SuppressRun at every pixel of rows and columns 1 to size - 2 still
@@ -48,9 +50,9 @@ void WriteBackEdges(const std::int32_t* const* EdgePlane, TBitmap& WorkBitmap);
 
 // Every stage in order, from the luminance to the write-back, over planes of
 // WorkBitmap's size.
-void RunPass(TBitmap& WorkBitmap, const TPassPlanes& planes);
+void RunPass(TBitmap& WorkBitmap, const TPassPlanes& planes, const TThresholds& thresholds = {});
 
 // The whole pass, planes from the system heap.
-TBitmap DetectEdges(const TBitmap& source);
+TBitmap DetectEdges(const TBitmap& source, const TThresholds& thresholds = {});
 
 } // namespace Edge::Reference

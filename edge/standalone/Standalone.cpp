@@ -17,10 +17,11 @@ namespace {
 // inside the scanned rows and columns, qualifying wherever a trace can reach.
 // Worked out without branches: magnitudes near the thresholds follow no
 // pattern a branch predictor could learn.
-std::uint8_t FlagsOf(std::int32_t code, float magnitude, bool scanned) {
+std::uint8_t FlagsOf(std::int32_t code, float magnitude, bool scanned,
+                     const TThresholds& thresholds) {
     const int index = CodeIndex(code);
-    const bool qualifies = (index >= 0) & (magnitude > static_cast<float>(LowerThreshold));
-    const bool strong = qualifies & scanned & (magnitude > static_cast<float>(UpperThreshold));
+    const bool qualifies = (index >= 0) & (magnitude > static_cast<float>(thresholds.Lower));
+    const bool strong = qualifies & scanned & (magnitude > static_cast<float>(thresholds.Upper));
     return static_cast<std::uint8_t>((qualifies ? index | Rows::QualifiesFlag : 0) |
                                      (strong ? Rows::StrongFlag : 0));
 }
@@ -44,12 +45,13 @@ void SmoothLuminance(const std::int32_t* const* GrayPlane, std::int32_t* const* 
 void ComputeGradients(const std::int32_t* const* EdgePlane, float* const* MagnitudePlane,
                       std::int32_t* const* DirectionPlane, int Height, int Width) {
     for (int i = 1; i < Height - 1; ++i)
-        Rows::Gradient(EdgePlane + (i - 1), Width, MagnitudePlane[i], DirectionPlane[i], nullptr);
+        Rows::Gradient(EdgePlane + (i - 1), Width, MagnitudePlane[i], DirectionPlane[i], nullptr,
+                       {});
 }
 
 void TraceStrongPixels(const std::int32_t* const* DirectionPlane,
                        const float* const* MagnitudePlane, std::int32_t* const* EdgePlane,
-                       int Height, int Width) {
+                       int Height, int Width, const TThresholds& thresholds) {
     // Nothing is scanned in a picture this small.
     if (Height < 3 || Width < 3)
         return;
@@ -67,7 +69,7 @@ void TraceStrongPixels(const std::int32_t* const* DirectionPlane,
         const bool scannedRow = row >= 1 && row < Height - 1;
         for (int col = 0; col < Width; ++col)
             flags[col] = FlagsOf(DirectionPlane[row][col], MagnitudePlane[row][col],
-                                 scannedRow && col >= 1 && col < Width - 1);
+                                 scannedRow && col >= 1 && col < Width - 1, thresholds);
         front.TraceRow(flags.data(), marks);
         for (int w = 0; w < words; ++w) {
             for (std::uint64_t word = marks[0][w] | marks[1][w] | marks[2][w] | marks[3][w];

@@ -5,6 +5,7 @@
 // stages a few rows apart (RunPass.cpp).
 #pragma once
 
+#include "Definition.h"
 #include "Graphics.h"
 
 #include <cstdint>
@@ -22,7 +23,7 @@ void ComputeGradients(const std::int32_t* const* EdgePlane, float* const* Magnit
 // pixel.
 void TraceStrongPixels(const std::int32_t* const* DirectionPlane,
                        const float* const* MagnitudePlane, std::int32_t* const* EdgePlane,
-                       int Height, int Width);
+                       int Height, int Width, const TThresholds& thresholds);
 void CleanUpEdges(std::int32_t* const* EdgePlane, int Height, int Width);
 // The keys of MagnitudePlane's cells (MagnitudeKey.h), row after row, Width
 // a row: what thinning reads of the magnitudes.

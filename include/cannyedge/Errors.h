@@ -9,7 +9,8 @@
 //   cannyedge::FileError    a file could not be opened, read, created or written;
 //                           carries the path and the system's reason (errno)
 //   cannyedge::FormatError  a file was read but holds no picture the library
-//                           can decode
+//                           can decode, or a picture cannot be written in the
+//                           format asked for
 //   cannyedge::Error        base of the two above, and any other failure of the
 //                           library (its what() says which)
 #pragma once
@@ -50,7 +51,9 @@ private:
 };
 
 // A file holds no picture the library can decode: not a picture format it
-// knows, damaged, or ending before its pixels do. what() names the path.
+// knows, damaged, or ending before its pixels do; or a picture cannot be
+// written in the format its file's name asks for (a WebP file holds at most
+// 16383 pixels a side). what() names the path and the format's complaint.
 class CANNYEDGE_EXPORT FormatError : public Error {
 public:
     FormatError(const std::string& path, const std::string& problem);

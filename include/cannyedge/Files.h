@@ -8,9 +8,10 @@
 namespace cannyedge {
 
 // Reads the picture in the file at path and returns it as an RGB image of the
-// file's size; a grey picture comes back with its grey value in all three
-// channels. Reads BMP files of every variant: 1 to 32 bits a pixel, palettes,
-// bit fields, RLE4 and RLE8, bottom-up and top-down.
+// file's size. Reads what canny-edge reads, the format told by the content,
+// never the name: BMP (every variant), PNG, JPEG, TIFF, WebP, PBM, PGM and PPM.
+// Grey comes back as R = G = B, alpha is dropped, 16-bit samples are scaled as
+// round(v * 255 / 65535), and a JPEG's EXIF orientation is applied.
 //
 // Throws FileError when the file cannot be opened or read (a missing file, a
 // folder, no permission), FormatError when it holds no picture the library
@@ -18,8 +19,16 @@ namespace cannyedge {
 // memory for the picture cannot be had.
 CANNYEDGE_EXPORT Image ReadImage(const std::string& path);
 
-// Writes the picture seen by image to the file at path, as a 24-bit BMP. A
-// Grey image (an edge map among them) is written with its value in all three
+// Writes the picture seen by image to the file at path in the format its
+// extension names, in any letter case, as canny-edge writes its edge maps:
+//
+//   .bmp .dib, or no extension   24-bit BMP: every colour as it is
+//   .ppm, .webp                   binary PPM, lossless WebP: every colour
+//   .pgm, .jpg .jpeg              grey (the pass's luminance); JPEG at quality 95
+//   .png, .tif .tiff, .pbm .pnm   one bit a pixel, white where the luminance is
+//                                 at least 128: exact for an edge map
+//
+// A Grey image (an edge map among them) counts as its value in all three
 // channels; a fourth byte is dropped. An existing regular file is replaced as
 // a whole: the new content goes to a temporary file in the same folder, which
 // is renamed over the old one once complete, so readers see either the old
@@ -28,9 +37,11 @@ CANNYEDGE_EXPORT Image ReadImage(const std::string& path);
 // names something other than a regular file (a pipe, a device), the bytes are
 // written into it.
 //
-// Throws std::invalid_argument for an empty image or one that breaks the rules
-// of ImageView, FileError when the file cannot be created or written (its
-// folder is missing or not writable, the disk is full...) and std::bad_alloc.
+// Throws std::invalid_argument for an empty image, one that breaks the rules
+// of ImageView or an extension that names no format above (before the file is
+// touched), FileError when the file cannot be created or written (its folder
+// is missing or not writable, the disk is full...), FormatError when the
+// format cannot hold the picture, and std::bad_alloc.
 CANNYEDGE_EXPORT void WriteImage(const std::string& path, const ImageView& image);
 
 } // namespace cannyedge

@@ -4,7 +4,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,9 +14,9 @@ std::uint64_t TByteSource::Skip(std::uint64_t bytes) {
     std::array<std::uint8_t, 16384> scratch{};
     std::uint64_t done = 0;
     while (done < bytes) {
-        const std::size_t got =
-            ReadSome(scratch.data(), static_cast<std::size_t>(
-                                         std::min<std::uint64_t>(scratch.size(), bytes - done)));
+        const auto asked =
+            static_cast<std::size_t>(std::min<std::uint64_t>(scratch.size(), bytes - done));
+        const std::size_t got = ReadSome(scratch.data(), asked);
         if (got == 0) {
             break;
         }
@@ -55,8 +54,8 @@ TDescriptorSource::TDescriptorSource(int descriptor) noexcept : Descriptor(descr
 
 bool TDescriptorSource::WaitForData() noexcept {
     // Linux reports a FIFO as hung up only once a writer that came after it
-    // was opened has gone, so this wait ends when a writer has written or
-    // has come and gone.
+    // was opened has gone, so for a FIFO opened before its writer this waits
+    // for the writer's first bytes or its going.
     pollfd watched{.fd = Descriptor, .events = POLLIN, .revents = 0};
     for (;;) {
         const int ready = ::poll(&watched, 1, -1);
@@ -74,8 +73,8 @@ std::size_t TDescriptorSource::ReadSome(std::uint8_t* into, std::size_t bytes) {
     if (bytes == 0 || Error() != 0) {
         return 0;
     }
-    if (Fifo && !WriterSeen) {
-        WriterSeen = true;
+    if (Fifo && !Waited) {
+        Waited = true;
         if (!WaitForData()) {
             return 0;
         }
@@ -90,18 +89,19 @@ std::size_t TDescriptorSource::ReadSome(std::uint8_t* into, std::size_t bytes) {
         if (errno == EINTR) {
             continue;
         }
-        if ((errno == EAGAIN || errno == EWOULDBLOCK) && WaitForData()) {
-            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (WaitForData()) {
+                continue;
+            }
+            return 0;
         }
-        if (Error() == 0) {
-            Fail(errno);
-        }
+        Fail(errno);
         return 0;
     }
 }
 
 std::uint64_t TDescriptorSource::Skip(std::uint64_t bytes) {
-    if (!Regular) {
+    if (!Regular || Error() != 0) {
         return TByteSource::Skip(bytes);
     }
     // A regular file's length is known: skipping past its end skips to it.
@@ -123,6 +123,9 @@ std::optional<std::uint64_t> TDescriptorSource::Remaining() const noexcept {
 
 std::size_t TMemorySource::ReadSome(std::uint8_t* into, std::size_t bytes) {
     const std::size_t count = std::min({bytes, Bytes.size(), Chunk});
+    if (count == 0) {
+        return 0;
+    }
     std::memcpy(into, Bytes.data(), count);
     Bytes = Bytes.subspan(count);
     return count;

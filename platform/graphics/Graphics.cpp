@@ -171,6 +171,12 @@ void TBitmap::LoadFromFile(const std::string& fileName) {
     Storage = std::move(loaded);
 }
 
+void TBitmap::LoadFromStream(Platform::TByteSource& source) {
+    auto loaded = std::make_shared<TStorage>();
+    loaded->Image = Allocating([&] { return Bmp::ReadBmp(source); });
+    Storage = std::move(loaded);
+}
+
 void TBitmap::LoadFromBuffer(std::span<const std::uint8_t> data) {
     auto loaded = std::make_shared<TStorage>();
     loaded->Image = Allocating([&] { return Bmp::ReadBmp(data); });

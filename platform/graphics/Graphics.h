@@ -2,6 +2,7 @@
 // dependency: pictures live in memory and are read from and written to BMP files.
 #pragma once
 
+#include "ByteSource.h"
 #include "Classes.h"
 #include "PixelFormat.h"
 
@@ -63,11 +64,19 @@ public:
     // Takes the same picture as source: size, format, palette, masks and pixels.
     void Assign(const TBitmap& source);
 
-    // Replaces the picture with the one in a BMP file or buffer. Throws
-    // EFOpenError, EReadError or EInvalidGraphic with the platform's message;
-    // on failure the bitmap keeps its previous picture.
+    // Replaces the picture with the one in a BMP file, buffer or byte source.
+    // Throws EFOpenError, EReadError or EInvalidGraphic with the platform's
+    // message; on failure the bitmap keeps its previous picture.
+    //
+    // Every way reads the BMP as a stream checked as it comes, never past
+    // what its headers declare. LoadFromFile takes regular files only: any
+    // other name (a FIFO, device, socket or folder) is "Cannot open file"
+    // at once, so loading never waits or reads without end. LoadFromStream
+    // takes anything, such as a pipe or standard input, through a source
+    // whose Error() tells a failed read from an early end.
     void LoadFromFile(const std::string& fileName);
     void LoadFromBuffer(std::span<const std::uint8_t> data);
+    void LoadFromStream(Platform::TByteSource& source);
 
     // Writes the picture as a 24-bit BMP (bottom-up, 40-byte header), converting
     // a copy when the bitmap is in another format.

@@ -12,7 +12,6 @@ the pass runs. Its result equals canny-edge's on the same picture, bit for
 bit, on every machine.
 
 Errors: ValueError for an array or an order detect cannot take,
-NotImplementedError for thresholds the library's pass does not take yet,
 FileNotFoundError, PermissionError and the other OSError subclasses for files,
 cannyedge.FormatError (a ValueError) for a file that holds no picture.
 

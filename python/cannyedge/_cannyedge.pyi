@@ -22,6 +22,6 @@ def read(path: Path) -> npt.NDArray[np.uint8]:
     """The picture in the file at path, H x W x 3 in RGB order."""
 
 def write(path: Path, image: npt.NDArray[np.uint8], order: Order = "rgb") -> None:
-    """Writes image (grey, RGB or RGBA, or per order) to path as a 24-bit BMP."""
+    """Writes image (grey, RGB or RGBA, or per order) to path in the format of its extension."""
 
 def _best_pass_seconds(image: npt.NDArray[np.uint8], order: Order = "rgb", repeat: int = 5) -> float: ...

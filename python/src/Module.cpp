@@ -22,18 +22,7 @@ std::string FileName(const py::object& path) {
     return py::module_::import("os").attr("fsencode")(path).cast<std::string>();
 }
 
-// The library's pass takes only its default thresholds so far and refuses
-// others; true once it takes any.
-constexpr bool AnyThresholds = false;
-
 py::array Detect(const py::array& image, int low, int high, const std::string& order) {
-    const bool inOrder = 0 <= low && low <= high;
-    if (!AnyThresholds && inOrder &&
-        (low != cannyedge::Thresholds().Low || high != cannyedge::Thresholds().High)) {
-        PyErr_SetString(PyExc_NotImplementedError,
-                        "cannyedge: only the thresholds low=30, high=60 are available so far");
-        throw py::error_already_set();
-    }
     const ArrayPixels pixels = ViewOf(image, order);
     py::array_t<std::uint8_t> edges = NewEdgeMap(pixels.View.Width, pixels.View.Height);
     const cannyedge::Thresholds thresholds{low, high};
@@ -89,7 +78,6 @@ PYBIND11_MODULE(_cannyedge, module) {
     module.doc() = "The compiled part of cannyedge; use the package cannyedge.";
     PyCanny::RegisterExceptions(module);
     module.attr("__version__") = cannyedge::Version();
-    module.attr("_any_thresholds") = PyCanny::AnyThresholds;
 
     module.def("detect", &PyCanny::Detect, "image"_a, "low"_a = cannyedge::Thresholds().Low,
                "high"_a = cannyedge::Thresholds().High, "order"_a = "rgb",
@@ -113,15 +101,14 @@ magnitude, 0 <= low <= high).
 The GIL is released while the pass runs, so threads run passes side by side.
 
 Raises ValueError for another dtype, shape or order, or thresholds out of
-order, NotImplementedError for thresholds other than 30/60 while the library's
-pass takes no others, and MemoryError.)");
+order, and MemoryError.)");
 
     module.def("read", &PyCanny::Read, "path"_a,
                R"(read(path) -> numpy.ndarray
 
 Reads the picture in the file at path (str, bytes or os.PathLike) and returns
 it as a new H x W x 3 uint8 array in RGB order. Reads every format canny-edge
-reads: BMP of every variant.
+reads, told by the content: BMP, PNG, JPEG, TIFF, WebP, PBM, PGM and PPM.
 
 Raises FileNotFoundError, PermissionError, IsADirectoryError or another
 OSError when the file cannot be read, cannyedge.FormatError (a ValueError)
@@ -131,12 +118,16 @@ when it holds no picture cannyedge can decode, and MemoryError.)");
                R"(write(path, image, order="rgb") -> None
 
 Writes image (the arrays and orders detect takes: an edge map, a grey, RGB or
-RGBA picture) to the file at path as a 24-bit BMP, the format canny-edge
-writes. An existing file is replaced as a whole: readers see the old picture
-or the new one.
+RGBA picture) to the file at path in the format its extension names, as
+canny-edge writes: .bmp (or none) a 24-bit BMP and .ppm, .webp every colour;
+.pgm, .jpg grey; .png, .tif, .pbm one bit a pixel, exact for an edge map. An
+existing file is replaced as a whole: readers see the old picture or the new
+one.
 
-Raises ValueError for an empty array or another dtype, shape or order, and an
-OSError subclass when the file cannot be written.)");
+Raises ValueError for an empty array, another dtype, shape or order, or an
+extension that names no format written, cannyedge.FormatError when the format
+cannot hold the picture, and an OSError subclass when the file cannot be
+written.)");
 
     module.def("_best_pass_seconds", &PyCanny::BestPassSeconds, "image"_a, "order"_a = "rgb",
                "repeat"_a = 5,

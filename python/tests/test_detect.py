@@ -156,16 +156,6 @@ def test_default_thresholds_given_explicitly(colour):
                                   cannyedge.detect(colour))
 
 
-@pytest.mark.skipif(cannyedge._cannyedge._any_thresholds,
-                    reason="the library's pass takes every threshold")
-@pytest.mark.parametrize("low, high", [(20, 60), (30, 50), (0, 0), (60, 1000)])
-def test_other_thresholds_not_implemented_yet(low, high, colour):
-    with pytest.raises(NotImplementedError):
-        cannyedge.detect(colour, low=low, high=high)
-
-
-@pytest.mark.skipif(not cannyedge._cannyedge._any_thresholds,
-                    reason="the library's pass takes only 30/60 so far")
 def test_thresholds_change_the_edges(colour):
     def count(low, high):
         return int(np.count_nonzero(cannyedge.detect(colour, low=low, high=high)))

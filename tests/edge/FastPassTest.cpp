@@ -13,20 +13,23 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 namespace {
 
-std::vector<std::vector<std::uint8_t>> RunFast(const TBitmap& source) {
+std::vector<std::vector<std::uint8_t>> RunFast(const TBitmap& source,
+                                               const Edge::TThresholds& thresholds = {}) {
     TBitmap work = source;
-    Edge::RunPass(work, Edge::SystemPlaneMemory());
+    Edge::RunPass(work, Edge::SystemPlaneMemory(), thresholds);
     return PixelBytes(work);
 }
 
 // The planes start out holding garbage, so that a cell the plain stages
 // forget to write shows up.
-std::vector<std::vector<std::uint8_t>> RunPlain(const TBitmap& source) {
+std::vector<std::vector<std::uint8_t>> RunPlain(const TBitmap& source,
+                                                const Edge::TThresholds& thresholds = {}) {
     TBitmap work = source;
     const int height = work.Height();
     const int width = work.Width();
@@ -35,12 +38,14 @@ std::vector<std::vector<std::uint8_t>> RunPlain(const TBitmap& source) {
     TGrid<std::int32_t> direction(height, width, -7);
     TGrid<float> magnitude(height, width, -7.0f);
     Edge::Reference::RunPass(
-        work, {gray.Plane(), edge.Plane(), direction.Plane(), magnitude.Plane(), height, width});
+        work, {gray.Plane(), edge.Plane(), direction.Plane(), magnitude.Plane(), height, width},
+        thresholds);
     return PixelBytes(work);
 }
 
-void ExpectSameOutcome(const TBitmap& picture, const std::string& what) {
-    EXPECT_EQ(RunFast(picture), RunPlain(picture)) << what;
+void ExpectSameOutcome(const TBitmap& picture, const std::string& what,
+                       const Edge::TThresholds& thresholds = {}) {
+    EXPECT_EQ(RunFast(picture, thresholds), RunPlain(picture, thresholds)) << what;
 }
 
 std::string Describe(const std::string& kind, int width, int height) {
@@ -115,7 +120,97 @@ TEST_P(FastPass, MatchesThePlainStagesOnEveryThinShape) {
     }
 }
 
+// Any thresholds a caller may give, from none at all to more than any
+// magnitude reaches (about 1442.5), equal ones included.
+TEST_P(FastPass, MatchesThePlainStagesForOtherThresholds) {
+    const Edge::TThresholds pairs[] = {
+        {0, 0},    {10, 20},     {30, 60},     {100, 200},   {45, 45},     {0, 1},
+        {1, 1000}, {1442, 1442}, {1443, 1443}, {2048, 2049}, {0, 1 << 30}, {INT32_MAX, INT32_MAX}};
+    for (const Edge::TThresholds& thresholds : pairs) {
+        const std::string named = " thresholds " + std::to_string(thresholds.Lower) + "/" +
+                                  std::to_string(thresholds.Upper);
+        for (const char* kind : {"noise", "dark-noise", "photo", "ramps-d", "stripes-d45", "white"})
+            ExpectSameOutcome(MakeComparisonPicture(kind, 67, 45, 12),
+                              Describe(kind, 67, 45) + named, thresholds);
+        for (int side = 0; side <= 6; ++side)
+            ExpectSameOutcome(MakeComparisonPicture("checker", side, 7 - side, 3),
+                              Describe("checker", side, 7 - side) + named, thresholds);
+    }
+}
+
+// The pass reading a caller's rows in every layout, the edge map written one
+// byte a pixel: the edge map of the pass over the 24-bit picture of the same
+// colours.
+TEST_P(FastPass, ReadsEveryPixelLayoutWhereItLiesAndWritesSingleBytes) {
+    struct TLayout {
+        Edge::TChannels Channels;
+        int Blue, Green, Red;
+    };
+    const TLayout layouts[] = {{Edge::TChannels::Bgr, 0, 1, 2},
+                               {Edge::TChannels::Rgb, 2, 1, 0},
+                               {Edge::TChannels::Bgrx, 0, 1, 2},
+                               {Edge::TChannels::Rgbx, 2, 1, 0},
+                               {Edge::TChannels::Grey, 0, 0, 0}};
+    for (const TLayout& layout : layouts) {
+        for (const auto& [kind, width, height] :
+             {std::tuple{"photo", 67, 45}, std::tuple{"noise", 129, 13}, std::tuple{"white", 5, 4},
+              std::tuple{"stripes-d135", 3, 30},
+              // No inside row or column: nothing is smoothed or traced.
+              std::tuple{"white", 2, 9}, std::tuple{"noise", 40, 1}}) {
+            TBitmap picture = MakeComparisonPicture(kind, width, height, 13);
+            if (layout.Channels == Edge::TChannels::Grey) {
+                // Grey pictures only: a grey value stands for three equal bytes.
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x) {
+                        std::uint8_t* pixel = picture.ScanLine(y) + 3 * x;
+                        pixel[1] = pixel[2] = pixel[0];
+                    }
+            }
+            const auto expected = RunFast(picture);
+
+            // Rows of their own, each exactly as long as its pixels.
+            const int size = Edge::BytesPerPixel(layout.Channels);
+            std::vector<std::vector<std::uint8_t>> source(static_cast<std::size_t>(height));
+            std::vector<std::vector<std::uint8_t>> edges(static_cast<std::size_t>(height));
+            std::vector<const std::uint8_t*> sourceRows;
+            std::vector<std::uint8_t*> edgeRows;
+            for (int y = 0; y < height; ++y) {
+                auto& row = source[static_cast<std::size_t>(y)];
+                row.assign(static_cast<std::size_t>(width * size), 0xEE);
+                for (int x = 0; x < width; ++x) {
+                    const std::uint8_t* bgr = std::as_const(picture).ScanLine(y) + 3 * x;
+                    row[static_cast<std::size_t>(size * x + layout.Blue)] = bgr[0];
+                    row[static_cast<std::size_t>(size * x + layout.Green)] = bgr[1];
+                    row[static_cast<std::size_t>(size * x + layout.Red)] = bgr[2];
+                }
+                edges[static_cast<std::size_t>(y)].assign(static_cast<std::size_t>(width), 0x11);
+                sourceRows.push_back(row.data());
+                edgeRows.push_back(edges[static_cast<std::size_t>(y)].data());
+            }
+            Edge::RunPass({sourceRows.data(), layout.Channels},
+                          {edgeRows.data(), Edge::TEdgeBytes::Single}, height, width,
+                          Edge::SystemPlaneMemory());
+            const std::string what = Describe(kind, width, height) + " layout " +
+                                     std::to_string(static_cast<int>(layout.Channels));
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    ASSERT_EQ(
+                        edges[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)],
+                        expected[static_cast<std::size_t>(y)][static_cast<std::size_t>(3 * x)])
+                        << what << " at " << x << ", " << y;
+        }
+    }
+}
+
 INSTANTIATE_FOR_EVERY_TARGET(FastPass);
+
+TEST(DetectEdges, TakesThresholds) {
+    const TBitmap picture = MakeComparisonPicture("photo", 83, 61, 11);
+    for (const Edge::TThresholds thresholds : {Edge::TThresholds{10, 20}, Edge::TThresholds{0, 0}})
+        EXPECT_EQ(PixelBytes(DetectEdges(picture, thresholds)),
+                  PixelBytes(Edge::Reference::DetectEdges(picture, thresholds)));
+    EXPECT_NE(PixelBytes(DetectEdges(picture, {10, 20})), PixelBytes(DetectEdges(picture)));
+}
 
 TEST(DetectEdges, GivesWhatThePlainPassGives) {
     for (const std::string& kind : ComparisonPictureKinds()) {

@@ -4,8 +4,10 @@
 #include "Definition.h"
 #include "EdgeBits.h"
 #include "EveryTarget.h"
+#include "PixelRows.h"
 #include "PlaneGrid.h"
 #include "Reference.h"
+#include "Rows.h"
 #include "Standalone.h"
 #include "TestPictures.h"
 #include "ThinRuns.h"
@@ -80,6 +82,59 @@ TEST_P(FastStage, GradientsMatchThePlainLoop) {
     }
 }
 
+// Rows in every layout the pass reads, each exactly as long as its pixels, so
+// that a read past the end shows under the address sanitizer.
+TEST_P(FastStage, LuminanceOfEveryPixelLayoutMatchesTheDefinition) {
+    std::mt19937 random(11);
+    struct TLayout {
+        TChannels Channels;
+        int Blue, Green, Red;
+    };
+    for (const TLayout layout :
+         {TLayout{TChannels::Bgr, 0, 1, 2}, TLayout{TChannels::Rgb, 2, 1, 0},
+          TLayout{TChannels::Bgrx, 0, 1, 2}, TLayout{TChannels::Rgbx, 2, 1, 0},
+          TLayout{TChannels::Grey, 0, 0, 0}}) {
+        const int size = BytesPerPixel(layout.Channels);
+        for (const TSize& shape : ComparisonSizes()) {
+            const int width = shape.Width;
+            std::vector<std::uint8_t> row(static_cast<std::size_t>(width * size));
+            for (std::uint8_t& byte : row)
+                byte = static_cast<std::uint8_t>(random());
+            std::vector<std::int32_t> gray(static_cast<std::size_t>(width), -1);
+            std::vector<std::int32_t> edge(static_cast<std::size_t>(width), -1);
+            Rows::Luminance(row.data(), layout.Channels, width, gray.data(), edge.data());
+            std::vector<std::int32_t> expected;
+            for (int x = 0; x < width; ++x) {
+                const std::uint8_t* pixel = row.data() + size * x;
+                expected.push_back(Definition::Luminance(pixel[layout.Blue], pixel[layout.Green],
+                                                         pixel[layout.Red]));
+            }
+            EXPECT_EQ(gray, expected) << static_cast<int>(layout.Channels) << " " << width;
+            EXPECT_EQ(edge, expected) << static_cast<int>(layout.Channels) << " " << width;
+            std::fill(gray.begin(), gray.end(), -1);
+            Rows::Luminance(row.data(), layout.Channels, width, gray.data(), nullptr);
+            EXPECT_EQ(gray, expected) << static_cast<int>(layout.Channels) << " " << width;
+        }
+    }
+}
+
+TEST_P(FastStage, WriteBackIntoSingleBytesWritesEachBitAndNothingMore) {
+    std::mt19937 random(12);
+    for (const int width :
+         {0, 1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 1000}) {
+        std::vector<std::uint64_t> bits(static_cast<std::size_t>(width / 64 + 1));
+        for (std::uint64_t& word : bits)
+            word = (std::uint64_t{random()} << 32) | random();
+        std::vector<std::uint8_t> out(static_cast<std::size_t>(width) + 40, 0x77);
+        Rows::WriteBackBytes(bits.data(), width, out.data());
+        for (int x = 0; x < width; ++x)
+            ASSERT_EQ(out[static_cast<std::size_t>(x)], (bits[x / 64] >> (x % 64)) & 1 ? 255 : 0)
+                << width << " " << x;
+        for (std::size_t x = static_cast<std::size_t>(width); x < out.size(); ++x)
+            ASSERT_EQ(out[x], 0x77) << width << " " << x;
+    }
+}
+
 TEST_P(FastStage, LuminanceAndWriteBackMatchThePlainLoops) {
     std::mt19937 random(3);
     for (const TSize& size : ComparisonSizes()) {
@@ -123,8 +178,17 @@ void ExpectSameEdges(TWalkPlanes& planes, Fast fast, Plain plain, const std::str
     EXPECT_EQ(fastEdge.AllCells(), plainEdge.AllCells()) << what;
 }
 
-void ExpectSameTraces(TWalkPlanes& planes, const std::string& what) {
-    ExpectSameEdges(planes, Standalone::TraceStrongPixels, Reference::TraceStrongPixels, what);
+void ExpectSameTraces(TWalkPlanes& planes, const std::string& what,
+                      const TThresholds& thresholds = {}) {
+    const auto form = [&thresholds](auto trace) {
+        return [trace, &thresholds](const std::int32_t* const* direction,
+                                    const float* const* magnitude, std::int32_t* const* edge,
+                                    int height, int width) {
+            trace(direction, magnitude, edge, height, width, thresholds);
+        };
+    };
+    ExpectSameEdges(planes, form(Standalone::TraceStrongPixels), form(Reference::TraceStrongPixels),
+                    what);
 }
 
 void ExpectSameSuppression(TWalkPlanes& planes, const std::string& what) {
@@ -145,6 +209,29 @@ TEST(FastTracing, MatchesTheStrongPixelScanOnRandomPlanes) {
                      random);
             FillFrom(planes.Edge, {0, 1, 100, 250, 255}, random);
             ExpectSameTraces(planes, Describe(size));
+        }
+    }
+}
+
+// Thresholds other than the defined ones, magnitudes on and around them.
+TEST(FastTracing, MatchesTheStrongPixelScanForOtherThresholds) {
+    std::mt19937 random(6);
+    for (const TThresholds thresholds :
+         {TThresholds{0, 0}, TThresholds{10, 20}, TThresholds{45, 45}, TThresholds{100, 200}}) {
+        const auto low = static_cast<float>(thresholds.Lower);
+        const auto high = static_cast<float>(thresholds.Upper);
+        for (const TSize& size : ComparisonSizes()) {
+            TWalkPlanes planes(size.Height, size.Width);
+            FillFrom(planes.Direction, {0, 45, 90, 135, 17}, random);
+            FillFrom(planes.Magnitude,
+                     {0.0f, low - 0.5f, low, low + 0.5f, (low + high) / 2, high, high + 0.25f,
+                      high + 30.0f},
+                     random);
+            FillFrom(planes.Edge, {0, 100, 255}, random);
+            ExpectSameTraces(planes,
+                             Describe(size) + " thresholds " + std::to_string(thresholds.Lower) +
+                                 "/" + std::to_string(thresholds.Upper),
+                             thresholds);
         }
     }
 }

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -80,6 +81,29 @@ TEST(GradientMagnitude, ExceedsAThresholdExactlyWhenTheSumExceedsItsSquare) {
         ASSERT_EQ(GradientMagnitude(n) > static_cast<float>(UpperThreshold),
                   n > UpperThresholdSquare)
             << n;
+    }
+}
+
+// Any threshold a caller may give: the magnitude grows with the sum, so the
+// sum's test agrees with the magnitude's everywhere when it agrees on either
+// side of the square.
+TEST(GradientMagnitude, ExceedsAnyThresholdExactlyWhenTheSumExceedsThresholdSquare) {
+    const std::int32_t largest = 2 * Largest * Largest;
+    ASSERT_EQ(MaxSquareSum, largest);
+    for (std::int32_t n = 0; n < largest; ++n)
+        ASSERT_LE(GradientMagnitude(n), GradientMagnitude(n + 1)) << n;
+    std::vector<int> thresholds(1500);
+    std::iota(thresholds.begin(), thresholds.end(), 0);
+    thresholds.insert(thresholds.end(), {2047, 2048, 2049, 2896, 1000000, 1 << 30, INT32_MAX});
+    for (const int t : thresholds) {
+        const std::int32_t square = ThresholdSquare(t);
+        const auto limit = static_cast<float>(t);
+        if (square >= largest) {
+            EXPECT_FALSE(GradientMagnitude(largest) > limit) << t;
+            continue;
+        }
+        EXPECT_FALSE(GradientMagnitude(square) > limit) << t;
+        EXPECT_TRUE(GradientMagnitude(square + 1) > limit) << t;
     }
 }
 

@@ -36,7 +36,7 @@ struct TTracePlanes : TWalkPlanes {
     }
     void TraceAndCleanUp(const TStageForm& form) {
         form.TraceStrongPixels(Direction.Plane(), Magnitude.Plane(), Edge.Plane(), Edge.Height,
-                               Edge.Width);
+                               Edge.Width, {});
         form.CleanUpEdges(Edge.Plane(), Edge.Height, Edge.Width);
     }
     bool OnlyZeroAnd255() const {

@@ -1,8 +1,11 @@
 // What the folder list and the file list make of names that are not UTF-8,
-// links, FIFOs and devices.
+// links, FIFOs and devices, and what loading makes of a listed name that is
+// no longer a regular file.
 #include "FormFixture.h"
 
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -87,5 +90,60 @@ TEST_F(EntryKindsTest, ADeviceIsNoFileAndALinkToItNoFolder) {
     EXPECT_EQ(Entries(*Form1->DirectoryListBox1).size(),
               StartFolder.split('/', Qt::SkipEmptyParts).size() + 2);
 }
+
+// A name listed as a regular file can be anything by the time it is chosen.
+// Loading it must neither wait for a FIFO's writer nor read a device without
+// end: it is refused at once, as any name that is no regular file.
+struct TSwapCase {
+    const char* Name;
+    // Makes the kind of file at path; target is a free name beside it. False
+    // where this process may not make it.
+    bool (*Make)(const std::string& path, const std::string& target);
+};
+
+bool MakeFifo(const std::string& path, const std::string&) {
+    return ::mkfifo(path.c_str(), 0600) == 0;
+}
+
+bool MakeZero(const std::string& path, const std::string&) {
+    return ::mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0;
+}
+
+bool MakeRandom(const std::string& path, const std::string&) {
+    return ::mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 9)) == 0;
+}
+
+template <bool (*MakeTarget)(const std::string&, const std::string&)>
+bool MakeLink(const std::string& path, const std::string& target) {
+    if (!MakeTarget(target, {})) {
+        return false;
+    }
+    fs::create_symlink(target, path);
+    return true;
+}
+
+class SwappedEntryTest : public EntryKindsTest, public ::testing::WithParamInterface<TSwapCase> {};
+
+TEST_P(SwappedEntryTest, IsRefusedAtOnceWhenChosen) {
+    Plain.SaveToFile(Bytes("then.bmp"));
+    Start();
+    ASSERT_EQ(Entries(*Form1->FileListBox1), std::vector<std::string>{"then.bmp"});
+    fs::remove(Bytes("then.bmp"));
+    if (!GetParam().Make(Bytes("then.bmp"), Bytes("target"))) {
+        GTEST_SKIP() << "cannot make it here: " << std::strerror(errno);
+    }
+
+    Click(*Form1->FileListBox1, "then.bmp");
+    EXPECT_EQ(Errors, std::vector<std::string>{"Cannot open file " + Bytes("then.bmp")});
+    EXPECT_EQ(Shown(*Form1->Image1).Width(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SwappedEntryTest,
+                         ::testing::Values(TSwapCase{"Fifo", MakeFifo},
+                                           TSwapCase{"LinkToFifo", MakeLink<MakeFifo>},
+                                           TSwapCase{"ZeroDevice", MakeZero},
+                                           TSwapCase{"RandomDevice", MakeRandom},
+                                           TSwapCase{"LinkToZeroDevice", MakeLink<MakeZero>}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace

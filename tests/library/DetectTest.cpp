@@ -2,9 +2,11 @@
 // edge map of the same colours, written only where the map lies.
 #include "DetectEdges.h"
 #include "LibraryPictures.h"
+#include "Reference.h"
 
 #include <algorithm>
 #include <cannyedge/Detect.h>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -32,6 +34,22 @@ Image ProgramEdges(const cannyedge::ImageView& rgb) {
             for (int c = 0; c < 3; ++c)
                 picture.ScanLine(y)[3 * x + c] = rgb.Data[y * rgb.Stride + 3 * x + 2 - c];
     const TBitmap edges = DetectEdges(std::move(picture));
+    Image map(rgb.Width, rgb.Height, ChannelOrder::Grey);
+    for (int y = 0; y < rgb.Height; ++y)
+        for (int x = 0; x < rgb.Width; ++x)
+            map.Row(y)[x] = edges.ScanLine(y)[3 * x];
+    return map;
+}
+
+// The plain reference pass, stage by stage, over an RGB view.
+Image PlainEdges(const cannyedge::ImageView& rgb, const Edge::TThresholds& thresholds) {
+    TBitmap picture;
+    picture.SetSize(rgb.Width, rgb.Height);
+    for (int y = 0; y < rgb.Height; ++y)
+        for (int x = 0; x < rgb.Width; ++x)
+            for (int c = 0; c < 3; ++c)
+                picture.ScanLine(y)[3 * x + c] = rgb.Data[y * rgb.Stride + 3 * x + 2 - c];
+    const TBitmap edges = Edge::Reference::DetectEdges(picture, thresholds);
     Image map(rgb.Width, rgb.Height, ChannelOrder::Grey);
     for (int y = 0; y < rgb.Height; ++y)
         for (int x = 0; x < rgb.Width; ++x)
@@ -125,6 +143,35 @@ INSTANTIATE_TEST_SUITE_P(Strides, OutputLayoutTest,
                          ::testing::Values(TOutputLayout{0, false}, TOutputLayout{1, false},
                                            TOutputLayout{29, false}, TOutputLayout{0, true},
                                            TOutputLayout{5, true}));
+
+// The thresholds reach the pass: the plain reference pass with the same
+// thresholds gives the same edge map, whatever layout the caller holds.
+TEST(DetectTest, ThresholdsGiveThePlainPassesEdgeMapWithThem) {
+    const cannyedge::Thresholds pairs[] = {{0, 0},       {10, 20},       {30, 60},
+                                           {100, 200},   {45, 45},       {0, 1443},
+                                           {1443, 1443}, {5, INT32_MAX}, {INT32_MAX, INT32_MAX}};
+    const Image picture = TestPicture(97, 61, 9);
+    const TLaidOut bgra(picture, ChannelOrder::BGRA, 4, true);
+    std::vector<Image> maps;
+    for (const cannyedge::Thresholds thresholds : pairs) {
+        const std::string what =
+            std::to_string(thresholds.Low) + "/" + std::to_string(thresholds.High);
+        const TLaidOut rgb(picture, ChannelOrder::RGB, 0, false);
+        const Image expected = PlainEdges(rgb.View(), {thresholds.Low, thresholds.High});
+        const Image map = cannyedge::DetectEdges(picture.View(), thresholds);
+        EXPECT_TRUE(SameImage(map, expected)) << what;
+        TEdgeBuffer out(97, 61, 2, true);
+        cannyedge::DetectEdges(bgra.View(), out.Data(), out.Stride(), thresholds);
+        EXPECT_TRUE(SameImage(out.Map(), expected)) << what;
+        maps.push_back(map);
+    }
+    // And they change it: more edges at 10/20 than at 30/60, more there than
+    // at 100/200, none inside the frame above every magnitude.
+    EXPECT_GT(EdgePixels(maps[1]), EdgePixels(maps[2]));
+    EXPECT_GT(EdgePixels(maps[2]), EdgePixels(maps[3]));
+    EXPECT_GT(EdgePixels(maps[3]), 0);
+    EXPECT_EQ(EdgePixels(maps[6]), 0);
+}
 
 TEST(DetectTest, EmptyPicturesWriteNothing) {
     for (const TSize size : {TSize{0, 0}, TSize{0, 7}, TSize{7, 0}}) {

@@ -2,8 +2,10 @@
 #include "Graphics.h"
 #include "LibraryPictures.h"
 
+#include <cannyedge/Detect.h>
 #include <cannyedge/Errors.h>
 #include <cannyedge/Files.h>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -105,6 +107,44 @@ TEST_F(FilesTest, AGreyPictureIsWrittenAsItsGreyColours) {
     for (int y = 0; y < 7; ++y)
         std::copy_n(asRgb.View().Data + y * asRgb.View().Stride, 39, expected.Row(y));
     EXPECT_TRUE(SameImage(cannyedge::ReadImage(Path("grey.bmp")), expected));
+}
+
+// Every format canny-edge writes, read back as canny-edge reads it: colour
+// formats keep every colour, grey ones the luminance, one-bit ones an edge
+// map exactly.
+TEST_F(FilesTest, EveryFormatIsWrittenByItsExtensionAndReadBackByItsContent) {
+    const Image colour = TestPicture(37, 23, 3);
+    for (const char* name : {"c.bmp", "c.PPM", "c.webp", "c.dib", "no-extension"}) {
+        cannyedge::WriteImage(Path(name), colour.View());
+        EXPECT_TRUE(SameImage(cannyedge::ReadImage(Path(name)), colour)) << name;
+    }
+    const Image edges = cannyedge::DetectEdges(colour.View());
+    const TLaidOut edgesAsRgb(edges, ChannelOrder::RGB, 0, false);
+    Image expected(37, 23, ChannelOrder::RGB);
+    for (int y = 0; y < 23; ++y)
+        std::copy_n(edgesAsRgb.View().Data + y * edgesAsRgb.View().Stride, 3 * 37, expected.Row(y));
+    for (const char* name : {"e.png", "e.tif", "e.tiff", "e.pbm", "e.pnm", "e.pgm", "e.bmp"}) {
+        cannyedge::WriteImage(Path(name), edges.View());
+        EXPECT_TRUE(SameImage(cannyedge::ReadImage(Path(name)), expected)) << name;
+    }
+    // JPEG is lossy: close to the map, not equal.
+    cannyedge::WriteImage(Path("e.jpg"), edges.View());
+    const Image jpeg = cannyedge::ReadImage(Path("e.jpg"));
+    ASSERT_EQ(jpeg.Width(), 37);
+    int far = 0;
+    for (int i = 0; i < 3 * 37 * 23; ++i)
+        far += std::abs(jpeg.Data()[i] - expected.Data()[i]) > 64;
+    EXPECT_LT(far, 3 * 37 * 23 / 50);
+}
+
+TEST_F(FilesTest, AnExtensionThatNamesNoFormatIsRefusedBeforeTheFileIsTouched) {
+    WriteBytes(Path("old.gif"), "old");
+    const Image picture = TestPicture(8, 8, 1);
+    for (const char* name : {"new.gif", "old.gif", "x.bmp.txt"})
+        EXPECT_THROW(cannyedge::WriteImage(Path(name), picture.View()), std::invalid_argument)
+            << name;
+    EXPECT_EQ(ReadBytes(Path("old.gif")), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(Folder), fs::directory_iterator()), 1);
 }
 
 TEST_F(FilesTest, FilesThatCannotBeOpenedGiveFileErrorWithTheReason) {
@@ -216,6 +256,24 @@ TEST_F(FilesTest, APipeIsWrittenInto) {
     cannyedge::WriteImage(Path("file.bmp"), picture.View());
     EXPECT_EQ(received, ReadBytes(Path("file.bmp")));
     EXPECT_TRUE(fs::is_fifo(Path("pipe")));
+}
+
+// Pipes and devices are read as streams, no further than the headers declare:
+// a FIFO with a writer gives its picture, an endless device is refused after
+// its first bytes rather than read until memory runs out.
+TEST_F(FilesTest, AFifoIsReadAndAnEndlessDeviceRefused) {
+    const Image picture = TestPicture(9, 5, 3);
+    cannyedge::WriteImage(Path("file.bmp"), picture.View());
+    ASSERT_EQ(::mkfifo(Path("pipe.bmp").c_str(), 0600), 0);
+    std::thread writer([&] { WriteBytes(Path("pipe.bmp"), ReadBytes(Path("file.bmp"))); });
+    const Image fromPipe = cannyedge::ReadImage(Path("pipe.bmp"));
+    writer.join();
+    EXPECT_TRUE(SameImage(fromPipe, cannyedge::ReadImage(Path("file.bmp"))));
+
+    if (::mknod(Path("zero.bmp").c_str(), S_IFCHR | 0600, makedev(1, 5)) != 0)
+        GTEST_SKIP() << "cannot make a device node here";
+    const auto zeros = CaughtFormatError([&] { cannyedge::ReadImage(Path("zero.bmp")); });
+    EXPECT_EQ(zeros.Path(), Path("zero.bmp"));
 }
 
 } // namespace

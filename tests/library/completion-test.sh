@@ -18,7 +18,7 @@ folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 cd "$folder" || exit 1
 mkdir pictures out
-touch a.bmp b.BMP notes.txt pictures/c.bmp ./-dash.bmp
+touch a.bmp b.BMP c.png d.JPG notes.txt pictures/c.bmp ./-dash.bmp
 
 # What completing the words offers, sorted, on one line. The last word is the
 # one being completed.
@@ -45,10 +45,14 @@ expect() {
 }
 
 expect '--output-dir' canny-edge --out
-expect '--help' canny-edge --h
-expect '-- --help --jobs --output-dir --version -h -j -o' canny-edge -
+expect '--help --high' canny-edge --h
+expect '-- --format --help --high --jobs --low --output-dir --quiet --version -h -j -o -q' canny-edge -
+expect 'pbm pgm png ppm' canny-edge --format p
+expect '--high' canny-edge --hi
+expect '30 60' canny-edge --low ''
+expect '60' canny-edge a.bmp --high=6
 # Pictures and folders, not other files.
-expect '-dash.bmp a.bmp b.BMP out pictures' canny-edge ''
+expect '-dash.bmp a.bmp b.BMP c.png d.JPG out pictures' canny-edge ''
 expect 'pictures/c.bmp' canny-edge a.bmp pictures/
 expect 'out pictures' canny-edge -o ''
 expect 'out' canny-edge --output-dir=o

@@ -1,7 +1,6 @@
-// Large files are read straight into the picture rather than through a copy
-// of the file, and pipes into memory that grows as they deliver; both ways
-// must give the same picture or the same error as reading the same bytes
-// from memory.
+// Large files and FIFOs are read as streams, pixels straight into the
+// picture; both must give the same picture or the same error as reading the
+// same bytes from memory.
 
 #include "BmpFixture.h"
 #include "Graphics.h"
@@ -208,8 +207,14 @@ TEST_P(BmpFileRead, PipeGivesWhatTheSameBytesGiveFromMemory) {
     TBitmap fromMemory;
     std::string pipeOutcome;
     {
+        // Opened before its writer, as a program given a FIFO's name does:
+        // reading waits for the writer.
+        const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
         const TPipeWriter writer(path, bytes);
-        pipeOutcome = Outcome([&] { fromPipe.LoadFromFile(path); });
+        Platform::TDescriptorSource source(reader);
+        pipeOutcome = Outcome([&] { fromPipe.LoadFromStream(source); });
+        ::close(reader);
     }
     const std::string memoryOutcome = Outcome([&] { fromMemory.LoadFromBuffer(bytes); });
     EXPECT_EQ(pipeOutcome, memoryOutcome);

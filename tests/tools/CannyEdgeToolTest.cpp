@@ -35,6 +35,42 @@ TEST(CannyEdgeTool, WritesTheEdgeMapOfOnePicture) {
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"in.bmp", "out.bmp"}));
 }
 
+// A faint square beside a strong one: the defined thresholds see only the
+// strong one, low thresholds both.
+TEST(CannyEdgeTool, PassesLowAndHighToThePassInBothModes) {
+    TScratch dir;
+    TBitmap picture;
+    picture.SetSize(60, 30);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 60; ++x) {
+            const bool inside = y > 7 && y < 22 && ((x > 5 && x < 25) || (x > 35 && x < 55));
+            const int value = inside ? (x < 30 ? 200 : 52) : 40;
+            for (int c = 0; c < 3; ++c)
+                picture.ScanLine(y)[3 * x + c] = static_cast<std::uint8_t>(value);
+        }
+    picture.SaveToFile(dir / "in.bmp");
+    const TBitmap low = DetectEdges(picture, {3, 8});
+    ASSERT_FALSE(SamePixels(low, DetectEdges(picture)));
+
+    const TRun single = RunTool({"--low", "3", "--high=8", dir / "in.bmp", dir / "out.bmp"});
+    ASSERT_EQ(single.Status, 0) << single.Err;
+    TBitmap result;
+    result.LoadFromFile(dir / "out.bmp");
+    EXPECT_TRUE(SamePixels(result, low));
+
+    TScratch out;
+    const TRun batch = RunTool({"-o", out.Root.string(), "--low=3", "--high", "8", dir / "in.bmp"});
+    ASSERT_EQ(batch.Status, 0) << batch.Err;
+    result.LoadFromFile(out / "in.bmp");
+    EXPECT_TRUE(SamePixels(result, low));
+
+    const TRun wrong = RunTool({"--low", "9", "--high", "8", dir / "in.bmp", dir / "out2.bmp"});
+    EXPECT_EQ(wrong.Status, 2);
+    EXPECT_NE(wrong.Err.find("the low threshold 9 is above the high threshold 8"),
+              std::string::npos)
+        << wrong.Err;
+}
+
 TEST(CannyEdgeTool, ReportsAFailureWithTheReadersMessageAndTheReasonAndKeepsTheOldOutput) {
     struct TCase {
         std::string Input;

@@ -98,7 +98,8 @@ void MakePipe(int ends[2]) {
 
 } // namespace
 
-TToolProcess::TToolProcess(const std::vector<std::string>& args, int standardOutput) {
+TToolProcess::TToolProcess(const std::vector<std::string>& args, int standardOutput,
+                           int standardInput, unsigned memoryLimitMiB) {
     int out[2] = {-1, -1};
     int err[2] = {-1, -1};
     if (standardOutput < 0) {
@@ -108,6 +109,10 @@ TToolProcess::TToolProcess(const std::vector<std::string>& args, int standardOut
     MakePipe(err);
 
     std::vector<std::string> argv{CANNY_EDGE_PROGRAM};
+    if (memoryLimitMiB > 0) {
+        argv = {"/bin/sh", "-c", "ulimit -v \"$1\" && shift && exec \"$0\" \"$@\"",
+                CANNY_EDGE_PROGRAM, std::to_string(std::size_t{memoryLimitMiB} * 1024)};
+    }
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> pointers;
     for (std::string& arg : argv) {
@@ -118,6 +123,9 @@ TToolProcess::TToolProcess(const std::vector<std::string>& args, int standardOut
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_adddup2(&files, standardOutput, STDOUT_FILENO);
+    if (standardInput >= 0) {
+        posix_spawn_file_actions_adddup2(&files, standardInput, STDIN_FILENO);
+    }
     posix_spawn_file_actions_adddup2(&files, err[1], STDERR_FILENO);
     // Whatever the test runner set, the program starts as from a shell.
     posix_spawnattr_t attributes;

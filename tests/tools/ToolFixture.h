@@ -46,11 +46,14 @@ TRun RunTool(const std::vector<std::string>& args);
 
 // The canny-edge program started as a process with default signal actions.
 // Its standard error is collected; its standard output goes to
-// standardOutput, or is collected when that is -1. Killed if still running
-// when this goes.
+// standardOutput, or is collected when that is -1; its standard input is
+// standardInput, or the test's own when that is -1. With a memoryLimitMiB,
+// it runs under that limit of address space (a shell sets it, then becomes
+// the tool). Killed if still running when this goes.
 class TToolProcess {
 public:
-    explicit TToolProcess(const std::vector<std::string>& args, int standardOutput = -1);
+    explicit TToolProcess(const std::vector<std::string>& args, int standardOutput = -1,
+                          int standardInput = -1, unsigned memoryLimitMiB = 0);
     ~TToolProcess();
     TToolProcess(const TToolProcess&) = delete;
     TToolProcess& operator=(const TToolProcess&) = delete;

@@ -33,6 +33,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TGoodCase{{"in.bmp", "out.bmp"}, TMode::Single, {"in.bmp"}, "out.bmp", "", 1},
         TGoodCase{{"in.bmp", "-"}, TMode::Single, {"in.bmp"}, "-", "", 1},
+        TGoodCase{{"-", "out.bmp"}, TMode::Single, {"-"}, "out.bmp", "", 1},
+        TGoodCase{{"-o", "d", "./-"}, TMode::Batch, {"./-"}, "", "d", 1},
         TGoodCase{{"-o", "dir", "a.bmp", "b.bmp"}, TMode::Batch, {"a.bmp", "b.bmp"}, "", "dir", 1},
         TGoodCase{{"a.bmp", "--output-dir=d", "-j3"}, TMode::Batch, {"a.bmp"}, "", "d", 3},
         TGoodCase{
@@ -42,21 +44,54 @@ INSTANTIATE_TEST_SUITE_P(
         TGoodCase{{"in.bmp", "--help", "whatever"}, TMode::Help, {}, "", "", 1},
         TGoodCase{{"--version"}, TMode::Version, {}, "", "", 1}));
 
+struct TThresholdCase {
+    std::vector<std::string> Args;
+    int Low;
+    int High;
+};
+
+TEST(ToolOptions, ReadsThresholdsInEitherFormKeepingTheDefinedOnesOtherwise) {
+    const TThresholdCase cases[] = {
+        {{"a.bmp", "b.bmp"}, 30, 60},
+        {{"--low", "10", "--high", "20", "a.bmp", "b.bmp"}, 10, 20},
+        {{"--low=0", "--high=0", "a.bmp", "b.bmp"}, 0, 0},
+        {{"--high", "200", "a.bmp", "b.bmp"}, 30, 200},
+        {{"--low", "45", "a.bmp", "b.bmp", "--high=45"}, 45, 45},
+        {{"--low", "60", "-o", "d", "a.bmp"}, 60, 60},
+        {{"--high", "2147483647", "a.bmp", "b.bmp"}, 30, 2147483647},
+    };
+    for (const TThresholdCase& c : cases) {
+        const TToolOptions options = ParseToolOptions(c.Args);
+        EXPECT_EQ(options.Thresholds.Lower, c.Low) << testing::PrintToString(c.Args);
+        EXPECT_EQ(options.Thresholds.Upper, c.High) << testing::PrintToString(c.Args);
+    }
+}
+
 TEST(ToolOptions, RefusesArgumentsThatMakeNoSense) {
-    const std::vector<std::vector<std::string>> cases = {{},
-                                                         {"only-one.bmp"},
-                                                         {"a.bmp", "b.bmp", "c.bmp"},
-                                                         {"-o"},
-                                                         {"-o", "dir"},
-                                                         {"-o", "", "a.bmp"},
-                                                         {"-o", "-", "a.bmp"},
-                                                         {"--bogus", "a", "b"},
-                                                         {"-j", "0", "-o", "d", "a"},
-                                                         {"-jx", "-o", "d", "a"},
-                                                         {"in.bmp", "out.gif"},
-                                                         {"in.bmp", "out."},
-                                                         {"--format", "gif", "in", "out.png"},
-                                                         {"--format"}};
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"only-one.bmp"},
+        {"a.bmp", "b.bmp", "c.bmp"},
+        {"-o"},
+        {"-o", "dir"},
+        {"-o", "", "a.bmp"},
+        {"-o", "-", "a.bmp"},
+        {"-o", "d", "a.bmp", "-"},
+        {"--bogus", "a", "b"},
+        {"-j", "0", "-o", "d", "a"},
+        {"-jx", "-o", "d", "a"},
+        {"in.bmp", "out.gif"},
+        {"in.bmp", "out."},
+        {"--format", "gif", "in", "out.png"},
+        {"--format"},
+        {"--low", "-1", "a.bmp", "b.bmp"},
+        {"--low=x", "a.bmp", "b.bmp"},
+        {"--high", "1e3", "a.bmp", "b.bmp"},
+        {"--high=", "a.bmp", "b.bmp"},
+        {"--high", "2147483648", "a.bmp", "b.bmp"},
+        {"--low", "61", "a.bmp", "b.bmp"},
+        {"--low", "20", "--high", "10", "a.bmp", "b.bmp"},
+        {"a.bmp", "b.bmp", "--high"}};
     for (const auto& args : cases) {
         EXPECT_THROW(ParseToolOptions(args), std::invalid_argument) << testing::PrintToString(args);
     }

@@ -1,14 +1,11 @@
-// The codec's file access: a file to read, whole or in pieces, and a file to
+// The codec's file access: a descriptor that closes itself, and a file to
 // write as a stream.
 #pragma once
 
-#include "BmpImage.h"
 #include "Classes.h"
-#include "HugePageBlock.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
 
 namespace Platform::Bmp {
@@ -26,42 +23,6 @@ public:
 
 private:
     int Fd;
-};
-
-// A file to read: a regular file with its length, or a pipe or device, whose
-// length is unknown.
-class TInputFile {
-public:
-    explicit TInputFile(const std::string& path) noexcept;
-
-    // False when the file cannot be opened or is a folder.
-    bool Opened() const noexcept { return File.Get() >= 0; }
-    bool Regular() const noexcept { return IsRegular; }
-    std::uint64_t Size() const noexcept { return Length; }
-
-    // Reads up to bytes bytes from offset into into and counts them in got;
-    // fewer only where the file ends. A pipe is read in order, whatever the
-    // offset. ReadFailed when reading fails.
-    TBmpError ReadAt(std::uint8_t* into, std::size_t bytes, std::uint64_t offset,
-                     std::size_t& got) const noexcept;
-
-private:
-    TFileDescriptor File;
-    bool IsRegular = false;
-    std::uint64_t Length = 0;
-};
-
-// A whole file's bytes, in memory that is not cleared first.
-class TFileContents {
-public:
-    std::span<const std::uint8_t> Bytes() const noexcept { return {Data.Data(), Size}; }
-
-    // ReadFailed when reading fails. Throws std::bad_alloc.
-    static TBmpError Read(const TInputFile& input, TFileContents& contents);
-
-private:
-    THugePageBlock Data;
-    std::size_t Size = 0;
 };
 
 // A file to write, created or truncated. Throws EFOpenError "Cannot create

@@ -126,12 +126,22 @@ bool IsContiguous(std::uint32_t mask) noexcept {
 
 } // namespace
 
-TBmpError ParseHeaders(std::span<const std::uint8_t> file, TBmpLayout& layout) {
-    if (file.size() >= 2 && (file[0] != 'B' || file[1] != 'M')) {
+TBmpError ParseHeaders(std::span<const std::uint8_t> file, TBmpLayout& layout,
+                       std::uint64_t* needed) {
+    const auto truncated = [needed](std::uint64_t bytes) {
+        if (needed != nullptr) {
+            *needed = bytes;
+        }
+        return TBmpError::Truncated;
+    };
+    if (file.size() < 2) {
+        return truncated(2);
+    }
+    if (file[0] != 'B' || file[1] != 'M') {
         return TBmpError::Invalid;
     }
     if (file.size() < FileHeaderSize + 4) {
-        return TBmpError::Truncated;
+        return truncated(FileHeaderSize + 4);
     }
     const std::uint32_t pixelOffset = ReadU32(file.data() + 10);
     const std::uint32_t infoSize = ReadU32(file.data() + FileHeaderSize);
@@ -140,7 +150,7 @@ TBmpError ParseHeaders(std::span<const std::uint8_t> file, TBmpLayout& layout) {
         return TBmpError::Invalid;
     }
     if (file.size() < FileHeaderSize + infoSize) {
-        return TBmpError::Truncated;
+        return truncated(FileHeaderSize + infoSize);
     }
     const std::uint8_t* info = file.data() + FileHeaderSize;
     const TInfoFields fields = ReadInfo(info, infoSize, kind);
@@ -172,7 +182,7 @@ TBmpError ParseHeaders(std::span<const std::uint8_t> file, TBmpLayout& layout) {
             // The masks follow a 40-byte header; larger headers hold them.
             const std::uint64_t bytes = withAlpha ? 16 : 12;
             if (file.size() < position + bytes) {
-                return TBmpError::Truncated;
+                return truncated(position + bytes);
             }
             masks = file.data() + position;
             position += bytes;
@@ -216,7 +226,7 @@ TBmpError ParseHeaders(std::span<const std::uint8_t> file, TBmpLayout& layout) {
     }
     if (indexed) {
         if (file.size() < position + colors * entrySize) {
-            return TBmpError::Truncated;
+            return truncated(position + colors * entrySize);
         }
         layout.Palette.resize(static_cast<std::size_t>(colors));
         const std::uint8_t* entry = file.data() + position;

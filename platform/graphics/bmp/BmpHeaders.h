@@ -31,8 +31,13 @@ struct TBmpLayout {
 
 // Reads and checks the headers, bit-field masks and colour table. Everything
 // the headers claim is checked against the data's length before it is read,
-// and the size against MaxPixels.
-TBmpError ParseHeaders(std::span<const std::uint8_t> file, TBmpLayout& layout);
+// and the size against MaxPixels. The signature is checked as soon as two
+// bytes are there. When the data ends too soon (Truncated), needed, if
+// given, is the length the next step of the check needs: a stream is read
+// that far and checked again, so that no byte is asked for before the bytes
+// already there have passed.
+TBmpError ParseHeaders(std::span<const std::uint8_t> file, TBmpLayout& layout,
+                       std::uint64_t* needed = nullptr);
 
 // Every header, the bit-field masks and the largest colour table lie within
 // the first 14 + 124 + 16 + 1024 bytes: ParseHeaders reads no further.

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace Platform::Bmp {
@@ -122,23 +123,22 @@ enum TEscape : std::uint8_t { EndOfLine = 0, EndOfBitmap = 1, Delta = 2 };
 // RLE8 and RLE4 straight to 24 bits, so that pixels the codes never paint
 // stay black whatever the palette holds. Runs, absolute runs and deltas that
 // reach past the right edge are clipped there; decoding ends at the
-// end-of-bitmap code or once the codes move past the top row. Data that ends
-// before either is Truncated.
-TBmpError DecodeRle(std::span<const std::uint8_t> data, const TBmpLayout& layout,
-                    TBmpImage& image) {
+// end-of-bitmap code or once the codes move past the top row, and reads no
+// further. Data that ends before either is Truncated.
+TBmpError DecodeRle(TBmpInput& input, const TBmpLayout& layout, TBmpImage& image) {
     const bool fourBits = layout.Coding == TPixelCoding::Rle4;
     TBmpImage decoded = AllocateBlackImage(layout.Width, layout.Height, pf24bit);
     TRleCanvas canvas(decoded, layout.Palette);
-    std::size_t pos = 0;
-    const auto available = [&](std::size_t bytes) { return data.size() - pos >= bytes; };
+    std::array<std::uint8_t, 2> code{};
+    // The longest absolute run: 255 indexes of 8 bits and a byte of padding.
+    std::array<std::uint8_t, 256> run{};
 
     while (!canvas.Finished()) {
-        if (!available(2)) {
-            return TBmpError::Truncated;
+        if (!input.Take(code.data(), code.size())) {
+            return input.Failure();
         }
-        const std::uint8_t count = data[pos];
-        const std::uint8_t value = data[pos + 1];
-        pos += 2;
+        const std::uint8_t count = code[0];
+        const std::uint8_t value = code[1];
         if (count > 0) {
             for (int i = 0; i < count; ++i) {
                 const bool high = i % 2 == 0;
@@ -154,25 +154,23 @@ TBmpError DecodeRle(std::span<const std::uint8_t> data, const TBmpLayout& layout
             image = std::move(decoded);
             return TBmpError::None;
         case Delta:
-            if (!available(2)) {
-                return TBmpError::Truncated;
+            if (!input.Take(code.data(), code.size())) {
+                return input.Failure();
             }
-            canvas.Move(data[pos], data[pos + 1]);
-            pos += 2;
+            canvas.Move(code[0], code[1]);
             break;
         default: {
             // An absolute run of value pixels, padded to a whole 16-bit word.
             const std::size_t bytes = fourBits ? (value + 1u) / 2 : value;
             const std::size_t padded = bytes + (bytes & 1);
-            if (!available(padded)) {
-                return TBmpError::Truncated;
+            if (!input.Take(run.data(), padded)) {
+                return input.Failure();
             }
             for (int i = 0; i < value; ++i) {
-                const std::uint8_t byte = data[pos + (fourBits ? i / 2 : i)];
+                const std::uint8_t byte = run[static_cast<std::size_t>(fourBits ? i / 2 : i)];
                 const bool high = i % 2 == 0;
                 canvas.Paint(!fourBits ? byte : high ? byte >> 4 : byte & 0x0F);
             }
-            pos += padded;
             break;
         }
         }
@@ -250,20 +248,39 @@ TBmpImage AllocatePlain(TBmpLayout& layout) {
     return image;
 }
 
-TBmpError DecodePixels(std::span<const std::uint8_t> pixels, TBmpLayout& layout, TBmpImage& image) {
-    if (layout.Coding != TPixelCoding::Plain) {
-        return DecodeRle(pixels, layout, image);
+std::uint64_t RleDataBound(const TBmpLayout& layout) noexcept {
+    return static_cast<std::uint64_t>(layout.Height) *
+               (2 * static_cast<std::uint64_t>(layout.Width) + 8) +
+           65536;
+}
+
+TBmpError DecodePixels(TBmpInput& input, TBmpLayout& layout, TBmpImage& image) {
+    const bool plain = layout.Coding == TPixelCoding::Plain;
+    const std::uint64_t needed = plain ? PlainPixelBytes(layout) : RleDataBound(layout);
+    input.SetLimit(layout.PixelOffset + needed);
+    if (!input.SkipTo(layout.PixelOffset)) {
+        return input.Failure();
     }
-    if (pixels.size() < PlainPixelBytes(layout)) {
+    if (!plain) {
+        return DecodeRle(input, layout, image);
+    }
+    // Where the length is known, data too short for the picture is found
+    // before the picture is allocated.
+    if (const std::optional<std::uint64_t> left = input.Remaining(); left && *left < needed) {
         return TBmpError::Truncated;
     }
     TBmpImage decoded = AllocatePlain(layout);
-    FillPlainRows(layout, decoded, [&](std::uint8_t* into, std::uint64_t at, std::size_t bytes) {
-        std::memcpy(into, pixels.data() + at, bytes);
-        return TBmpError::None;
-    });
-    image = std::move(decoded);
-    return TBmpError::None;
+    const TBmpError error = FillPlainRows(
+        layout, decoded, [&](std::uint8_t* into, std::uint64_t at, std::size_t bytes) {
+            if (!input.SkipTo(layout.PixelOffset + at) || !input.Take(into, bytes)) {
+                return input.Failure();
+            }
+            return TBmpError::None;
+        });
+    if (error == TBmpError::None) {
+        image = std::move(decoded);
+    }
+    return error;
 }
 
 TBmpImage ConvertTo24(const TBmpImage& source) {

@@ -4,6 +4,7 @@
 
 #include "BmpHeaders.h"
 #include "BmpImage.h"
+#include "BmpInput.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -40,11 +41,21 @@ TBmpError FillPlainRows(const TBmpLayout& layout, TBmpImage& image, TFetch fetch
     return TBmpError::None;
 }
 
-// Decodes pixel data held in memory from the layout's pixel offset on: plain
-// pixels as stored (Truncated when they are fewer than PlainPixelBytes), RLE
-// pictures as pf24bit. On failure image is left as it was. Throws
-// std::bad_alloc.
-TBmpError DecodePixels(std::span<const std::uint8_t> pixels, TBmpLayout& layout, TBmpImage& image);
+// The most RLE data a picture of the layout's size is read for: two bytes
+// for every pixel (runs of one, the costliest way to code a row) and eight
+// for the line ends and moves of every row, plus 64 KiB. No encoder needs
+// more; data that goes on past it without ending is not valid, so an endless
+// stream is never read for ever.
+std::uint64_t RleDataBound(const TBmpLayout& layout) noexcept;
+
+// Decodes the pixel data at the layout's pixel offset, which must not lie
+// behind input's position: plain pixels as stored, RLE pictures as pf24bit.
+// Reads no further than the pixels need: PlainPixelBytes, or up to the RLE
+// data's end-of-bitmap code within RleDataBound. Truncated when the data
+// ends first (found before the picture is allocated where the input knows
+// its length), ReadFailed when reading fails. On failure image is left as
+// it was. Throws std::bad_alloc.
+TBmpError DecodePixels(TBmpInput& input, TBmpLayout& layout, TBmpImage& image);
 
 // Palette formats go through the palette (indexes beyond it are black),
 // 16- and 32-bit formats through their masks with each channel scaled to

@@ -2,10 +2,13 @@
 
 #include "BmpFile.h"
 #include "BmpHeaders.h"
+#include "BmpInput.h"
 #include "BmpPixels.h"
 #include "SysUtils.h"
 
-#include <array>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <vector>
 
 namespace Platform::Bmp {
 
@@ -27,80 +30,59 @@ void ThrowOnError(TBmpError error, const std::string& path) {
     throw EInvalidGraphic("Bitmap image is not valid");
 }
 
-TBmpError Decode(std::span<const std::uint8_t> file, TBmpImage& image) {
+// Headers first, each step asking only for the bytes the step before showed
+// it needs, then the pixels.
+TBmpError Decode(TByteSource& source, TBmpImage& image) {
+    TBmpInput input(source);
+    std::vector<std::uint8_t> head;
     TBmpLayout layout;
-    if (const TBmpError error = ParseHeaders(file, layout); error != TBmpError::None) {
-        return error;
-    }
-    if (layout.PixelOffset > file.size()) {
-        return TBmpError::Truncated;
-    }
-    return DecodePixels(file.subspan(static_cast<std::size_t>(layout.PixelOffset)), layout, image);
-}
-
-// Files smaller than this are simply read whole.
-constexpr std::uint64_t DirectReadFrom = std::uint64_t{1} << 20;
-
-// Uncompressed pixels straight from the file into the picture, without a copy
-// of the file in memory.
-TBmpError ReadPlainRows(const TInputFile& input, TBmpLayout& layout, TBmpImage& image) {
-    const std::uint64_t needed = PlainPixelBytes(layout);
-    if (layout.PixelOffset > input.Size() || input.Size() - layout.PixelOffset < needed) {
-        return TBmpError::Truncated;
-    }
-    TBmpImage decoded = AllocatePlain(layout);
-    const TBmpError error = FillPlainRows(
-        layout, decoded, [&](std::uint8_t* into, std::uint64_t at, std::size_t bytes) {
-            std::size_t got = 0;
-            if (input.ReadAt(into, bytes, layout.PixelOffset + at, got) != TBmpError::None) {
-                return TBmpError::ReadFailed;
+    std::uint64_t needed = 0;
+    for (;;) {
+        const TBmpError error = ParseHeaders(head, layout, &needed);
+        if (error != TBmpError::Truncated) {
+            if (error != TBmpError::None) {
+                return error;
             }
-            return got < bytes ? TBmpError::Truncated : TBmpError::None;
-        });
-    if (error == TBmpError::None) {
-        image = std::move(decoded);
-    }
-    return error;
-}
-
-TBmpError DecodeFile(const std::string& path, TBmpImage& image) {
-    const TInputFile input(path);
-    if (!input.Opened()) {
-        return TBmpError::CannotOpen;
-    }
-    if (input.Regular() && input.Size() >= DirectReadFrom) {
-        std::array<std::uint8_t, HeadersReach> prefix{};
-        std::size_t got = 0;
-        if (input.ReadAt(prefix.data(), prefix.size(), 0, got) != TBmpError::None) {
-            return TBmpError::ReadFailed;
+            break;
         }
-        TBmpLayout layout;
-        if (const TBmpError error = ParseHeaders({prefix.data(), got}, layout);
-            error != TBmpError::None) {
-            return error;
-        }
-        if (layout.Coding == TPixelCoding::Plain) {
-            return ReadPlainRows(input, layout, image);
+        const std::size_t had = head.size();
+        head.resize(static_cast<std::size_t>(needed));
+        input.SetLimit(needed);
+        if (!input.Take(head.data() + had, head.size() - had)) {
+            return input.Failure();
         }
     }
-    TFileContents contents;
-    if (const TBmpError error = TFileContents::Read(input, contents); error != TBmpError::None) {
-        return error;
+    // The headers end at or before the pixels (ParseHeaders checks it).
+    if (layout.PixelOffset < input.Position()) {
+        return TBmpError::Invalid;
     }
-    return Decode(contents.Bytes(), image);
+    return DecodePixels(input, layout, image);
 }
 
 } // namespace
 
 TBmpImage ReadBmp(std::span<const std::uint8_t> file) {
+    TMemorySource source(file);
+    return ReadBmp(source);
+}
+
+TBmpImage ReadBmp(TByteSource& source) {
     TBmpImage image;
-    ThrowOnError(Decode(file, image), {});
+    ThrowOnError(Decode(source, image), {});
     return image;
 }
 
 TBmpImage ReadBmpFile(const std::string& path) {
+    // Without blocking, so that a FIFO opens at once, to be refused with
+    // everything else that is not a regular file.
+    const TFileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat status {};
+    if (file.Get() < 0 || ::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        ThrowOnError(TBmpError::CannotOpen, path);
+    }
+    TDescriptorSource source(file.Get());
     TBmpImage image;
-    ThrowOnError(DecodeFile(path, image), path);
+    ThrowOnError(Decode(source, image), path);
     return image;
 }
 
