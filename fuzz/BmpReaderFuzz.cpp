@@ -55,42 +55,57 @@ std::string Outcome(Load load) {
     }
 }
 
+// What a load gives: its outcome and, when it loads, the size and a digest of
+// its pixels at 24 bits: every byte of a small picture; of a large one (up to
+// 2^28 pixels, too many to hash each run) every 4099th byte of each row and
+// each row's last. Reading each row's first and last byte shows a wrong stride
+// or row count under AddressSanitizer. The picture is released before the
+// caller reads the same bytes the other way, so at most one picture of that
+// size is held at once.
+struct TLoaded {
+    std::string Outcome;
+    int Width = 0;
+    int Height = 0;
+    std::uint64_t Digest = 0;
+
+    bool operator==(const TLoaded&) const = default;
+};
+
+template <typename Load>
+TLoaded Loaded(Load load) {
+    TBitmap bitmap;
+    TLoaded loaded{Outcome([&] { load(bitmap); })};
+    if (loaded.Outcome != "loads") {
+        return loaded;
+    }
+    bitmap.SetPixelFormat(pf24bit);
+    loaded.Width = bitmap.Width();
+    loaded.Height = bitmap.Height();
+    const auto rowBytes = static_cast<std::size_t>(3 * bitmap.Width());
+    const std::size_t step =
+        rowBytes * static_cast<std::size_t>(bitmap.Height()) <= (1u << 22) ? 1 : 4099;
+    std::uint64_t digest = 14695981039346656037u;
+    const auto mix = [&digest](std::uint8_t byte) { digest = (digest ^ byte) * 1099511628211u; };
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        const std::uint8_t* row = static_cast<const TBitmap&>(bitmap).ScanLine(y);
+        for (std::size_t x = 0; x < rowBytes; x += step) {
+            mix(row[x]);
+        }
+        mix(row[rowBytes - 1]);
+    }
+    loaded.Digest = digest;
+    return loaded;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);
-    TBitmap bitmap;
-    TBitmap streamed;
-    const std::string fromMemory = Outcome([&] { bitmap.LoadFromBuffer(bytes); });
+    const TLoaded fromMemory = Loaded([&](TBitmap& bitmap) { bitmap.LoadFromBuffer(bytes); });
     TPipeLikeSource pipe(bytes);
-    const std::string fromPipe = Outcome([&] { streamed.LoadFromStream(pipe); });
-    if (fromMemory != fromPipe) {
+    const TLoaded fromPipe = Loaded([&](TBitmap& bitmap) { bitmap.LoadFromStream(pipe); });
+    if (!(fromMemory == fromPipe)) {
         std::abort();
-    }
-    if (fromMemory != "loads") {
-        return 0;
-    }
-    bitmap.SetPixelFormat(pf24bit);
-    streamed.SetPixelFormat(pf24bit);
-    if (bitmap.Width() != streamed.Width() || bitmap.Height() != streamed.Height()) {
-        std::abort();
-    }
-    // The first and last byte of every row: a wrong stride or row count shows
-    // up under AddressSanitizer.
-    volatile std::uint8_t sink = 0;
-    const auto rowBytes = static_cast<std::size_t>(3 * bitmap.Width());
-    for (int y = 0; y < bitmap.Height(); ++y) {
-        const std::uint8_t* row = static_cast<const TBitmap&>(bitmap).ScanLine(y);
-        sink = static_cast<std::uint8_t>(sink + row[0] + row[rowBytes - 1]);
-    }
-    // Both ways give the same pixels: every row of a small picture, a few
-    // rows of a large one (up to 2^28 pixels, too many to compare each run).
-    const int step = rowBytes * static_cast<std::size_t>(bitmap.Height()) <= (1u << 22) ? 1 : 4099;
-    for (int y = bitmap.Height() - 1; y >= 0; y -= step) {
-        if (std::memcmp(static_cast<const TBitmap&>(bitmap).ScanLine(y),
-                        static_cast<const TBitmap&>(streamed).ScanLine(y), rowBytes) != 0) {
-            std::abort();
-        }
     }
     return 0;
 }
