@@ -3,6 +3,7 @@
 // and written where they lie.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Edge {
@@ -25,21 +26,29 @@ constexpr int BytesPerPixel(TChannels channels) {
     return 1;
 }
 
-// Row y of the picture, from the top, at Rows[y]; each holds the row's pixels.
+// The rows of a picture: row 0, the top one, at Top, row y at Top + y * Stride
+// (a negative Stride for pictures stored bottom row first); each holds the
+// row's pixels.
 struct TSourceRows {
-    const std::uint8_t* const* Rows;
+    const std::uint8_t* Top;
+    std::ptrdiff_t Stride;
     TChannels Channels;
+
+    const std::uint8_t* Row(int y) const noexcept { return Top + y * Stride; }
 };
 
 // The kinds of edge map the write-back writes: 0 or 255 in all three bytes of
 // a 24-bit pixel, or in one byte a pixel.
 enum class TEdgeBytes { Bgr, Single };
 
-// Row y of the edge map, from the top, at Rows[y]. The rows may be those of
-// the source: each is written only after the pass has read every source row.
+// The rows of the edge map, laid out as TSourceRows'. They may be the
+// source's rows (RunPass.h says when each is written).
 struct TEdgeRows {
-    std::uint8_t* const* Rows;
+    std::uint8_t* Top;
+    std::ptrdiff_t Stride;
     TEdgeBytes Bytes;
+
+    std::uint8_t* Row(int y) const noexcept { return Top + y * Stride; }
 };
 
 } // namespace Edge

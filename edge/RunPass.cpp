@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <new>
 
 namespace Edge {
 namespace {
@@ -169,8 +168,8 @@ void RunTrivialPass(const TSourceRows& source, const TEdgeRows& edges, int heigh
     const int step = BytesPerPixel(source.Channels);
     const int edgeBytes = edges.Bytes == TEdgeBytes::Bgr ? 3 : 1;
     for (int y = 0; y < height; ++y) {
-        const std::uint8_t* pixel = source.Rows[y];
-        std::uint8_t* edge = edges.Rows[y];
+        const std::uint8_t* pixel = source.Row(y);
+        std::uint8_t* edge = edges.Row(y);
         for (int x = 0; x < width; ++x, pixel += step, edge += edgeBytes) {
             const std::uint8_t value = PixelLuminance(pixel, source.Channels) == 255 ? 255 : 0;
             std::fill(edge, edge + edgeBytes, value);
@@ -233,30 +232,25 @@ void RunPass(const TSourceRows& source, const TEdgeRows& edges, int height, int 
     for (int y = 0; y < height; ++y) {
         scratch.Edges.Union(y, scratch.UnionRow);
         if (edges.Bytes == TEdgeBytes::Bgr)
-            Rows::WriteBackBits(scratch.UnionRow, width, edges.Rows[y]);
+            Rows::WriteBackBits(scratch.UnionRow, width, edges.Row(y));
         else
-            Rows::WriteBackBytes(scratch.UnionRow, width, edges.Rows[y]);
+            Rows::WriteBackBytes(scratch.UnionRow, width, edges.Row(y));
     }
     done("write-back");
 }
 
 void RunPass(TBitmap& picture, TPlaneMemory& memory, const TThresholds& thresholds,
              TPassObserver* observer) {
-    const TBitmapRows rows(picture);
-    RunPass(rows.Source(), rows.Edges(), picture.Height(), picture.Width(), memory, thresholds,
-            observer);
-}
-
-TBitmapRows::TBitmapRows(TBitmap& picture) {
-    try {
-        Rows.resize(static_cast<std::size_t>(picture.Height()));
-    } catch (const std::bad_alloc&) {
-        throw EOutOfMemory("Out of memory");
-    }
-    // The first writable row gives the picture pixels of its own, should it
-    // share them, before any is read.
-    for (int y = 0; y < picture.Height(); ++y)
-        Rows[static_cast<std::size_t>(y)] = picture.ScanLine(y);
+    const int height = picture.Height();
+    const int width = picture.Width();
+    if (height <= 0 || width <= 0)
+        return;
+    // The writable row gives the picture pixels of its own, should it share
+    // them, before any is read. Each row lies RowStride bytes below the next.
+    std::uint8_t* const top = picture.ScanLine(0);
+    const std::ptrdiff_t stride = -picture.RowStride();
+    RunPass({top, stride, TChannels::Bgr}, {top, stride, TEdgeBytes::Bgr}, height, width, memory,
+            thresholds, observer);
 }
 
 std::size_t PassArenaBytes(int height, int width) {
@@ -279,8 +273,8 @@ TSweep::TSweep(const TSourceRows& source, const TLayout& layout, const TScratch&
 // With smoothing, the luminance goes to its ring; without, it is the smoothed
 // row itself.
 void TSweep::LuminanceRow(int y) {
-    Rows::Luminance(Source.Rows[y], Source.Channels, Width,
-                    Layout.Smooths ? GrayRow(y) : EdgeRow(y), nullptr);
+    Rows::Luminance(Source.Row(y), Source.Channels, Width, Layout.Smooths ? GrayRow(y) : EdgeRow(y),
+                    nullptr);
 }
 
 // Smoothing leaves the frame with its luminance.

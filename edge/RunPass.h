@@ -7,8 +7,6 @@
 #include "PlaneMemory.h"
 
 #include <cstddef>
-#include <cstdint>
-#include <vector>
 
 namespace Edge {
 
@@ -39,17 +37,5 @@ void RunPass(const TSourceRows& source, const TEdgeRows& edges, int height, int 
 // of its pixels.
 void RunPass(TBitmap& picture, TPlaneMemory& memory, const TThresholds& thresholds = {},
              TPassObserver* observer = nullptr);
-
-// The rows of a pf24bit picture, writable, top to bottom. Throws EOutOfMemory.
-class TBitmapRows {
-public:
-    explicit TBitmapRows(TBitmap& picture);
-
-    TSourceRows Source() const noexcept { return {Rows.data(), TChannels::Bgr}; }
-    TEdgeRows Edges() const noexcept { return {Rows.data(), TEdgeBytes::Bgr}; }
-
-private:
-    std::vector<std::uint8_t*> Rows;
-};
 
 } // namespace Edge

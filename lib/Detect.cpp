@@ -3,7 +3,6 @@
 #include "PlatformErrors.h"
 
 #include <cannyedge/Detect.h>
-#include <vector>
 
 namespace cannyedge {
 namespace {
@@ -39,16 +38,10 @@ void DetectEdges(const ImageView& source, std::uint8_t* edges, std::ptrdiff_t ed
         return;
     }
     // The pass reads the caller's rows and writes the caller's edge map where
-    // they lie; only the row addresses are gathered here.
-    std::vector<const std::uint8_t*> sourceRows(static_cast<std::size_t>(source.Height));
-    std::vector<std::uint8_t*> edgeRows(static_cast<std::size_t>(source.Height));
-    for (int y = 0; y < source.Height; ++y) {
-        sourceRows[static_cast<std::size_t>(y)] = source.Data + y * source.Stride;
-        edgeRows[static_cast<std::size_t>(y)] = edges + y * edgesStride;
-    }
+    // they lie.
     Api::Translating({}, [&] {
-        ::DetectEdges({sourceRows.data(), ChannelsOf(source.Order)},
-                      {edgeRows.data(), Edge::TEdgeBytes::Single}, source.Height, source.Width,
+        ::DetectEdges({source.Data, source.Stride, ChannelsOf(source.Order)},
+                      {edges, edgesStride, Edge::TEdgeBytes::Single}, source.Height, source.Width,
                       {thresholds.Low, thresholds.High});
     });
 }

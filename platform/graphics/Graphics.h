@@ -49,8 +49,8 @@ public:
     std::uint8_t* ScanLine(int y);
     const std::uint8_t* ScanLine(int y) const;
     // The length of a row in bytes, padding included (a multiple of 4). Rows
-    // need not follow each other top to bottom in memory: address each one
-    // through ScanLine.
+    // are stored bottom row first, one after the other: ScanLine(y + 1) is
+    // ScanLine(y) - RowStride().
     std::ptrdiff_t RowStride() const noexcept;
 
     // Palette of pf1bit, pf2bit, pf4bit and pf8bit pictures. Indexes beyond it

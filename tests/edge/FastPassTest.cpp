@@ -168,34 +168,33 @@ TEST_P(FastPass, ReadsEveryPixelLayoutWhereItLiesAndWritesSingleBytes) {
             }
             const auto expected = RunFast(picture);
 
-            // Rows of their own, each exactly as long as its pixels.
+            // Rows packed without padding, so that a read past the last pixel
+            // leaves the buffer; the source stored top row first, the edge
+            // map bottom row first.
             const int size = Edge::BytesPerPixel(layout.Channels);
-            std::vector<std::vector<std::uint8_t>> source(static_cast<std::size_t>(height));
-            std::vector<std::vector<std::uint8_t>> edges(static_cast<std::size_t>(height));
-            std::vector<const std::uint8_t*> sourceRows;
-            std::vector<std::uint8_t*> edgeRows;
+            const std::ptrdiff_t sourceStride = width * size;
+            std::vector<std::uint8_t> source(static_cast<std::size_t>(height * sourceStride));
+            std::vector<std::uint8_t> edges(static_cast<std::size_t>(height * width), 0x11);
             for (int y = 0; y < height; ++y) {
-                auto& row = source[static_cast<std::size_t>(y)];
-                row.assign(static_cast<std::size_t>(width * size), 0xEE);
+                std::uint8_t* row = source.data() + y * sourceStride;
+                std::fill(row, row + sourceStride, std::uint8_t{0xEE});
                 for (int x = 0; x < width; ++x) {
                     const std::uint8_t* bgr = std::as_const(picture).ScanLine(y) + 3 * x;
-                    row[static_cast<std::size_t>(size * x + layout.Blue)] = bgr[0];
-                    row[static_cast<std::size_t>(size * x + layout.Green)] = bgr[1];
-                    row[static_cast<std::size_t>(size * x + layout.Red)] = bgr[2];
+                    row[size * x + layout.Blue] = bgr[0];
+                    row[size * x + layout.Green] = bgr[1];
+                    row[size * x + layout.Red] = bgr[2];
                 }
-                edges[static_cast<std::size_t>(y)].assign(static_cast<std::size_t>(width), 0x11);
-                sourceRows.push_back(row.data());
-                edgeRows.push_back(edges[static_cast<std::size_t>(y)].data());
             }
-            Edge::RunPass({sourceRows.data(), layout.Channels},
-                          {edgeRows.data(), Edge::TEdgeBytes::Single}, height, width,
+            std::uint8_t* const edgeTop = edges.data() + (height - 1) * width;
+            Edge::RunPass({source.data(), sourceStride, layout.Channels},
+                          {edgeTop, -width, Edge::TEdgeBytes::Single}, height, width,
                           Edge::SystemPlaneMemory());
             const std::string what = Describe(kind, width, height) + " layout " +
                                      std::to_string(static_cast<int>(layout.Channels));
             for (int y = 0; y < height; ++y)
                 for (int x = 0; x < width; ++x)
                     ASSERT_EQ(
-                        edges[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)],
+                        edgeTop[x - y * width],
                         expected[static_cast<std::size_t>(y)][static_cast<std::size_t>(3 * x)])
                         << what << " at " << x << ", " << y;
         }

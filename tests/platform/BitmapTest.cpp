@@ -6,7 +6,6 @@
 #include "PictureRows.h"
 #include "SysUtils.h"
 
-#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -101,7 +100,8 @@ TEST(Bitmap, ScanLineZeroIsTheTopRow) {
     const TBitmap bitmap = LoadBytes(BmpFixture::Build(layout));
     EXPECT_EQ(bitmap.ScanLine(0)[0], 3);
     EXPECT_EQ(bitmap.ScanLine(2)[0], 1);
-    EXPECT_EQ(std::abs(bitmap.ScanLine(1) - bitmap.ScanLine(0)), bitmap.RowStride());
+    for (const int y : {0, 1})
+        EXPECT_EQ(bitmap.ScanLine(y + 1), bitmap.ScanLine(y) - bitmap.RowStride()) << y;
 }
 
 TEST(Bitmap, ScanLineOutOfRangeThrows) {
