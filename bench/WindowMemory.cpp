@@ -57,30 +57,18 @@ double MiB(long kb) {
     return static_cast<double>(kb) / 1024.0;
 }
 
-// The process's peak resident memory by both of the kernel's counts. With
-// steps, the peak is read and set back to the current size after every step
-// (proc(5), clear_refs 5), so each step's figure is its own; the overall peak
-// is then the largest of them.
+// The process's peak resident memory by both of the kernel's counts; with
+// steps, the memory in use and the peak so far after every step.
 class TPeakMeter {
 public:
     explicit TPeakMeter(bool steps) : Steps(steps) {}
 
     void Step(const char* name) {
-        const long hwm = StatusKb("VmHWM");
-        const long maxRss = MaxRssKb();
-        PeakHwm = std::max(PeakHwm, hwm);
-        PeakMaxRss = std::max(PeakMaxRss, maxRss);
-        if (!Steps)
-            return;
-        std::fprintf(stderr, "%-18s now %7.1f MiB  peak in step %7.1f MiB\n", name,
-                     MiB(StatusKb("VmRSS")), MiB(hwm));
-        std::ofstream reset("/proc/self/clear_refs");
-        reset << "5";
-        reset.close();
-        if (!reset && !ResetFailed) {
-            ResetFailed = true;
-            std::fprintf(stderr, "(the peak cannot be reset: later peaks are since the start)\n");
-        }
+        PeakHwm = std::max(PeakHwm, StatusKb("VmHWM"));
+        PeakMaxRss = std::max(PeakMaxRss, MaxRssKb());
+        if (Steps)
+            std::fprintf(stderr, "%-18s now %7.1f MiB  peak so far %7.1f MiB\n", name,
+                         MiB(StatusKb("VmRSS")), MiB(PeakHwm));
     }
 
     long PeakHwmKb() const { return PeakHwm; }
@@ -88,7 +76,6 @@ public:
 
 private:
     bool Steps;
-    bool ResetFailed = false;
     long PeakHwm = 0;
     long PeakMaxRss = 0;
 };
