@@ -5,6 +5,8 @@
 #include "MagnitudeKey.h"
 #include "Rows.h"
 
+#include <algorithm>
+
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "GradientRows.cpp"
 #include <hwy/foreach_target.h> // IWYU pragma: keep
@@ -189,6 +191,21 @@ void GradientKeysImpl(const std::int32_t* const* rows, int width, std::uint16_t*
         hn::StoreU(hn::DemoteTo(d16, KeyOfSquareSum(d, polar.SquareSum)), d16, keys + x);
         if (flags != nullptr)
             hn::StoreU(hn::DemoteTo(d8, FlagsOf(d, polar, squares)), d8, flags + x);
+    }
+    // The rest of the row in one more vector, whose lanes past the row read the
+    // rows' slack and are not stored: a narrow picture's rows are all tail.
+    if (x < width - 1 && n <= GradientSlack) {
+        std::uint16_t keyLanes[GradientSlack];
+        std::uint8_t flagLanes[GradientSlack];
+        const TSobel g = Sobel(d, rows[0], rows[1], rows[2], x);
+        const TPolar polar = Polar(d, g.Gx, g.Gy);
+        hn::StoreU(hn::DemoteTo(d16, KeyOfSquareSum(d, polar.SquareSum)), d16, keyLanes);
+        hn::StoreU(hn::DemoteTo(d8, FlagsOf(d, polar, squares)), d8, flagLanes);
+        const int rest = width - 1 - x;
+        std::copy(keyLanes, keyLanes + rest, keys + x);
+        if (flags != nullptr)
+            std::copy(flagLanes, flagLanes + rest, flags + x);
+        return;
     }
     for (; x < width - 1; ++x) {
         std::int32_t gx;

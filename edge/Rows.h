@@ -58,9 +58,11 @@ void SplitFlags(const std::uint8_t* flags, int words, const TFlagBits& bits);
 
 // Stage 3 for the pass, GradientRows.cpp: as Gradient, but of each pixel only
 // the key of its magnitude (MagnitudeKey.h) and, unless flags is null, its
-// trace flags by thresholds.
+// trace flags by thresholds. Each of the rows must be readable GradientSlack
+// cells past width: the row's last pixels are done as one whole vector.
 void GradientKeys(const std::int32_t* const* rows, int width, std::uint16_t* keys,
                   std::uint8_t* flags, const TThresholds& thresholds);
+inline constexpr int GradientSlack = 16;
 
 // The keys of count given square sums Gx^2 + Gy^2, computed as GradientKeys
 // computes them; for the tests, which check every possible sum on every

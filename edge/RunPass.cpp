@@ -57,7 +57,7 @@ struct TLayout {
           // until the gradients of the row below it are done.
           GrayRows(Smooths ? SmoothedRows : 0),
           EdgeRows(Smooths ? GradientRows : std::min(height, SmoothedRows)),
-          RingPitch((static_cast<std::size_t>(width) + 15) / 16 * 16) {}
+          RingPitch((static_cast<std::size_t>(width) + Rows::GradientSlack + 15) / 16 * 16) {}
 
     // Pictures without an inside row or column: nothing there is smoothed or
     // has a gradient, so a pixel ends up white exactly when it is white.
