@@ -64,14 +64,12 @@ TBmpImage Shape(int width, int height, TPixelFormat format, bool black) {
 } // namespace
 
 TBmpImage AllocateImage(int width, int height, TPixelFormat format) {
-    TBmpImage image = Shape(width, height, format, false);
-    const std::size_t rowBytes = RowBytes(width, BitsPerPixel(format));
-    if (rowBytes < image.Stride) {
-        for (int y = 0; y < height; ++y) {
-            std::memset(image.Row(y) + rowBytes, 0, image.Stride - rowBytes);
-        }
-    }
-    return image;
+    // Rows with padding come cleared whole: a large block is mapped fresh and
+    // so cleared already, where clearing each row's few bytes of padding would
+    // cost a call a row, most of the time of a picture a pixel or two wide.
+    const bool padded =
+        RowBytes(width, BitsPerPixel(format)) < RowStride(width, BitsPerPixel(format));
+    return Shape(width, height, format, padded);
 }
 
 TBmpImage AllocateBlackImage(int width, int height, TPixelFormat format) {

@@ -64,8 +64,8 @@ private:
     }
 };
 
-// A picture of the given size and format whose rows the caller fills; only
-// the padding after each row is cleared. Throws std::bad_alloc when the
+// A picture of the given size and format whose rows the caller fills; the
+// padding after each row is cleared. Throws std::bad_alloc when the
 // memory cannot be had; the caller checks SizeCanBeHeld first.
 TBmpImage AllocateImage(int width, int height, TPixelFormat format);
 // The same with every byte cleared: black, or index 0 of a palette.

@@ -62,6 +62,46 @@ void WriteHeaders(const TBmpImage& source, const TFileLayout& layout, std::uint8
 // longer than that goes on its own.
 constexpr std::size_t WriteBlockBytes = std::size_t{1} << 20;
 
+// Copies a row of rowBytes bytes to out and clears the padding after it, up
+// to stride; the row's memory holds at least stride bytes. Rows of up to 16
+// bytes (pictures up to five pixels wide) take moves of a constant size, which
+// the compiler inlines, in place of two library calls a row.
+void PutRow(std::uint8_t* out, const std::uint8_t* row, std::size_t rowBytes,
+            std::size_t stride) noexcept {
+    switch (stride) {
+    case 4:
+        std::memcpy(out, row, 4);
+        break;
+    case 8:
+        std::memcpy(out, row, 8);
+        break;
+    case 12:
+        std::memcpy(out, row, 12);
+        break;
+    case 16:
+        std::memcpy(out, row, 16);
+        break;
+    default:
+        std::memcpy(out, row, rowBytes);
+        std::memset(out + rowBytes, 0, stride - rowBytes);
+        return;
+    }
+    // At most three bytes of padding.
+    switch (stride - rowBytes) {
+    case 3:
+        out[rowBytes + 2] = 0;
+        [[fallthrough]];
+    case 2:
+        out[rowBytes + 1] = 0;
+        [[fallthrough]];
+    case 1:
+        out[rowBytes] = 0;
+        break;
+    default:
+        break;
+    }
+}
+
 } // namespace
 
 std::size_t Bmp24FileSize(const TBmpImage& source) {
@@ -88,8 +128,7 @@ void WriteBmp24(const TBmpImage& source, TStream& stream) {
             continue;
         }
         // Padding in memory may hold whatever the file read had there.
-        std::memcpy(block.data() + used, source.Row(y), rowBytes);
-        std::memset(block.data() + used + rowBytes, 0, padding);
+        PutRow(block.data() + used, source.Row(y), rowBytes, layout.Stride);
         used += layout.Stride;
     }
     stream.WriteBuffer(block.data(), used);
