@@ -9,8 +9,11 @@
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "GradientRows.cpp"
+// clang-format off
 #include <hwy/foreach_target.h> // IWYU pragma: keep
 #include <hwy/highway.h>
+#include "RowCells-inl.h"
+// clang-format on
 
 HWY_BEFORE_NAMESPACE();
 namespace Edge::Rows::HWY_NAMESPACE {
@@ -95,25 +98,26 @@ struct TSobel {
     V32 Gy;
 };
 
-HWY_INLINE TSobel Sobel(D32 d, const std::int32_t* HWY_RESTRICT above,
-                        const std::int32_t* HWY_RESTRICT middle,
-                        const std::int32_t* HWY_RESTRICT below, int x) {
-    const V32 aLeft = hn::LoadU(d, above + x - 1);
-    const V32 aRight = hn::LoadU(d, above + x + 1);
-    const V32 cLeft = hn::LoadU(d, below + x - 1);
-    const V32 cRight = hn::LoadU(d, below + x + 1);
-    const V32 bDiff = hn::Sub(hn::LoadU(d, middle + x + 1), hn::LoadU(d, middle + x - 1));
+template <typename Cell>
+HWY_INLINE TSobel Sobel(D32 d, const Cell* HWY_RESTRICT above, const Cell* HWY_RESTRICT middle,
+                        const Cell* HWY_RESTRICT below, int x) {
+    const V32 aLeft = LoadCells(d, above + x - 1);
+    const V32 aRight = LoadCells(d, above + x + 1);
+    const V32 cLeft = LoadCells(d, below + x - 1);
+    const V32 cRight = LoadCells(d, below + x + 1);
+    const V32 bDiff = hn::Sub(LoadCells(d, middle + x + 1), LoadCells(d, middle + x - 1));
     const V32 gx =
         hn::Add(hn::Add(hn::Sub(aRight, aLeft), hn::Sub(cRight, cLeft)), hn::Add(bDiff, bDiff));
-    const V32 aMid = hn::LoadU(d, above + x);
-    const V32 cMid = hn::LoadU(d, below + x);
+    const V32 aMid = LoadCells(d, above + x);
+    const V32 cMid = LoadCells(d, below + x);
     const V32 gy = hn::Sub(hn::Add(hn::Add(aLeft, aRight), hn::Add(aMid, aMid)),
                            hn::Add(hn::Add(cLeft, cRight), hn::Add(cMid, cMid)));
     return {gx, gy};
 }
 
 // The same for the one pixel at x.
-inline void Sobel(const std::int32_t* const* rows, int x, std::int32_t& gx, std::int32_t& gy) {
+template <typename Cell>
+void Sobel(const Cell* const* rows, int x, std::int32_t& gx, std::int32_t& gy) {
     gx = 0;
     gy = 0;
     for (int m = -1; m <= 1; ++m) {
@@ -177,7 +181,7 @@ void GradientImpl(const std::int32_t* const* rows, int width, float* HWY_RESTRIC
     }
 }
 
-void GradientKeysImpl(const std::int32_t* const* rows, int width, std::uint16_t* HWY_RESTRICT keys,
+void GradientKeysImpl(const std::uint8_t* const* rows, int width, std::uint16_t* HWY_RESTRICT keys,
                       std::uint8_t* HWY_RESTRICT flags, const TThresholds& thresholds) {
     const D32 d;
     const hn::Rebind<std::uint16_t, D32> d16;
@@ -239,7 +243,7 @@ void Polar(const std::int32_t* gx, const std::int32_t* gy, int count, float* mag
     HWY_DYNAMIC_DISPATCH(PolarImpl)(gx, gy, count, magnitude, code);
 }
 
-void GradientKeys(const std::int32_t* const* rows, int width, std::uint16_t* keys,
+void GradientKeys(const std::uint8_t* const* rows, int width, std::uint16_t* keys,
                   std::uint8_t* flags, const TThresholds& thresholds) {
     HWY_DYNAMIC_DISPATCH(GradientKeysImpl)(rows, width, keys, flags, thresholds);
 }

@@ -7,8 +7,11 @@
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "LuminanceRows.cpp"
+// clang-format off
 #include <hwy/foreach_target.h> // IWYU pragma: keep
 #include <hwy/highway.h>
+#include "RowCells-inl.h"
+// clang-format on
 
 HWY_BEFORE_NAMESPACE();
 namespace Edge::Rows::HWY_NAMESPACE {
@@ -20,9 +23,9 @@ static_assert(std::int32_t{1} << LuminanceShift == LuminanceDivisor);
 
 // Pixels of Bytes bytes holding red first (RGB order) or blue first (the
 // picture's own BGR); a fourth byte is loaded and left unused.
-template <int Bytes, bool RedFirst>
-void ColourLuminance(const std::uint8_t* HWY_RESTRICT pixels, int width,
-                     std::int32_t* HWY_RESTRICT gray, std::int32_t* HWY_RESTRICT edge) {
+template <int Bytes, bool RedFirst, typename Cell>
+void ColourLuminance(const std::uint8_t* HWY_RESTRICT pixels, int width, Cell* HWY_RESTRICT gray,
+                     Cell* HWY_RESTRICT edge) {
     static_assert(Bytes == 3 || Bytes == 4);
     const hn::ScalableTag<std::int32_t> d;
     const hn::Rebind<std::uint8_t, decltype(d)> d8;
@@ -45,13 +48,14 @@ void ColourLuminance(const std::uint8_t* HWY_RESTRICT pixels, int width,
                                          hn::Mul(hn::PromoteTo(d, green), greenWeight)),
                                  hn::Mul(hn::PromoteTo(d, red), redWeight));
         const auto lum = hn::ShiftRight<LuminanceShift>(sum);
-        hn::StoreU(lum, d, gray + x);
+        StoreCells(lum, d, gray + x);
         if (edge != nullptr)
-            hn::StoreU(lum, d, edge + x);
+            StoreCells(lum, d, edge + x);
     }
     for (; x < width; ++x) {
         const std::uint8_t* pixel = pixels + Bytes * x;
-        const std::int32_t lum = Definition::Luminance(pixel[blueAt], pixel[1], pixel[redAt]);
+        const auto lum =
+            static_cast<Cell>(Definition::Luminance(pixel[blueAt], pixel[1], pixel[redAt]));
         gray[x] = lum;
         if (edge != nullptr)
             edge[x] = lum;
@@ -62,17 +66,18 @@ void ColourLuminance(const std::uint8_t* HWY_RESTRICT pixels, int width,
 // divisor: its luminance is v itself.
 static_assert(BlueWeight + GreenWeight + RedWeight == LuminanceDivisor);
 
-void GreyLuminance(const std::uint8_t* HWY_RESTRICT grey, int width,
-                   std::int32_t* HWY_RESTRICT gray, std::int32_t* HWY_RESTRICT edge) {
+template <typename Cell>
+void GreyLuminance(const std::uint8_t* HWY_RESTRICT grey, int width, Cell* HWY_RESTRICT gray,
+                   Cell* HWY_RESTRICT edge) {
     const hn::ScalableTag<std::int32_t> d;
     const hn::Rebind<std::uint8_t, decltype(d)> d8;
     const int n = static_cast<int>(hn::Lanes(d));
     int x = 0;
     for (; x + n <= width; x += n) {
         const auto lum = hn::PromoteTo(d, hn::LoadU(d8, grey + x));
-        hn::StoreU(lum, d, gray + x);
+        StoreCells(lum, d, gray + x);
         if (edge != nullptr)
-            hn::StoreU(lum, d, edge + x);
+            StoreCells(lum, d, edge + x);
     }
     for (; x < width; ++x) {
         gray[x] = grey[x];
@@ -81,8 +86,9 @@ void GreyLuminance(const std::uint8_t* HWY_RESTRICT grey, int width,
     }
 }
 
-void PixelLuminanceImpl(const std::uint8_t* HWY_RESTRICT pixels, TChannels channels, int width,
-                        std::int32_t* HWY_RESTRICT gray, std::int32_t* HWY_RESTRICT edge) {
+template <typename Cell>
+void PixelLuminance(const std::uint8_t* HWY_RESTRICT pixels, TChannels channels, int width,
+                    Cell* HWY_RESTRICT gray, Cell* HWY_RESTRICT edge) {
     switch (channels) {
     case TChannels::Bgr:
         return ColourLuminance<3, false>(pixels, width, gray, edge);
@@ -97,6 +103,16 @@ void PixelLuminanceImpl(const std::uint8_t* HWY_RESTRICT pixels, TChannels chann
     }
 }
 
+void PixelLuminanceImpl(const std::uint8_t* HWY_RESTRICT pixels, TChannels channels, int width,
+                        std::int32_t* HWY_RESTRICT gray, std::int32_t* HWY_RESTRICT edge) {
+    PixelLuminance(pixels, channels, width, gray, edge);
+}
+
+void PixelLuminanceBytesImpl(const std::uint8_t* HWY_RESTRICT pixels, TChannels channels, int width,
+                             std::uint8_t* HWY_RESTRICT gray) {
+    PixelLuminance<std::uint8_t>(pixels, channels, width, gray, nullptr);
+}
+
 } // namespace Edge::Rows::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -104,6 +120,7 @@ HWY_AFTER_NAMESPACE();
 namespace Edge::Rows {
 
 HWY_EXPORT(PixelLuminanceImpl);
+HWY_EXPORT(PixelLuminanceBytesImpl);
 
 void Luminance(const std::uint8_t* bgr, int width, std::int32_t* gray, std::int32_t* edge) {
     Luminance(bgr, TChannels::Bgr, width, gray, edge);
@@ -112,6 +129,10 @@ void Luminance(const std::uint8_t* bgr, int width, std::int32_t* gray, std::int3
 void Luminance(const std::uint8_t* pixels, TChannels channels, int width, std::int32_t* gray,
                std::int32_t* edge) {
     HWY_DYNAMIC_DISPATCH(PixelLuminanceImpl)(pixels, channels, width, gray, edge);
+}
+
+void Luminance(const std::uint8_t* pixels, TChannels channels, int width, std::uint8_t* gray) {
+    HWY_DYNAMIC_DISPATCH(PixelLuminanceBytesImpl)(pixels, channels, width, gray);
 }
 
 } // namespace Edge::Rows

@@ -21,10 +21,16 @@ void Luminance(const std::uint8_t* bgr, int width, std::int32_t* gray, std::int3
 void Luminance(const std::uint8_t* pixels, TChannels channels, int width, std::int32_t* gray,
                std::int32_t* edge);
 
+// The same into a row of bytes, as the pass keeps its rows (every luminance
+// lies in 0 to 255).
+void Luminance(const std::uint8_t* pixels, TChannels channels, int width, std::uint8_t* gray);
+
 // Stage 2, SmoothRows.cpp: smooths columns 2 to width - 3 of rows[2] with its
 // two neighbours above and below (rows[0] to rows[4], luminance 0 to 255) into
 // out.
 void Smooth(const std::int32_t* const* rows, int width, std::int32_t* out);
+// The same over rows of bytes (smoothed values never exceed 250).
+void Smooth(const std::uint8_t* const* rows, int width, std::uint8_t* out);
 
 // What the gradient stage tells tracing about each pixel, one byte a pixel:
 // the direction code's index in the low two bits, then whether the magnitude
@@ -56,11 +62,12 @@ struct TFlagBits {
 // of word x / 64 for pixel x.
 void SplitFlags(const std::uint8_t* flags, int words, const TFlagBits& bits);
 
-// Stage 3 for the pass, GradientRows.cpp: as Gradient, but of each pixel only
-// the key of its magnitude (MagnitudeKey.h) and, unless flags is null, its
-// trace flags by thresholds. Each of the rows must be readable GradientSlack
-// cells past width: the row's last pixels are done as one whole vector.
-void GradientKeys(const std::int32_t* const* rows, int width, std::uint16_t* keys,
+// Stage 3 for the pass, GradientRows.cpp: as Gradient over rows of bytes, but
+// of each pixel only the key of its magnitude (MagnitudeKey.h) and, unless
+// flags is null, its trace flags by thresholds. Each of the rows must be
+// readable GradientSlack cells past width: the row's last pixels are done as
+// one whole vector.
+void GradientKeys(const std::uint8_t* const* rows, int width, std::uint16_t* keys,
                   std::uint8_t* flags, const TThresholds& thresholds);
 inline constexpr int GradientSlack = 16;
 

@@ -46,9 +46,9 @@ public:
 // Where every part of the pass lies in its two blocks. The keys of the
 // magnitudes, Width to a row, are all that thinning reads besides the edge
 // bits. The rest is the edge bits and rows: the trace front, one row of trace
-// flags, one row of bits for the write-back and two rings of rows, luminance
-// for smoothing and smoothed rows for the gradients, which run a few rows
-// behind the luminance.
+// flags, one row of bits for the write-back and two rings of rows of bytes
+// (every value in them lies in 0 to 255), luminance for smoothing and
+// smoothed rows for the gradients, which run a few rows behind the luminance.
 struct TLayout {
     TLayout(int height, int width) noexcept
         : Height(height), Width(width), RowWords(TEdgeBits::RowWords(width)),
@@ -57,7 +57,7 @@ struct TLayout {
           // until the gradients of the row below it are done.
           GrayRows(Smooths ? SmoothedRows : 0),
           EdgeRows(Smooths ? GradientRows : std::min(height, SmoothedRows)),
-          RingPitch((static_cast<std::size_t>(width) + Rows::GradientSlack + 15) / 16 * 16) {}
+          RingPitch((static_cast<std::size_t>(width) + Rows::GradientSlack + 63) / 64 * 64) {}
 
     // Pictures without an inside row or column: nothing there is smoothed or
     // has a gradient, so a pixel ends up white exactly when it is white.
@@ -72,7 +72,7 @@ struct TLayout {
     std::size_t FlagWords() const noexcept { return 8 * static_cast<std::size_t>(RowWords); }
     std::size_t UnionWords() const noexcept { return static_cast<std::size_t>(RowWords); }
     std::size_t RingBytes() const noexcept {
-        return sizeof(std::int32_t) * RingPitch * static_cast<std::size_t>(GrayRows + EdgeRows);
+        return RingPitch * static_cast<std::size_t>(GrayRows + EdgeRows);
     }
     std::size_t ScratchBytes() const noexcept {
         return sizeof(std::uint64_t) * (EdgeWords() + FrontWords() + FlagWords() + UnionWords()) +
@@ -100,7 +100,7 @@ struct TScratch {
         words += layout.FlagWords();
         UnionRow = words;
         words += layout.UnionWords();
-        GrayRing = reinterpret_cast<std::int32_t*>(words);
+        GrayRing = reinterpret_cast<std::uint8_t*>(words);
         EdgeRing = GrayRing + layout.RingPitch * static_cast<std::size_t>(layout.GrayRows);
     }
 
@@ -108,8 +108,8 @@ struct TScratch {
     std::uint64_t* FrontStorage;
     std::uint8_t* Flags;
     std::uint64_t* UnionRow;
-    std::int32_t* GrayRing;
-    std::int32_t* EdgeRing;
+    std::uint8_t* GrayRing;
+    std::uint8_t* EdgeRing;
 };
 
 // Stages 1 to 4, one row at a time.
@@ -127,11 +127,11 @@ private:
     bool Unsmoothed(int y) const noexcept {
         return y < UnsmoothedFrame || y >= Height - UnsmoothedFrame || !Layout.Smooths;
     }
-    std::int32_t* GrayRow(int y) const noexcept {
+    std::uint8_t* GrayRow(int y) const noexcept {
         return Scratch.GrayRing + Layout.RingPitch * static_cast<std::size_t>(y % Layout.GrayRows);
     }
     // EdgePlane's row as smoothing leaves it.
-    std::int32_t* EdgeRow(int y) const noexcept {
+    std::uint8_t* EdgeRow(int y) const noexcept {
         return Scratch.EdgeRing + Layout.RingPitch * static_cast<std::size_t>(y % Layout.EdgeRows);
     }
 
@@ -273,19 +273,19 @@ TSweep::TSweep(const TSourceRows& source, const TLayout& layout, const TScratch&
 // With smoothing, the luminance goes to its ring; without, it is the smoothed
 // row itself.
 void TSweep::LuminanceRow(int y) {
-    Rows::Luminance(Source.Row(y), Source.Channels, Width, Layout.Smooths ? GrayRow(y) : EdgeRow(y),
-                    nullptr);
+    Rows::Luminance(Source.Row(y), Source.Channels, Width,
+                    Layout.Smooths ? GrayRow(y) : EdgeRow(y));
 }
 
 // Smoothing leaves the frame with its luminance.
 void TSweep::SmoothRow(int y) {
-    const std::int32_t* gray = GrayRow(y);
-    std::int32_t* edge = EdgeRow(y);
+    const std::uint8_t* gray = GrayRow(y);
+    std::uint8_t* edge = EdgeRow(y);
     if (Unsmoothed(y)) {
         std::copy(gray, gray + Width, edge);
         return;
     }
-    const std::int32_t* const rows[SmoothedRows] = {GrayRow(y - 2), GrayRow(y - 1), gray,
+    const std::uint8_t* const rows[SmoothedRows] = {GrayRow(y - 2), GrayRow(y - 1), gray,
                                                     GrayRow(y + 1), GrayRow(y + 2)};
     Rows::Smooth(rows, Width, edge);
     std::copy(gray, gray + UnsmoothedFrame, edge);
@@ -297,7 +297,7 @@ void TSweep::GradientRow(int y, const TThresholds& thresholds) {
     std::uint16_t* keys = Keys + static_cast<std::size_t>(y) * static_cast<std::size_t>(Width);
     std::uint8_t* flags = Scratch.Flags;
     if (y >= 1 && y < Height - 1) {
-        const std::int32_t* const rows[GradientRows] = {EdgeRow(y - 1), EdgeRow(y), EdgeRow(y + 1)};
+        const std::uint8_t* const rows[GradientRows] = {EdgeRow(y - 1), EdgeRow(y), EdgeRow(y + 1)};
         Rows::GradientKeys(rows, Width, keys, flags, thresholds);
     } else {
         std::fill(keys, keys + Width, std::uint16_t{0});
@@ -319,7 +319,7 @@ void TSweep::TraceRow(int y) {
                                      edges.Row(3, y)};
     const std::uint8_t* flags = Scratch.Flags;
     Front.TraceRow(flags, marks);
-    const std::int32_t* edge = EdgeRow(y);
+    const std::uint8_t* edge = EdgeRow(y);
     const auto markWhite = [&](int x) {
         if (edge[x] == 255)
             edges.Set(flags[x] & Rows::CodeIndexBits, y, x);

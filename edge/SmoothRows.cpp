@@ -5,8 +5,11 @@
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "SmoothRows.cpp"
+// clang-format off
 #include <hwy/foreach_target.h> // IWYU pragma: keep
 #include <hwy/highway.h>
+#include "RowCells-inl.h"
+// clang-format on
 
 HWY_BEFORE_NAMESPACE();
 namespace Edge::Rows::HWY_NAMESPACE {
@@ -16,28 +19,29 @@ namespace hn = hwy::HWY_NAMESPACE;
 // are added first.
 static_assert(GaussianMask[0] == GaussianMask[4] && GaussianMask[1] == GaussianMask[3]);
 
-void SmoothImpl(const std::int32_t* const* rows, int width, std::int32_t* HWY_RESTRICT out) {
+template <typename Cell>
+void SmoothCells(const Cell* const* rows, int width, Cell* HWY_RESTRICT out) {
     const hn::ScalableTag<std::int32_t> d;
     using V = hn::Vec<decltype(d)>;
     const int n = static_cast<int>(hn::Lanes(d));
-    const std::int32_t* HWY_RESTRICT r0 = rows[0];
-    const std::int32_t* HWY_RESTRICT r1 = rows[1];
-    const std::int32_t* HWY_RESTRICT r2 = rows[2];
-    const std::int32_t* HWY_RESTRICT r3 = rows[3];
-    const std::int32_t* HWY_RESTRICT r4 = rows[4];
+    const Cell* HWY_RESTRICT r0 = rows[0];
+    const Cell* HWY_RESTRICT r1 = rows[1];
+    const Cell* HWY_RESTRICT r2 = rows[2];
+    const Cell* HWY_RESTRICT r3 = rows[3];
+    const Cell* HWY_RESTRICT r4 = rows[4];
     auto k = [&](std::int32_t value) { return hn::Set(d, value); };
     int x = 2;
     for (; x + n <= width - 2; x += n) {
         V sum = hn::Zero(d);
         for (int o = -2; o <= 2; ++o) {
-            const V outer = hn::Add(hn::LoadU(d, r0 + x + o), hn::LoadU(d, r4 + x + o));
-            const V inner = hn::Add(hn::LoadU(d, r1 + x + o), hn::LoadU(d, r3 + x + o));
-            const V centre = hn::LoadU(d, r2 + x + o);
+            const V outer = hn::Add(LoadCells(d, r0 + x + o), LoadCells(d, r4 + x + o));
+            const V inner = hn::Add(LoadCells(d, r1 + x + o), LoadCells(d, r3 + x + o));
+            const V centre = LoadCells(d, r2 + x + o);
             sum = hn::Add(sum, hn::Mul(outer, k(GaussianMask[0][o + 2])));
             sum = hn::Add(sum, hn::Mul(inner, k(GaussianMask[1][o + 2])));
             sum = hn::Add(sum, hn::Mul(centre, k(GaussianMask[2][o + 2])));
         }
-        hn::StoreU(hn::ShiftRight<SmoothShift>(hn::Mul(sum, k(SmoothMultiplier))), d, out + x);
+        StoreCells(hn::ShiftRight<SmoothShift>(hn::Mul(sum, k(SmoothMultiplier))), d, out + x);
     }
     for (; x < width - 2; ++x) {
         std::int32_t sum = 0;
@@ -46,8 +50,16 @@ void SmoothImpl(const std::int32_t* const* rows, int width, std::int32_t* HWY_RE
                    GaussianMask[1][o + 2] * (r1[x + o] + r3[x + o]) +
                    GaussianMask[2][o + 2] * r2[x + o];
         }
-        out[x] = SmoothQuotient(sum);
+        out[x] = static_cast<Cell>(SmoothQuotient(sum));
     }
+}
+
+void SmoothImpl(const std::int32_t* const* rows, int width, std::int32_t* HWY_RESTRICT out) {
+    SmoothCells(rows, width, out);
+}
+
+void SmoothBytesImpl(const std::uint8_t* const* rows, int width, std::uint8_t* HWY_RESTRICT out) {
+    SmoothCells(rows, width, out);
 }
 
 } // namespace Edge::Rows::HWY_NAMESPACE
@@ -57,9 +69,14 @@ HWY_AFTER_NAMESPACE();
 namespace Edge::Rows {
 
 HWY_EXPORT(SmoothImpl);
+HWY_EXPORT(SmoothBytesImpl);
 
 void Smooth(const std::int32_t* const* rows, int width, std::int32_t* out) {
     HWY_DYNAMIC_DISPATCH(SmoothImpl)(rows, width, out);
+}
+
+void Smooth(const std::uint8_t* const* rows, int width, std::uint8_t* out) {
+    HWY_DYNAMIC_DISPATCH(SmoothBytesImpl)(rows, width, out);
 }
 
 } // namespace Edge::Rows
