@@ -181,30 +181,33 @@ void GradientImpl(const std::int32_t* const* rows, int width, float* HWY_RESTRIC
     }
 }
 
+// Keys and, unless flagsOut is null, trace flags of one vector of pixels from x
+// on, stored at keysOut and flagsOut.
+HWY_INLINE void KeysAt(D32 d, const std::uint8_t* const* rows, int x, const TFlagSquares& squares,
+                       std::uint16_t* HWY_RESTRICT keysOut, std::uint8_t* HWY_RESTRICT flagsOut) {
+    const hn::Rebind<std::uint16_t, D32> d16;
+    const hn::Rebind<std::uint8_t, D32> d8;
+    const TSobel g = Sobel(d, rows[0], rows[1], rows[2], x);
+    const TPolar polar = Polar(d, g.Gx, g.Gy);
+    hn::StoreU(hn::DemoteTo(d16, KeyOfSquareSum(d, polar.SquareSum)), d16, keysOut);
+    if (flagsOut != nullptr)
+        hn::StoreU(hn::DemoteTo(d8, FlagsOf(d, polar, squares)), d8, flagsOut);
+}
+
 void GradientKeysImpl(const std::uint8_t* const* rows, int width, std::uint16_t* HWY_RESTRICT keys,
                       std::uint8_t* HWY_RESTRICT flags, const TThresholds& thresholds) {
     const D32 d;
-    const hn::Rebind<std::uint16_t, D32> d16;
-    const hn::Rebind<std::uint8_t, D32> d8;
     const int n = static_cast<int>(hn::Lanes(d));
     const TFlagSquares squares(thresholds);
     int x = 1;
-    for (; x + n <= width - 1; x += n) {
-        const TSobel g = Sobel(d, rows[0], rows[1], rows[2], x);
-        const TPolar polar = Polar(d, g.Gx, g.Gy);
-        hn::StoreU(hn::DemoteTo(d16, KeyOfSquareSum(d, polar.SquareSum)), d16, keys + x);
-        if (flags != nullptr)
-            hn::StoreU(hn::DemoteTo(d8, FlagsOf(d, polar, squares)), d8, flags + x);
-    }
+    for (; x + n <= width - 1; x += n)
+        KeysAt(d, rows, x, squares, keys + x, flags == nullptr ? nullptr : flags + x);
     // The rest of the row in one more vector, whose lanes past the row read the
     // rows' slack and are not stored: a narrow picture's rows are all tail.
     if (x < width - 1 && n <= GradientSlack) {
         std::uint16_t keyLanes[GradientSlack];
         std::uint8_t flagLanes[GradientSlack];
-        const TSobel g = Sobel(d, rows[0], rows[1], rows[2], x);
-        const TPolar polar = Polar(d, g.Gx, g.Gy);
-        hn::StoreU(hn::DemoteTo(d16, KeyOfSquareSum(d, polar.SquareSum)), d16, keyLanes);
-        hn::StoreU(hn::DemoteTo(d8, FlagsOf(d, polar, squares)), d8, flagLanes);
+        KeysAt(d, rows, x, squares, keyLanes, flagLanes);
         const int rest = width - 1 - x;
         std::copy(keyLanes, keyLanes + rest, keys + x);
         if (flags != nullptr)
