@@ -1,7 +1,8 @@
 // A TIFF whose strip byte counts do not fit its strips reads alike from a file
 // and, the very same bytes, through a pipe. libtiff goes other ways for a file
-// it has mapped in memory: an uncompressed strip is otherwise read whole from
-// its offset, whatever its count, but in memory a count of 0 is refused. A
+// it has mapped in memory: otherwise an uncompressed strip is read whole from
+// its offset whatever its count, but a mapped one is taken as long as its
+// count says, so a count of 0, or one past the file's end, is refused. A
 // reader that mapped one kind of input and not the other gave two answers for
 // one file.
 
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <sstream>
 
 namespace {
@@ -94,54 +96,41 @@ std::string Outcome(const std::function<TBitmap()>& read) {
     }
 }
 
+// A picture of Rows as a TIFF whose strip i holds Strips[i] and claims
+// Counts[i] bytes.
 struct TStripCase {
     const char* Name;
-    std::function<TBytes()> Bytes;
+    std::uint16_t RowsPerStrip;
+    std::uint16_t Compression;
+    std::vector<TBytes> Strips;
+    std::vector<std::uint16_t> Counts;
     // Whether both read the picture; otherwise both refuse it as a TIFF.
     bool Loads;
 };
 
 const TStripCase StripCases[] = {
     // The file the fuzzer found: its strips are all there, one claims none.
-    {"SecondStripCountZero",
-     [] {
-         return GreyTiff(1, Uncompressed, {Rows[0], Rows[1]}, {4, 0});
-     },
-     true},
-    {"EveryStripCountZero",
-     [] {
-         return GreyTiff(1, Uncompressed, {Rows[0], Rows[1]}, {0, 0});
-     },
-     true},
-    {"StripCountsPastTheEnd",
-     [] {
-         return GreyTiff(1, Uncompressed, {Rows[0], Rows[1]}, {1000, 1000});
-     },
-     true},
-    {"SecondStripCountPastTheEnd",
-     [] {
-         return GreyTiff(1, Uncompressed, {Rows[0], Rows[1]}, {4, 1000});
-     },
-     true},
+    {"SecondStripCountZero", 1, Uncompressed, {Rows[0], Rows[1]}, {4, 0}, true},
+    {"EveryStripCountZero", 1, Uncompressed, {Rows[0], Rows[1]}, {0, 0}, true},
+    {"StripCountsPastTheEnd", 1, Uncompressed, {Rows[0], Rows[1]}, {1000, 1000}, true},
+    {"SecondStripCountPastTheEnd", 1, Uncompressed, {Rows[0], Rows[1]}, {4, 1000}, true},
     // libtiff works out a lone strip's count from the picture's size.
-    {"LoneStripCountZero", [] { return GreyTiff(2, Uncompressed, {BothRows()}, {0}); }, true},
-    // A compressed strip is read as long as it claims to be.
-    {"PackBitsStripCountZero",
-     [] {
-         return GreyTiff(1, PackBits, {Literal(Rows[0]), Literal(Rows[1])}, {5, 0});
-     },
-     false},
-    {"SecondStripMissing",
-     [] {
-         return GreyTiff(1, Uncompressed, {Rows[0], {}}, {4, 4});
-     },
-     false},
+    {"LoneStripCountZero", 2, Uncompressed, {BothRows()}, {0}, true},
+    // A compressed strip is taken as long as it claims to be, mapped or not.
+    {"PackBitsStripCountZero", 1, PackBits, {Literal(Rows[0]), Literal(Rows[1])}, {5, 0}, false},
+    {"SecondStripMissing", 1, Uncompressed, {Rows[0], {}}, {4, 4}, false},
 };
+
+void PrintTo(const TStripCase& stripCase, std::ostream* out) {
+    *out << stripCase.Name;
+}
 
 class StripCount : public ::testing::TestWithParam<TStripCase> {};
 
 TEST_P(StripCount, ReadsAlikeFromAFileAndThroughAPipe) {
-    const TBytes bytes = GetParam().Bytes();
+    const TStripCase& stripCase = GetParam();
+    const TBytes bytes =
+        GreyTiff(stripCase.RowsPerStrip, stripCase.Compression, stripCase.Strips, stripCase.Counts);
     TScratch scratch;
     const std::string path = scratch / "picture.tif";
     WriteBytes(path, bytes);
@@ -151,7 +140,7 @@ TEST_P(StripCount, ReadsAlikeFromAFileAndThroughAPipe) {
     const std::string fromPipe = Outcome([&] { return Formats::ReadPicture(pipe); });
 
     EXPECT_EQ(fromFile, fromPipe) << "file and pipe disagree";
-    if (GetParam().Loads) {
+    if (stripCase.Loads) {
         EXPECT_EQ(fromFile, "4x2: 10 20 30 40 | 50 60 70 80");
     } else {
         EXPECT_TRUE(fromFile.starts_with("TIFF: ")) << fromFile;
