@@ -7,6 +7,7 @@
 #include "PictureInput.h"
 #include "PipeFeeder.h"
 #include "SysUtils.h"
+#include "TiffBytes.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -75,26 +76,16 @@ TBytes WebPCanvas(std::uint32_t width, std::uint32_t height, std::uint32_t riffS
     return bytes;
 }
 
-// A little-endian TIFF of width x height grey pixels in one one-byte strip.
-TBytes TiffOfSize(std::uint32_t width, std::uint32_t height) {
-    TBytes bytes = Text("II*\x08");
-    bytes[3] = 0;
-    bytes.insert(bytes.end(), {8, 0, 0, 0});
-    const std::uint16_t tags[][2] = {{256, 4}, {257, 4}, {258, 3}, {262, 3},
-                                     {273, 4}, {278, 4}, {279, 4}};
-    const std::uint32_t values[] = {width, height, 8, 1, 0, height, 1};
-    bytes.insert(bytes.end(), {7, 0});
-    for (int i = 0; i < 7; ++i) {
-        const std::size_t at = bytes.size();
-        bytes.resize(at + 12);
-        bytes[at] = static_cast<std::uint8_t>(tags[i][0]);
-        bytes[at + 1] = static_cast<std::uint8_t>(tags[i][0] >> 8);
-        bytes[at + 2] = static_cast<std::uint8_t>(tags[i][1]);
-        bytes[at + 4] = 1;
-        PutLittle32(bytes, at + 8, values[i]);
-    }
-    bytes.insert(bytes.end(), {0, 0, 0, 0, 0});
-    return bytes;
+// A TIFF of width x height grey pixels in one one-byte strip.
+TBytes TiffOfSize(std::uint16_t width, std::uint16_t height) {
+    return TiffBytes({{256, {width}},
+                      {257, {height}},
+                      {258, {8}},
+                      {262, {1}},
+                      {273, {0}},
+                      {278, {height}},
+                      {279, {1}}},
+                     {0});
 }
 
 // png-rgb.png with the CRC of its first IDAT chunk changed.
