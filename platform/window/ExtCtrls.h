@@ -32,10 +32,8 @@ private:
 
     TPicture PictureValue;
     // The picture as Qt draws it, made again on every change: over the rows
-    // of ShownRows, which shares them with the picture, when they are evenly
-    // spaced, upside down (Mirrored) when they go bottom up.
+    // of ShownRows, which shares them with the picture, bottom row first.
     QImage Shown;
     TBitmap ShownRows;
-    bool Mirrored = false;
     bool AutoSizeValue = false;
 };
