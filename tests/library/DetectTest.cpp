@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using cannyedge::ChannelOrder;
@@ -24,16 +25,17 @@ struct TSize {
 };
 constexpr TSize Sizes[] = {{61, 47}, {301, 97}, {5, 5}, {1, 9}, {9, 1}};
 
-// The program's own pass over an RGB view: the first byte of each pixel of
-// its 24-bit edge map.
-Image ProgramEdges(const cannyedge::ImageView& rgb) {
+// An RGB view run through a pass over 24-bit pictures: the first byte of each
+// pixel of the edge map it gives.
+template <typename Pass>
+Image EdgesThrough(const cannyedge::ImageView& rgb, Pass pass) {
     TBitmap picture;
     picture.SetSize(rgb.Width, rgb.Height);
     for (int y = 0; y < rgb.Height; ++y)
         for (int x = 0; x < rgb.Width; ++x)
             for (int c = 0; c < 3; ++c)
                 picture.ScanLine(y)[3 * x + c] = rgb.Data[y * rgb.Stride + 3 * x + 2 - c];
-    const TBitmap edges = DetectEdges(std::move(picture));
+    const TBitmap edges = pass(std::move(picture));
     Image map(rgb.Width, rgb.Height, ChannelOrder::Grey);
     for (int y = 0; y < rgb.Height; ++y)
         for (int x = 0; x < rgb.Width; ++x)
@@ -41,20 +43,16 @@ Image ProgramEdges(const cannyedge::ImageView& rgb) {
     return map;
 }
 
-// The plain reference pass, stage by stage, over an RGB view.
+// The program's own pass.
+Image ProgramEdges(const cannyedge::ImageView& rgb) {
+    return EdgesThrough(rgb, [](TBitmap picture) { return DetectEdges(std::move(picture)); });
+}
+
+// The plain reference pass, stage by stage.
 Image PlainEdges(const cannyedge::ImageView& rgb, const Edge::TThresholds& thresholds) {
-    TBitmap picture;
-    picture.SetSize(rgb.Width, rgb.Height);
-    for (int y = 0; y < rgb.Height; ++y)
-        for (int x = 0; x < rgb.Width; ++x)
-            for (int c = 0; c < 3; ++c)
-                picture.ScanLine(y)[3 * x + c] = rgb.Data[y * rgb.Stride + 3 * x + 2 - c];
-    const TBitmap edges = Edge::Reference::DetectEdges(picture, thresholds);
-    Image map(rgb.Width, rgb.Height, ChannelOrder::Grey);
-    for (int y = 0; y < rgb.Height; ++y)
-        for (int x = 0; x < rgb.Width; ++x)
-            map.Row(y)[x] = edges.ScanLine(y)[3 * x];
-    return map;
+    return EdgesThrough(rgb, [&](const TBitmap& picture) {
+        return Edge::Reference::DetectEdges(picture, thresholds);
+    });
 }
 
 int EdgePixels(const Image& map) {
