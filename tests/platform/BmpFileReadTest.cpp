@@ -118,19 +118,6 @@ protected:
     fs::path Folder;
 };
 
-// "loads" or the exception's message.
-template <typename Load>
-std::string Outcome(Load load) {
-    try {
-        load();
-        return "loads";
-    } catch (const EReadError& e) {
-        return e.Message();
-    } catch (const EInvalidGraphic& e) {
-        return e.Message();
-    }
-}
-
 TEST_P(BmpFileRead, FileGivesWhatTheSameBytesGiveFromMemory) {
     const std::vector<std::uint8_t> bytes = GetParam().Make();
     ASSERT_GE(bytes.size(), 1u << 20);
@@ -139,8 +126,8 @@ TEST_P(BmpFileRead, FileGivesWhatTheSameBytesGiveFromMemory) {
 
     TBitmap fromFile;
     TBitmap fromMemory;
-    const std::string fileOutcome = Outcome([&] { fromFile.LoadFromFile(path); });
-    const std::string memoryOutcome = Outcome([&] { fromMemory.LoadFromBuffer(bytes); });
+    const std::string fileOutcome = LoadOutcome([&] { fromFile.LoadFromFile(path); });
+    const std::string memoryOutcome = LoadOutcome([&] { fromMemory.LoadFromBuffer(bytes); });
     EXPECT_EQ(fileOutcome, memoryOutcome);
     if (fileOutcome == "loads") {
         EXPECT_EQ(fromFile.PixelFormat(), fromMemory.PixelFormat());
@@ -213,10 +200,10 @@ TEST_P(BmpFileRead, PipeGivesWhatTheSameBytesGiveFromMemory) {
         ASSERT_GE(reader, 0);
         const TPipeWriter writer(path, bytes);
         Platform::TDescriptorSource source(reader);
-        pipeOutcome = Outcome([&] { fromPipe.LoadFromStream(source); });
+        pipeOutcome = LoadOutcome([&] { fromPipe.LoadFromStream(source); });
         ::close(reader);
     }
-    const std::string memoryOutcome = Outcome([&] { fromMemory.LoadFromBuffer(bytes); });
+    const std::string memoryOutcome = LoadOutcome([&] { fromMemory.LoadFromBuffer(bytes); });
     EXPECT_EQ(pipeOutcome, memoryOutcome);
     if (pipeOutcome == "loads") {
         EXPECT_EQ(fromPipe.PixelFormat(), fromMemory.PixelFormat());

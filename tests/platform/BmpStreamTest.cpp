@@ -30,17 +30,6 @@ namespace fs = std::filesystem;
 using BmpFixture::FileLayout;
 using TBytes = std::vector<std::uint8_t>;
 
-// "loads" or the message of the platform's exception.
-template <typename Load>
-std::string Outcome(Load load) {
-    try {
-        load();
-        return "loads";
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-}
-
 // Head, then Tail over and over for ever, in pieces of at most 4096 bytes
 // as a pipe gives them: a device, or a writer that never stops. Counts the
 // bytes it hands out.
@@ -163,7 +152,7 @@ TEST_P(EndlessStream, IsReadOnlyAsFarAsItsHeadersDeclare) {
     const EndlessCase& c = GetParam();
     TEndlessSource source(c.Head, c.Tail);
     TBitmap bitmap;
-    EXPECT_EQ(Outcome([&] { bitmap.LoadFromStream(source); }), c.Outcome);
+    EXPECT_EQ(LoadOutcome([&] { bitmap.LoadFromStream(source); }), c.Outcome);
     EXPECT_LE(source.Given, c.Taken);
     EXPECT_EQ(source.Error(), 0);
 }
@@ -218,7 +207,7 @@ TEST_F(StreamFolder, EndlessDevicesAreRefusedAfterAFewBytes) {
         ASSERT_GE(descriptor, 0) << name;
         TCountingSource source(descriptor);
         TBitmap bitmap;
-        EXPECT_EQ(Outcome([&] { bitmap.LoadFromStream(source); }), "Bitmap image is not valid")
+        EXPECT_EQ(LoadOutcome([&] { bitmap.LoadFromStream(source); }), "Bitmap image is not valid")
             << name;
         // The signature, or (once in 65536 random tries) the headers.
         EXPECT_LE(source.Given, 2048u) << name;
@@ -333,7 +322,7 @@ TEST_P(CutStream, EveryCutThroughAPipeIsAReadError) {
     {
         const TPipe pipe(file);
         Platform::TDescriptorSource source(pipe.ReadEnd());
-        ASSERT_EQ(Outcome([&] { whole.LoadFromStream(source); }), "loads");
+        ASSERT_EQ(LoadOutcome([&] { whole.LoadFromStream(source); }), "loads");
     }
     TBitmap fromMemory;
     fromMemory.LoadFromBuffer(file);
@@ -353,7 +342,7 @@ TEST_P(CutStream, EveryCutThroughAPipeIsAReadError) {
         const TPipe pipe(TBytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut)));
         Platform::TDescriptorSource source(pipe.ReadEnd());
         TBitmap bitmap;
-        EXPECT_EQ(Outcome([&] { bitmap.LoadFromStream(source); }), "Stream read error")
+        EXPECT_EQ(LoadOutcome([&] { bitmap.LoadFromStream(source); }), "Stream read error")
             << "cut at " << cut << " of " << file.size();
         EXPECT_EQ(source.Error(), 0) << "an early end is no failed read";
     }
@@ -370,7 +359,7 @@ TEST_F(StreamFolder, FailedReadKeepsTheSystemsReason) {
     ASSERT_GE(descriptor, 0);
     Platform::TDescriptorSource source(descriptor);
     TBitmap bitmap;
-    EXPECT_EQ(Outcome([&] { bitmap.LoadFromStream(source); }), "Stream read error");
+    EXPECT_EQ(LoadOutcome([&] { bitmap.LoadFromStream(source); }), "Stream read error");
     EXPECT_EQ(source.Error(), EBADF);
     ::close(descriptor);
 }
@@ -397,7 +386,7 @@ TEST_F(StreamFolder, FifoOpenedBeforeItsWriterWaitsForIt) {
     });
     Platform::TDescriptorSource source(reader);
     TBitmap bitmap;
-    const std::string outcome = Outcome([&] { bitmap.LoadFromStream(source); });
+    const std::string outcome = LoadOutcome([&] { bitmap.LoadFromStream(source); });
     writer.join();
     ::close(reader);
     ASSERT_EQ(outcome, "loads");
@@ -429,7 +418,7 @@ TEST_F(StreamFolder, LoadFromFileRefusesAllButRegularFilesAtOnce) {
     }
     for (const std::string& name : names) {
         TBitmap bitmap;
-        EXPECT_EQ(Outcome([&] { bitmap.LoadFromFile(PathOf(name)); }),
+        EXPECT_EQ(LoadOutcome([&] { bitmap.LoadFromFile(PathOf(name)); }),
                   "Cannot open file " + PathOf(name));
         EXPECT_TRUE(bitmap.Empty()) << name;
     }

@@ -1,10 +1,13 @@
-// Helpers shared by the graphics tests: a picture's pixels as plain numbers.
+// Helpers shared by the graphics tests: a picture's pixels as plain numbers,
+// and what a load gives.
 #pragma once
 
 #include "BmpFixture.h"
 #include "Graphics.h"
+#include "SysUtils.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Pixels as 0xRRGGBB, top row first.
@@ -32,4 +35,15 @@ inline TBitmap LoadBytes(const std::vector<std::uint8_t>& bytes) {
     TBitmap bitmap;
     bitmap.LoadFromBuffer(bytes);
     return bitmap;
+}
+
+// "loads", or the message of the platform's exception the load throws.
+template <typename Load>
+std::string LoadOutcome(Load load) {
+    try {
+        load();
+        return "loads";
+    } catch (const Exception& e) {
+        return e.Message();
+    }
 }
