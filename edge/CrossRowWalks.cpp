@@ -215,27 +215,25 @@ std::uint64_t TCrossRowWalks::Positive(int row, int first, std::uint64_t lanes) 
 }
 
 std::uint64_t TCrossRowWalks::Window(int row, int first) const noexcept {
-    const std::uint64_t* bits = Planes.Edges.Row(Index, row);
+    const TBitRow bits = Planes.Edges.Row(Index, row);
     const int q = FloorDiv64(first);
     const int shift = first & 63;
-    const auto word = [&](int i) {
-        return i >= 0 && i < Planes.Edges.WordsPerRow ? bits[i] : std::uint64_t{0};
-    };
+    const auto word = [&](int i) { return i >= 0 && i < bits.Count ? bits[i] : std::uint64_t{0}; };
     if (shift == 0)
         return word(q);
     return (word(q) >> shift) | (word(q + 1) << (64 - shift));
 }
 
 void TCrossRowWalks::ClearWindow(int row, int first, std::uint64_t lanes) noexcept {
-    std::uint64_t* bits = Planes.Edges.Row(Index, row);
+    const TBitRow bits = Planes.Edges.Row(Index, row);
     const int q = FloorDiv64(first);
     const int shift = first & 63;
     // Lanes hold set bits only where the row has columns.
     if (const std::uint64_t low = lanes << shift; low != 0)
-        bits[q] &= ~low;
+        bits.Clear(q, low);
     if (shift != 0) {
         if (const std::uint64_t high = lanes >> (64 - shift); high != 0)
-            bits[q + 1] &= ~high;
+            bits.Clear(q + 1, high);
     }
     if (Planes.EdgePlane != nullptr) {
         for (; lanes != 0; lanes &= lanes - 1)

@@ -51,7 +51,7 @@ public:
 // smoothed rows for the gradients, which run a few rows behind the luminance.
 struct TLayout {
     TLayout(int height, int width) noexcept
-        : Height(height), Width(width), RowWords(TEdgeBits::RowWords(width)),
+        : Height(height), Width(width), RowWords(TEdgeBits::WordsOfRow(width)),
           Smooths(height > 2 * UnsmoothedFrame && width > 2 * UnsmoothedFrame),
           // Without smoothing the luminance is the smoothed row and is kept
           // until the gradients of the row below it are done.
@@ -92,7 +92,7 @@ struct TLayout {
 struct TScratch {
     TScratch(const TLayout& layout, void* block) noexcept {
         auto* words = static_cast<std::uint64_t*>(block);
-        Edges = {words, layout.Height, layout.RowWords};
+        Edges = TEdgeBits(words, layout.Height, layout.Width);
         words += layout.EdgeWords();
         FrontStorage = words;
         words += layout.FrontWords();
@@ -315,8 +315,7 @@ void TSweep::GradientRow(int y, const TThresholds& thresholds) {
 // cells of pure white hold 255 before tracing.
 void TSweep::TraceRow(int y) {
     const TEdgeBits& edges = Scratch.Edges;
-    std::uint64_t* const marks[4] = {edges.Row(0, y), edges.Row(1, y), edges.Row(2, y),
-                                     edges.Row(3, y)};
+    const TBitRow marks[4] = {edges.Row(0, y), edges.Row(1, y), edges.Row(2, y), edges.Row(3, y)};
     const std::uint8_t* flags = Scratch.Flags;
     Front.TraceRow(flags, marks);
     const std::uint8_t* edge = EdgeRow(y);

@@ -46,13 +46,13 @@ int TRunSuppressor::Gather(int row, int col, int index, int rowStep, int colStep
                            TKeySelection& selection) const noexcept {
     const int steps = std::min({StepsAllowed(row, rowStep, Planes.Height),
                                 StepsAllowed(col, colStep, Planes.Width), RunBufferSize - start});
-    const std::ptrdiff_t wordStep = static_cast<std::ptrdiff_t>(rowStep) * Planes.Edges.WordsPerRow;
-    const std::uint64_t* bits = Planes.Edges.Row(index, row);
+    const std::ptrdiff_t bitStep = Planes.Edges.Step(rowStep, colStep);
+    std::size_t bit = Planes.Edges.Address(index, row, col);
     for (int k = 0; k < steps; ++k) {
         row += rowStep;
         col += colStep;
-        bits += wordStep;
-        if (((bits[col >> 6] >> (col & 63)) & 1) == 0)
+        bit += static_cast<std::size_t>(bitStep);
+        if (!Planes.Edges.TestAt(bit))
             return k;
         selection.Offer(Planes.KeyRow(row)[col], start + k);
     }
@@ -78,7 +78,7 @@ void TRunSuppressor::ClearWalk(int row, int col, int index, int rowStep, int col
 }
 
 void TRunSuppressor::SuppressAlongRow(int row, int col) noexcept {
-    std::uint64_t* bits = Planes.Edges.Row(2, row);
+    const TBitRow bits = Planes.Edges.Row(2, row);
     const std::uint16_t* key = Planes.KeyRow(row);
     const int right = std::min(OnesFrom(bits, col + 1, Planes.Width - 1 - col), RunBufferSize);
     const int left = OnesBefore(bits, col, std::min(col, RunBufferSize - right));
@@ -100,7 +100,7 @@ void TRunSuppressor::SuppressAlongRow(int row, int col) noexcept {
 // are done one by one.
 void TRunSuppressor::VisitRowAlong(int row) noexcept {
     const int width = Planes.Width;
-    std::uint64_t* bits = Planes.Edges.Row(2, row);
+    const TBitRow bits = Planes.Edges.Row(2, row);
     const std::uint16_t* key = Planes.KeyRow(row);
     const int lastVisited = width - 2;
     const bool pairsKnown = Planes.Positive.HoldsRow(row);
@@ -159,7 +159,7 @@ void TRunSuppressor::VisitRowAlong(int row) noexcept {
             const int kept = col + 1 + survivor;
             // Through the row's bits at hand rather than SetPixel, which
             // finds the row again (a tenth of the time on dense stripes).
-            bits[kept >> 6] |= std::uint64_t{1} << (kept & 63);
+            bits.Set(kept >> 6, std::uint64_t{1} << (kept & 63));
             if (Planes.EdgePlane != nullptr)
                 Planes.EdgePlane[row][kept] = 255;
             if (cut && kept <= lastVisited) {
@@ -175,11 +175,11 @@ void TRunSuppressor::VisitRowAlong(int row) noexcept {
     }
 }
 
-std::uint64_t TRunSuppressor::VisitsInWord(const std::uint64_t* bits, int q,
+std::uint64_t TRunSuppressor::VisitsInWord(const TBitRow& bits, int q,
                                            bool pairsKnown) const noexcept {
     const std::uint64_t here = bits[q];
     const std::uint64_t before = q > 0 ? bits[q - 1] : 0;
-    const std::uint64_t after = q + 1 < Planes.Edges.WordsPerRow ? bits[q + 1] : 0;
+    const std::uint64_t after = q + 1 < bits.Count ? bits[q + 1] : 0;
     const std::uint64_t left = (here << 1) | (before >> 63);
     const std::uint64_t right = (here >> 1) | (after << 63);
     std::uint64_t visits = here & (left | right);
@@ -208,7 +208,7 @@ void TRunSuppressor::ClearPixel(int index, int row, int col) noexcept {
         Planes.EdgePlane[row][col] = 0;
 }
 
-int TRunSuppressor::OnesFrom(const std::uint64_t* bits, int x, int limit) noexcept {
+int TRunSuppressor::OnesFrom(const TBitRow& bits, int x, int limit) noexcept {
     int count = 0;
     while (count < limit) {
         const int shift = x & 63;
@@ -222,7 +222,7 @@ int TRunSuppressor::OnesFrom(const std::uint64_t* bits, int x, int limit) noexce
     return std::min(count, limit);
 }
 
-int TRunSuppressor::OnesBefore(const std::uint64_t* bits, int x, int limit) noexcept {
+int TRunSuppressor::OnesBefore(const TBitRow& bits, int x, int limit) noexcept {
     int count = 0;
     while (count < limit && x > 0) {
         const int top = (x - 1) & 63; // the bit of column x - 1 in its word
@@ -236,13 +236,13 @@ int TRunSuppressor::OnesBefore(const std::uint64_t* bits, int x, int limit) noex
     return std::min(count, limit);
 }
 
-void TRunSuppressor::ClearRange(std::uint64_t* bits, int row, int begin, int end) noexcept {
+void TRunSuppressor::ClearRange(const TBitRow& bits, int row, int begin, int end) noexcept {
     for (int x = begin; x < end;) {
         const int shift = x & 63;
         const int span = std::min(64 - shift, end - x);
         const std::uint64_t mask =
             (span == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << span) - 1)) << shift;
-        bits[x >> 6] &= ~mask;
+        bits.Clear(x >> 6, mask);
         x += span;
     }
     if (Planes.EdgePlane != nullptr)

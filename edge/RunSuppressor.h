@@ -60,16 +60,16 @@ private:
     // of a row in the positive area, neither pixel of a pair of set bits
     // between clear ones, both in the positive area, changes anything either:
     // each keeps the other.
-    std::uint64_t VisitsInWord(const std::uint64_t* bits, int q, bool pairsKnown) const noexcept;
+    std::uint64_t VisitsInWord(const TBitRow& bits, int q, bool pairsKnown) const noexcept;
 
     // Set bits in a row starting at column x, at most limit of them.
-    static int OnesFrom(const std::uint64_t* bits, int x, int limit) noexcept;
+    static int OnesFrom(const TBitRow& bits, int x, int limit) noexcept;
 
     // Set bits in a row ending just before column x, at most limit of them.
-    static int OnesBefore(const std::uint64_t* bits, int x, int limit) noexcept;
+    static int OnesBefore(const TBitRow& bits, int x, int limit) noexcept;
 
     // Clears columns begin to end - 1 of a row, bits and EdgePlane.
-    void ClearRange(std::uint64_t* bits, int row, int begin, int end) noexcept;
+    void ClearRange(const TBitRow& bits, int row, int begin, int end) noexcept;
 
     const TThinningPlanes Planes;
 };

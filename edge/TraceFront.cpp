@@ -20,7 +20,7 @@ TTraceFront::TTraceFront(int words, std::uint64_t* storage) noexcept : Words(wor
     }
 }
 
-void TTraceFront::TraceRow(const std::uint8_t* flags, std::uint64_t* const* marks) noexcept {
+void TTraceFront::TraceRow(const std::uint8_t* flags, const TBitRow (&marks)[4]) noexcept {
     Rows::SplitFlags(flags, Words, Flags);
     const std::uint64_t* const* q = Flags.Qualifies;
     const std::uint64_t* const* s = Flags.Strong;
@@ -49,10 +49,10 @@ void TTraceFront::TraceRow(const std::uint8_t* flags, std::uint64_t* const* mark
         Current[1][w] = s[1][w] | falling;
         Current[2][w] = s[2][w] | down;
         Current[3][w] = s[3][w] | rising;
-        marks[0][w] = along;
-        marks[1][w] = falling;
-        marks[2][w] = down;
-        marks[3][w] = rising;
+        marks[0].Put(w, along);
+        marks[1].Put(w, falling);
+        marks[2].Put(w, down);
+        marks[3].Put(w, rising);
     }
     for (int k = 1; k < 4; ++k)
         std::swap(Above[k], Current[k]);

@@ -12,6 +12,7 @@
 // the strong-pixel scan, in time linear in the pixels.
 #pragma once
 
+#include "EdgeBits.h"
 #include "Rows.h"
 
 #include <cstddef>
@@ -31,9 +32,9 @@ public:
     TTraceFront(int words, std::uint64_t* storage) noexcept;
 
     // Works out the marks of the next row from its trace flags (Rows.h,
-    // words * 64 bytes), writes them to marks[k] (words words each) for the
-    // code of index k, and moves down one row.
-    void TraceRow(const std::uint8_t* flags, std::uint64_t* const* marks) noexcept;
+    // words * 64 bytes), puts them in marks[k] (words words each, written for
+    // the first time) for the code of index k, and moves down one row.
+    void TraceRow(const std::uint8_t* flags, const TBitRow (&marks)[4]) noexcept;
 
 private:
     int Words;

@@ -55,16 +55,16 @@ void TraceStrongPixels(const std::int32_t* const* DirectionPlane,
     // Nothing is scanned in a picture this small.
     if (Height < 3 || Width < 3)
         return;
-    const int words = TEdgeBits::RowWords(Width);
+    const int words = TEdgeBits::WordsOfRow(Width);
     const auto rowWords = static_cast<std::size_t>(words);
     std::vector<std::uint64_t> storage(TTraceFront::StorageWords(words) + 4 * rowWords);
     std::vector<std::uint8_t> flags(64 * rowWords);
     TTraceFront front(words, storage.data());
-    std::uint64_t* const marks[4] = {
-        storage.data() + TTraceFront::StorageWords(words),
-        storage.data() + TTraceFront::StorageWords(words) + rowWords,
-        storage.data() + TTraceFront::StorageWords(words) + 2 * rowWords,
-        storage.data() + TTraceFront::StorageWords(words) + 3 * rowWords};
+    std::uint64_t* const markWords = storage.data() + TTraceFront::StorageWords(words);
+    const TBitRow marks[4] = {TBitRow::Whole(markWords, words),
+                              TBitRow::Whole(markWords + rowWords, words),
+                              TBitRow::Whole(markWords + 2 * rowWords, words),
+                              TBitRow::Whole(markWords + 3 * rowWords, words)};
     for (int row = 0; row < Height; ++row) {
         const bool scannedRow = row >= 1 && row < Height - 1;
         for (int col = 0; col < Width; ++col)
@@ -102,17 +102,17 @@ void SuppressParallelEdges(const std::int32_t* const* DirectionPlane,
                            const float* const* MagnitudePlane, std::int32_t* const* EdgePlane,
                            int Height, int Width) {
     std::vector<std::uint64_t> words(TEdgeBits::TotalWords(Height, Width));
-    const TEdgeBits edges{words.data(), Height, TEdgeBits::RowWords(Width)};
+    const TEdgeBits edges(words.data(), Height, Width);
     // A 255 with a code that is none of the four is never visited and ends
     // every walk, like a 0; it needs no bit.
     for (int y = 0; y < Height; ++y) {
-        std::uint64_t* const rows[4] = {edges.Row(0, y), edges.Row(1, y), edges.Row(2, y),
-                                        edges.Row(3, y)};
+        const TBitRow rows[4] = {edges.Row(0, y), edges.Row(1, y), edges.Row(2, y),
+                                 edges.Row(3, y)};
         for (int x = 0; x < Width; ++x) {
             // Without branches: which pixels hold 255 follows no pattern.
             const int index = CodeIndex(DirectionPlane[y][x]);
             const bool marked = (EdgePlane[y][x] == 255) & (index >= 0);
-            rows[index & 3][x / 64] |= static_cast<std::uint64_t>(marked) << (x % 64);
+            rows[index & 3].Set(x / 64, static_cast<std::uint64_t>(marked) << (x % 64));
         }
     }
     // Any pixel may hold 255 with any magnitude here, up to

@@ -6,6 +6,7 @@
 #include "EveryTarget.h"
 #include "PlaneGrid.h"
 #include "PlaneMemory.h"
+#include "RecordingMemory.h"
 #include "Reference.h"
 #include "RunPass.h"
 #include "TestPictures.h"
@@ -19,10 +20,14 @@
 
 namespace {
 
+// The pass's memory starts out with every bit set, so that a word of edge
+// bits or a row it reads before writing shows up.
 std::vector<std::vector<std::uint8_t>> RunFast(const TBitmap& source,
                                                const Edge::TThresholds& thresholds = {}) {
     TBitmap work = source;
-    Edge::RunPass(work, Edge::SystemPlaneMemory(), thresholds);
+    TRecordingMemory memory;
+    memory.Fill = 0xFF;
+    Edge::RunPass(work, memory, thresholds);
     return PixelBytes(work);
 }
 
@@ -116,6 +121,20 @@ TEST_P(FastPass, MatchesThePlainStagesOnEveryThinShape) {
         for (const char* kind : {"noise", "white", "stripes-d45", "stripes-d135", "ramps-d"}) {
             ExpectSameOutcome(MakeComparisonPicture(kind, shape.Width, shape.Height, 12),
                               Describe(kind, shape.Width, shape.Height));
+        }
+    }
+}
+
+// Rows narrower than a word share their words of edge bits: 4 rows of 16
+// pixels to a word, 16 of 3 or 4 pixels, 8 of 5 to 8; a plane ends partway
+// through a word unless its height says otherwise.
+TEST_P(FastPass, MatchesThePlainStagesWhereRowsShareWordsOfEdgeBits) {
+    for (const int width : {3, 4, 5, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65}) {
+        for (const int height : {5, 37, 128, 331}) {
+            for (const char* kind : {"noise", "stripes-d45", "stripes-d135", "stripes-h", "band"}) {
+                ExpectSameOutcome(MakeComparisonPicture(kind, width, height, 14),
+                                  Describe(kind, width, height));
+            }
         }
     }
 }

@@ -428,7 +428,7 @@ TEST_P(FastSuppression, TrustsTheCallersMarginAndNothingBeyondIt) {
                 Reference::SuppressParallelEdges(planes.Direction.Plane(), planes.Magnitude.Plane(),
                                                  plain.Plane(), size.Height, size.Width);
                 std::vector<std::uint64_t> words(TEdgeBits::TotalWords(size.Height, size.Width));
-                const TEdgeBits edges{words.data(), size.Height, TEdgeBits::RowWords(size.Width)};
+                const TEdgeBits edges(words.data(), size.Height, size.Width);
                 for (int row = 0; row < size.Height; ++row)
                     for (int col = 0; col < size.Width; ++col)
                         if (planes.Edge(row, col) == 255)

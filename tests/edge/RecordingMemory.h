@@ -6,12 +6,15 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <vector>
 
 // Hands out heap blocks, numbered in the order asked for, and records the
-// order they come back in. Can be told to refuse one request.
+// order they come back in. Can be told to refuse one request, and to fill
+// every block with one byte, so that whatever reads memory it never wrote
+// reads that.
 class TRecordingMemory final : public Edge::TPlaneMemory {
 public:
     explicit TRecordingMemory(std::optional<int> refuse = std::nullopt) : Refuse(refuse) {}
@@ -26,6 +29,8 @@ public:
         if (Refuse == number)
             return nullptr;
         void* block = std::malloc(bytes == 0 ? 1 : bytes);
+        if (Fill)
+            std::memset(block, *Fill, bytes);
         Outstanding[block] = number;
         Blocks.push_back(block);
         return block;
@@ -42,6 +47,7 @@ public:
     }
 
     std::optional<int> Refuse;
+    std::optional<unsigned char> Fill;
     std::vector<std::size_t> Sizes; // by request number
     std::vector<void*> Blocks;      // by request number, refused ones left out
     std::vector<int> Released;      // request numbers, in release order
