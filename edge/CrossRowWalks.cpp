@@ -64,6 +64,13 @@ void TCrossRowWalks::Finish() {
 }
 
 void TCrossRowWalks::StepRow(int row, bool visits) {
+    // A row with nothing set has nothing to visit or gather, and ends the
+    // walks crossing it; with none going it changes nothing. Nor is anything
+    // settled in it: settled lanes have their pixel set. Told at once for a
+    // row of one word, the rows of a thin picture, most of them empty.
+    if (const TBitRow bits = Planes.Edges.Row(Index, row);
+        bits.Count == 1 && bits[0] == 0 && Walks() == 0)
+        return;
     const int offset = Offset(row);
     // Groups with columns in this row, and one either side: a group whose
     // lines have just left the picture still has walks to end.

@@ -5,6 +5,7 @@
 #include "RunSuppressor.h"
 #include "ThinRuns.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -43,6 +44,8 @@ private:
     // The lanes of lanes whose pixel in row has a magnitude above 0.
     std::uint64_t Positive(int row, int first, std::uint64_t lanes) const noexcept;
 
+    // Groups with walks going: each holds a slot.
+    std::size_t Walks() const noexcept { return Start.size() / 64 - FreeSlots.size(); }
     void TakeSlot(int group);
     void FreeSlotIfIdle(int group);
     std::size_t Base(int group) const noexcept {

@@ -9,6 +9,7 @@
 #include "TraceFront.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -54,9 +55,12 @@ struct TLayout {
         : Height(height), Width(width), RowWords(TEdgeBits::WordsOfRow(width)),
           Smooths(height > 2 * UnsmoothedFrame && width > 2 * UnsmoothedFrame),
           // Without smoothing the luminance is the smoothed row and is kept
-          // until the gradients of the row below it are done.
-          GrayRows(Smooths ? SmoothedRows : 0),
-          EdgeRows(Smooths ? GradientRows : std::min(height, SmoothedRows)),
+          // until the gradients of the row below it are done. Each ring holds
+          // a power of two of rows, so that row y lies in y & (rows - 1)
+          // without a division.
+          GrayRows(Smooths ? std::bit_ceil(unsigned{SmoothedRows}) : 0),
+          EdgeRows(std::bit_ceil(
+              static_cast<unsigned>(Smooths ? GradientRows : std::min(height, SmoothedRows)))),
           RingPitch((static_cast<std::size_t>(width) + Rows::GradientSlack + 63) / 64 * 64) {}
 
     // Pictures without an inside row or column: nothing there is smoothed or
@@ -83,8 +87,8 @@ struct TLayout {
     int Width;
     int RowWords;
     bool Smooths;
-    int GrayRows;
-    int EdgeRows;
+    unsigned GrayRows;
+    unsigned EdgeRows;
     std::size_t RingPitch;
 };
 
@@ -128,11 +132,13 @@ private:
         return y < UnsmoothedFrame || y >= Height - UnsmoothedFrame || !Layout.Smooths;
     }
     std::uint8_t* GrayRow(int y) const noexcept {
-        return Scratch.GrayRing + Layout.RingPitch * static_cast<std::size_t>(y % Layout.GrayRows);
+        return Scratch.GrayRing +
+               Layout.RingPitch * (static_cast<unsigned>(y) & (Layout.GrayRows - 1));
     }
     // EdgePlane's row as smoothing leaves it.
     std::uint8_t* EdgeRow(int y) const noexcept {
-        return Scratch.EdgeRing + Layout.RingPitch * static_cast<std::size_t>(y % Layout.EdgeRows);
+        return Scratch.EdgeRing +
+               Layout.RingPitch * (static_cast<unsigned>(y) & (Layout.EdgeRows - 1));
     }
 
     const TSourceRows Source;
