@@ -46,10 +46,18 @@ public:
 
 // Where every part of the pass lies in its two blocks. The keys of the
 // magnitudes, Width to a row, are all that thinning reads besides the edge
-// bits. The rest is the edge bits and rows: the trace front, one row of trace
-// flags, one row of bits for the write-back and two rings of rows of bytes
-// (every value in them lies in 0 to 255), luminance for smoothing and
-// smoothed rows for the gradients, which run a few rows behind the luminance.
+// bits. The rest is the edge bits and rows: the trace front, trace flags, one
+// row of bits for the write-back and two rings of rows of bytes (every value
+// in them lies in 0 to 255), luminance for smoothing and smoothed rows for the
+// gradients, which run a few rows behind the luminance.
+//
+// Rows narrower than a word of edge bits are too short for a vector to pay
+// its way, so their gradients are worked out a batch of rows at a time, as one
+// long row: the smoothed rows lie one after another, Width apart, in a buffer
+// that moves its last few rows to its start when full, and the batch's keys
+// and flags come out one after another too. Lying in the next or previous
+// row, the neighbours of the first and last pixel of each row are wrong, but
+// those pixels are on the outermost ring, whose key and flags are 0.
 struct TLayout {
     TLayout(int height, int width) noexcept
         : Height(height), Width(width), RowWords(TEdgeBits::WordsOfRow(width)),
@@ -59,9 +67,20 @@ struct TLayout {
           // a power of two of rows, so that row y lies in y & (rows - 1)
           // without a division.
           GrayRows(Smooths ? std::bit_ceil(unsigned{SmoothedRows}) : 0),
-          EdgeRows(std::bit_ceil(
-              static_cast<unsigned>(Smooths ? GradientRows : std::min(height, SmoothedRows)))),
-          RingPitch((static_cast<std::size_t>(width) + Rows::GradientSlack + 63) / 64 * 64) {}
+          BatchRows(width > 0 && width < 64 ? std::max(1, BatchPixels / width) : 0),
+          EdgeRows(BatchRows > 0 ? static_cast<unsigned>(2 * BatchRows + BatchKeptRows)
+                                 : std::bit_ceil(static_cast<unsigned>(
+                                       Smooths ? GradientRows : std::min(height, SmoothedRows)))),
+          RingPitch((static_cast<std::size_t>(width) + Rows::GradientSlack + 63) / 64 * 64),
+          EdgePitch(BatchRows > 0 ? static_cast<std::size_t>(width) : RingPitch) {}
+
+    // A batch is about this many pixels.
+    static constexpr int BatchPixels = 1024;
+    // The edge buffer holds two batches and a few rows: the row above the
+    // batch, those below it that the rows ahead have already written, and
+    // room to write rows for a batch's worth before it is full again.
+    static constexpr int BatchKeptRows = 8;
+    bool Batched() const noexcept { return BatchRows > 0; }
 
     // Pictures without an inside row or column: nothing there is smoothed or
     // has a gradient, so a pixel ends up white exactly when it is white.
@@ -73,10 +92,19 @@ struct TLayout {
     }
     std::size_t EdgeWords() const noexcept { return TEdgeBits::TotalWords(Height, Width); }
     std::size_t FrontWords() const noexcept { return TTraceFront::StorageWords(RowWords); }
-    std::size_t FlagWords() const noexcept { return 8 * static_cast<std::size_t>(RowWords); }
+    // A row of flags is read as whole words of 64 flags; a batch's last row
+    // reads past the batch.
+    std::size_t FlagWords() const noexcept {
+        if (Batched())
+            return (static_cast<std::size_t>(BatchRows) * static_cast<std::size_t>(Width) + 64 +
+                    7) /
+                   8;
+        return 8 * static_cast<std::size_t>(RowWords);
+    }
     std::size_t UnionWords() const noexcept { return static_cast<std::size_t>(RowWords); }
+    // The last vector of a row of gradients reads past it.
     std::size_t RingBytes() const noexcept {
-        return RingPitch * static_cast<std::size_t>(GrayRows + EdgeRows);
+        return RingPitch * GrayRows + EdgePitch * EdgeRows + (Batched() ? RingPitch : 0);
     }
     std::size_t ScratchBytes() const noexcept {
         return sizeof(std::uint64_t) * (EdgeWords() + FrontWords() + FlagWords() + UnionWords()) +
@@ -88,8 +116,10 @@ struct TLayout {
     int RowWords;
     bool Smooths;
     unsigned GrayRows;
+    int BatchRows; // 0 when rows are done one at a time
     unsigned EdgeRows;
     std::size_t RingPitch;
+    std::size_t EdgePitch;
 };
 
 // The parts of the scratch block.
@@ -105,7 +135,7 @@ struct TScratch {
         UnionRow = words;
         words += layout.UnionWords();
         GrayRing = reinterpret_cast<std::uint8_t*>(words);
-        EdgeRing = GrayRing + layout.RingPitch * static_cast<std::size_t>(layout.GrayRows);
+        EdgeRing = GrayRing + layout.RingPitch * layout.GrayRows;
     }
 
     TEdgeBits Edges;
@@ -124,10 +154,14 @@ public:
 
     void LuminanceRow(int y);
     void SmoothRow(int y);
-    void GradientRow(int y, const TThresholds& thresholds);
-    void TraceRow(int y);
+    // Stages 3 and 4 of a row, once the smoothed row below it is done.
+    void GradientAndTraceRow(int y, const TThresholds& thresholds);
 
 private:
+    void GradientRow(int y, const TThresholds& thresholds);
+    // The rows of the batch, BatchStart to last.
+    void GradientBatch(int last, const TThresholds& thresholds);
+    void TraceRow(int y, const std::uint8_t* flags);
     bool Unsmoothed(int y) const noexcept {
         return y < UnsmoothedFrame || y >= Height - UnsmoothedFrame || !Layout.Smooths;
     }
@@ -137,9 +171,13 @@ private:
     }
     // EdgePlane's row as smoothing leaves it.
     std::uint8_t* EdgeRow(int y) const noexcept {
+        if (Layout.Batched())
+            return Scratch.EdgeRing + Layout.EdgePitch * static_cast<std::size_t>(y - EdgeBase);
         return Scratch.EdgeRing +
                Layout.RingPitch * (static_cast<unsigned>(y) & (Layout.EdgeRows - 1));
     }
+    // The same, for writing row y, the next row after those written before.
+    std::uint8_t* NewEdgeRow(int y) noexcept;
 
     const TSourceRows Source;
     const TLayout& Layout;
@@ -148,6 +186,8 @@ private:
     const int Width;
     std::uint16_t* const Keys;
     TTraceFront Front;
+    int EdgeBase = 0;   // the row at the start of a batched edge buffer
+    int BatchStart = 0; // the first row whose gradients wait for their batch
 };
 
 // The luminance of the pixel at pixels.
@@ -214,10 +254,8 @@ void RunPass(const TSourceRows& source, const TEdgeRows& edges, int height, int 
             sweep.LuminanceRow(y); // 1. luminance
         if (const int s = y - 2; layout.Smooths && s >= 0 && s < height)
             sweep.SmoothRow(s); // 2. smoothing
-        if (const int g = y - 3; g >= 0 && g < height) {
-            sweep.GradientRow(g, thresholds); // 3. gradients
-            sweep.TraceRow(g);                // 4. tracing with clean-up
-        }
+        if (const int g = y - 3; g >= 0 && g < height)
+            sweep.GradientAndTraceRow(g, thresholds); // 3. gradients, 4. tracing with clean-up
     }
     done("sweep");
 
@@ -272,7 +310,7 @@ namespace {
 TSweep::TSweep(const TSourceRows& source, const TLayout& layout, const TScratch& scratch,
                std::uint16_t* keys) noexcept
     : Source(source), Layout(layout), Scratch(scratch), Height(layout.Height), Width(layout.Width),
-      Keys(keys), Front(layout.RowWords, scratch.FrontStorage) {
+      Keys(keys), Front(layout.Width, scratch.FrontStorage) {
     std::memset(Scratch.Flags, 0, sizeof(std::uint64_t) * layout.FlagWords());
 }
 
@@ -280,13 +318,13 @@ TSweep::TSweep(const TSourceRows& source, const TLayout& layout, const TScratch&
 // row itself.
 void TSweep::LuminanceRow(int y) {
     Rows::Luminance(Source.Row(y), Source.Channels, Width,
-                    Layout.Smooths ? GrayRow(y) : EdgeRow(y));
+                    Layout.Smooths ? GrayRow(y) : NewEdgeRow(y));
 }
 
 // Smoothing leaves the frame with its luminance.
 void TSweep::SmoothRow(int y) {
     const std::uint8_t* gray = GrayRow(y);
-    std::uint8_t* edge = EdgeRow(y);
+    std::uint8_t* edge = NewEdgeRow(y);
     if (Unsmoothed(y)) {
         std::copy(gray, gray + Width, edge);
         return;
@@ -296,6 +334,56 @@ void TSweep::SmoothRow(int y) {
     Rows::Smooth(rows, Width, edge);
     std::copy(gray, gray + UnsmoothedFrame, edge);
     std::copy(gray + Width - UnsmoothedFrame, gray + Width, edge + Width - UnsmoothedFrame);
+}
+
+std::uint8_t* TSweep::NewEdgeRow(int y) noexcept {
+    if (Layout.Batched() && y - EdgeBase == static_cast<int>(Layout.EdgeRows)) {
+        // Full: the rows from the one above the batch on move to the start.
+        const int kept = std::max(BatchStart - 1, 0);
+        std::memmove(Scratch.EdgeRing, EdgeRow(kept),
+                     Layout.EdgePitch * static_cast<std::size_t>(y - kept));
+        EdgeBase = kept;
+    }
+    return EdgeRow(y);
+}
+
+void TSweep::GradientAndTraceRow(int y, const TThresholds& thresholds) {
+    if (!Layout.Batched()) {
+        GradientRow(y, thresholds);
+        TraceRow(y, Scratch.Flags);
+        return;
+    }
+    // The first and last rows have no gradients and are done on their own.
+    const bool outer = y == 0 || y == Height - 1;
+    if (outer || y - BatchStart + 1 == Layout.BatchRows)
+        GradientBatch(outer ? y - 1 : y, thresholds);
+    if (outer) {
+        GradientRow(y, thresholds);
+        TraceRow(y, Scratch.Flags);
+        BatchStart = y + 1;
+    }
+}
+
+void TSweep::GradientBatch(int last, const TThresholds& thresholds) {
+    const int rows = last - BatchStart + 1;
+    if (rows <= 0)
+        return;
+    const std::size_t first =
+        static_cast<std::size_t>(BatchStart) * static_cast<std::size_t>(Width);
+    std::uint16_t* keys = Keys + first;
+    std::uint8_t* flags = Scratch.Flags;
+    const std::uint8_t* const edges[GradientRows] = {EdgeRow(BatchStart - 1), EdgeRow(BatchStart),
+                                                     EdgeRow(BatchStart + 1)};
+    Rows::GradientKeys(edges, rows * Width, keys, flags, thresholds);
+    for (int i = 0; i < rows; ++i) {
+        for (const int x : {i * Width, i * Width + Width - 1}) {
+            keys[x] = 0;
+            flags[x] = 0;
+        }
+    }
+    for (int i = 0; i < rows; ++i)
+        TraceRow(BatchStart + i, flags + static_cast<std::ptrdiff_t>(i) * Width);
+    BatchStart = last + 1;
 }
 
 // The outermost ring holds magnitude 0 and code 0 and starts no trace.
@@ -319,10 +407,9 @@ void TSweep::GradientRow(int y, const TThresholds& thresholds) {
 // and nothing else: that is the clean-up, since the picture is written from
 // the bits at the end. Smoothed cells never exceed 250, so only unsmoothed
 // cells of pure white hold 255 before tracing.
-void TSweep::TraceRow(int y) {
+void TSweep::TraceRow(int y, const std::uint8_t* flags) {
     const TEdgeBits& edges = Scratch.Edges;
     const TBitRow marks[4] = {edges.Row(0, y), edges.Row(1, y), edges.Row(2, y), edges.Row(3, y)};
-    const std::uint8_t* flags = Scratch.Flags;
     Front.TraceRow(flags, marks);
     const std::uint8_t* edge = EdgeRow(y);
     const auto markWhite = [&](int x) {

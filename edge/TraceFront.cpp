@@ -4,7 +4,10 @@
 
 namespace Edge {
 
-TTraceFront::TTraceFront(int words, std::uint64_t* storage) noexcept : Words(words) {
+TTraceFront::TTraceFront(int width, std::uint64_t* storage) noexcept
+    : Words(TEdgeBits::WordsOfRow(width)),
+      LastWordMask(width % 64 == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << (width % 64)) - 1) {
+    const int words = Words;
     const std::size_t row = static_cast<std::size_t>(words);
     for (int k = 0; k < 4; ++k) {
         Flags.Qualifies[k] = storage + row * k;
@@ -22,6 +25,10 @@ TTraceFront::TTraceFront(int words, std::uint64_t* storage) noexcept : Words(wor
 
 void TTraceFront::TraceRow(const std::uint8_t* flags, const TBitRow (&marks)[4]) noexcept {
     Rows::SplitFlags(flags, Words, Flags);
+    for (int k = 0; k < 4; ++k) {
+        Flags.Qualifies[k][Words - 1] &= LastWordMask;
+        Flags.Strong[k][Words - 1] &= LastWordMask;
+    }
     const std::uint64_t* const* q = Flags.Qualifies;
     const std::uint64_t* const* s = Flags.Strong;
     unsigned long long carry = 0;

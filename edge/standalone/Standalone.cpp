@@ -59,7 +59,7 @@ void TraceStrongPixels(const std::int32_t* const* DirectionPlane,
     const auto rowWords = static_cast<std::size_t>(words);
     std::vector<std::uint64_t> storage(TTraceFront::StorageWords(words) + 4 * rowWords);
     std::vector<std::uint8_t> flags(64 * rowWords);
-    TTraceFront front(words, storage.data());
+    TTraceFront front(Width, storage.data());
     std::uint64_t* const markWords = storage.data() + TTraceFront::StorageWords(words);
     const TBitRow marks[4] = {TBitRow::Whole(markWords, words),
                               TBitRow::Whole(markWords + rowWords, words),
