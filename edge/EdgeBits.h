@@ -67,8 +67,6 @@ public:
         return 4 * WordsOfPlane(height, width);
     }
 
-    int WordsPerRow() const noexcept { return RowWords; }
-
     TBitRow Row(int codeIndex, int y) const noexcept {
         const std::size_t bit = Address(codeIndex, y, 0);
         return {Words + bit / 64, static_cast<int>(bit % 64), RowMask, RowWords};
