@@ -5,6 +5,7 @@
 #include "Graphics.h"
 #include "PictureRows.h"
 #include "SysUtils.h"
+#include "TempFolderTest.h"
 
 #include <fcntl.h>
 #include <filesystem>
@@ -53,18 +54,7 @@ TBitmap WhiteThenBlackOneBit() {
     return LoadBytes(BmpFixture::Build(layout));
 }
 
-class TempFolder : public testing::Test {
-protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "platform-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        Folder = pattern;
-    }
-    void TearDown() override { fs::remove_all(Folder); }
-    std::string PathOf(const std::string& name) const { return (Folder / name).string(); }
-
-    fs::path Folder;
-};
+class TempFolder : public TempFolderTest {};
 
 TEST(Bitmap, NewIsEmpty24Bit) {
     const TBitmap bitmap;

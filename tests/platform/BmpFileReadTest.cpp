@@ -6,6 +6,7 @@
 #include "Graphics.h"
 #include "PictureRows.h"
 #include "SysUtils.h"
+#include "TempFolderTest.h"
 
 #include <cerrno>
 #include <chrono>
@@ -106,17 +107,7 @@ const std::vector<FileCase> FileCases{
     {"InvalidPlanes", Made([](FileLayout& s) { s.Planes = 3; })},
 };
 
-class BmpFileRead : public testing::TestWithParam<FileCase> {
-protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "platform-read-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        Folder = pattern;
-    }
-    void TearDown() override { fs::remove_all(Folder); }
-
-    fs::path Folder;
-};
+class BmpFileRead : public TempFolderTest, public testing::WithParamInterface<FileCase> {};
 
 TEST_P(BmpFileRead, FileGivesWhatTheSameBytesGiveFromMemory) {
     const std::vector<std::uint8_t> bytes = GetParam().Make();

@@ -8,6 +8,7 @@
 #include "Graphics.h"
 #include "PictureRows.h"
 #include "SysUtils.h"
+#include "TempFolderTest.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -161,24 +162,13 @@ INSTANTIATE_TEST_SUITE_P(Streams, EndlessStream, testing::ValuesIn(EndlessCases)
                          [](const auto& info) { return info.param.Name; });
 
 // A temporary folder of the test's own, for FIFOs, devices and links.
-class StreamFolder : public testing::Test {
+class StreamFolder : public TempFolderTest {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "platform-stream-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        Folder = pattern;
-    }
-    void TearDown() override { fs::remove_all(Folder); }
-
-    std::string PathOf(const std::string& name) const { return (Folder / name).string(); }
-
     // A character device like the system's, made here; false where this
     // process may not make one.
     bool MakeDevice(const std::string& name, unsigned minorNumber) const {
         return ::mknod(PathOf(name).c_str(), S_IFCHR | 0600, ::makedev(1, minorNumber)) == 0;
     }
-
-    fs::path Folder;
 };
 
 // Counts the bytes a descriptor gives.
