@@ -6,6 +6,7 @@
 #include "Rows.h"
 #include "SysUtils.h"
 #include "ThinRuns.h"
+#include "TraceBatch.h"
 #include "TraceFront.h"
 
 #include <algorithm>
@@ -57,7 +58,8 @@ public:
 // that moves its last few rows to its start when full, and the batch's keys
 // and flags come out one after another too. Lying in the next or previous
 // row, the neighbours of the first and last pixel of each row are wrong, but
-// those pixels are on the outermost ring, whose key and flags are 0.
+// those pixels are on the outermost ring, whose key and flags are 0. The batch
+// is traced as one run of bits too (TTraceBatch).
 struct TLayout {
     TLayout(int height, int width) noexcept
         : Height(height), Width(width), RowWords(TEdgeBits::WordsOfRow(width)),
@@ -102,12 +104,18 @@ struct TLayout {
         return 8 * static_cast<std::size_t>(RowWords);
     }
     std::size_t UnionWords() const noexcept { return static_cast<std::size_t>(RowWords); }
+    std::size_t BatchTraceWords() const noexcept {
+        return Batched() ? TTraceBatch::StorageWords(static_cast<std::size_t>(BatchRows) *
+                                                     static_cast<std::size_t>(Width))
+                         : 0;
+    }
     // The last vector of a row of gradients reads past it.
     std::size_t RingBytes() const noexcept {
         return RingPitch * GrayRows + EdgePitch * EdgeRows + (Batched() ? RingPitch : 0);
     }
     std::size_t ScratchBytes() const noexcept {
-        return sizeof(std::uint64_t) * (EdgeWords() + FrontWords() + FlagWords() + UnionWords()) +
+        return sizeof(std::uint64_t) *
+                   (EdgeWords() + FrontWords() + FlagWords() + UnionWords() + BatchTraceWords()) +
                RingBytes();
     }
 
@@ -134,6 +142,8 @@ struct TScratch {
         words += layout.FlagWords();
         UnionRow = words;
         words += layout.UnionWords();
+        BatchTraceStorage = words;
+        words += layout.BatchTraceWords();
         GrayRing = reinterpret_cast<std::uint8_t*>(words);
         EdgeRing = GrayRing + layout.RingPitch * layout.GrayRows;
     }
@@ -142,6 +152,7 @@ struct TScratch {
     std::uint64_t* FrontStorage;
     std::uint8_t* Flags;
     std::uint64_t* UnionRow;
+    std::uint64_t* BatchTraceStorage;
     std::uint8_t* GrayRing;
     std::uint8_t* EdgeRing;
 };
@@ -162,6 +173,10 @@ private:
     // The rows of the batch, BatchStart to last.
     void GradientBatch(int last, const TThresholds& thresholds);
     void TraceRow(int y, const std::uint8_t* flags);
+    // The batch's marks into the edge bits of rows first to first + rows - 1.
+    void PutBatchMarks(int first, int rows);
+    // The pixels of the unsmoothed frame that hold 255.
+    void MarkWhite(int y, const std::uint8_t* flags);
     bool Unsmoothed(int y) const noexcept {
         return y < UnsmoothedFrame || y >= Height - UnsmoothedFrame || !Layout.Smooths;
     }
@@ -186,6 +201,7 @@ private:
     const int Width;
     std::uint16_t* const Keys;
     TTraceFront Front;
+    TTraceBatch Batch;  // used only when batched
     int EdgeBase = 0;   // the row at the start of a batched edge buffer
     int BatchStart = 0; // the first row whose gradients wait for their batch
 };
@@ -310,7 +326,10 @@ namespace {
 TSweep::TSweep(const TSourceRows& source, const TLayout& layout, const TScratch& scratch,
                std::uint16_t* keys) noexcept
     : Source(source), Layout(layout), Scratch(scratch), Height(layout.Height), Width(layout.Width),
-      Keys(keys), Front(layout.Width, scratch.FrontStorage) {
+      Keys(keys), Front(layout.Width, scratch.FrontStorage),
+      Batch(layout.Width,
+            static_cast<std::size_t>(layout.BatchRows) * static_cast<std::size_t>(layout.Width),
+            scratch.BatchTraceStorage) {
     std::memset(Scratch.Flags, 0, sizeof(std::uint64_t) * layout.FlagWords());
 }
 
@@ -381,8 +400,10 @@ void TSweep::GradientBatch(int last, const TThresholds& thresholds) {
             flags[x] = 0;
         }
     }
+    Batch.Trace(flags, rows);
+    PutBatchMarks(BatchStart, rows);
     for (int i = 0; i < rows; ++i)
-        TraceRow(BatchStart + i, flags + static_cast<std::ptrdiff_t>(i) * Width);
+        MarkWhite(BatchStart + i, flags + static_cast<std::ptrdiff_t>(i) * Width);
     BatchStart = last + 1;
 }
 
@@ -411,6 +432,42 @@ void TSweep::TraceRow(int y, const std::uint8_t* flags) {
     const TEdgeBits& edges = Scratch.Edges;
     const TBitRow marks[4] = {edges.Row(0, y), edges.Row(1, y), edges.Row(2, y), edges.Row(3, y)};
     Front.TraceRow(flags, marks);
+    MarkWhite(y, flags);
+}
+
+// Rows of the batch take their bits from Width apart to a row pitch apart, a
+// word at a time: the first row of a word clears it, and a word that the
+// batch starts in the middle of keeps the rows before.
+void TSweep::PutBatchMarks(int first, int rows) {
+    const TEdgeBits& edges = Scratch.Edges;
+    const int pitch = TEdgeBits::RowPitch(Width);
+    for (int k = 0; k < 4; ++k) {
+        const std::uint64_t* marks = Batch.Marks(k);
+        const TBitRow row = edges.Row(k, first);
+        std::uint64_t* word = row.Word;
+        int shift = row.Shift;
+        std::uint64_t put = shift == 0 ? 0 : *word;
+        for (int i = 0, bit = 0; i < rows; ++i, bit += Width) {
+            const int at = bit / 64;
+            const int from = bit % 64;
+            // The row's bits, of which the word after holds those past 63.
+            const std::uint64_t bits =
+                ((marks[at] >> from) | ((marks[at + 1] << 1) << (63 - from))) & row.Mask;
+            put |= bits << shift;
+            shift += pitch;
+            if (shift == 64) {
+                *word++ = put;
+                put = 0;
+                shift = 0;
+            }
+        }
+        if (shift != 0)
+            *word = put;
+    }
+}
+
+void TSweep::MarkWhite(int y, const std::uint8_t* flags) {
+    const TEdgeBits& edges = Scratch.Edges;
     const std::uint8_t* edge = EdgeRow(y);
     const auto markWhite = [&](int x) {
         if (edge[x] == 255)

@@ -1,0 +1,94 @@
+#include "TraceBatch.h"
+
+namespace Edge {
+namespace {
+
+// Bits of the run shifted by distance (1 to 64) into word w: the word's own
+// bits moved up, and the top bits of the word before.
+std::uint64_t ShiftedIn(std::uint64_t word, std::uint64_t before, int distance) noexcept {
+    if (distance == 64)
+        return before;
+    return (word << distance) | (before >> (64 - distance));
+}
+
+} // namespace
+
+TTraceBatch::TTraceBatch(int width, std::size_t pixels, std::uint64_t* storage) noexcept
+    : Width(width) {
+    const std::size_t plane = PlaneWords(pixels);
+    for (int k = 0; k < 4; ++k) {
+        Flags.Qualifies[k] = storage + plane * k;
+        Flags.Strong[k] = storage + plane * (4 + k);
+        MarkPlanes[k] = storage + plane * (8 + k);
+    }
+    // Code 0 goes on within its row and needs no plane of its own.
+    Going[0] = nullptr;
+    std::uint64_t* going = storage + plane * 12;
+    for (int k = 1; k < 4; ++k) {
+        going[0] = 0; // nothing arrives from above the first row
+        Going[k] = going + 1;
+        going += plane + 1;
+    }
+}
+
+void TTraceBatch::Trace(const std::uint8_t* flags, int rows) noexcept {
+    const int bits = rows * Width;
+    const int words = (bits + 63) / 64;
+    Rows::SplitFlags(flags, words, Flags);
+    if (bits % 64 != 0) {
+        const std::uint64_t last = (std::uint64_t{1} << (bits % 64)) - 1;
+        for (int k = 0; k < 4; ++k) {
+            Flags.Qualifies[k][words - 1] &= last;
+            Flags.Strong[k][words - 1] &= last;
+        }
+    }
+
+    // Code 0: within a run of qualifying pixels, every pixel after the first
+    // strong one. Adding the strong pixels to the qualifying ones carries from
+    // each strong pixel to the end of its run, and the carry into a pixel
+    // says a trace arrives there. No run goes past a row's last column.
+    {
+        const std::uint64_t* q = Flags.Qualifies[0];
+        const std::uint64_t* s = Flags.Strong[0];
+        unsigned long long carry = 0;
+        for (int w = 0; w < words; ++w) {
+            unsigned long long sum = 0;
+            const bool overflow = __builtin_uaddll_overflow(q[w], s[w], &sum);
+            const bool carried = __builtin_uaddll_overflow(sum, carry, &sum);
+            carry = (overflow || carried) ? 1 : 0;
+            MarkPlanes[0][w] = q[w] & (sum ^ q[w] ^ s[w]);
+        }
+    }
+
+    for (int k = 1; k < 4; ++k) {
+        const int distance = k == 1 ? Width + 1 : k == 2 ? Width : Width - 1;
+        const std::uint64_t* q = Flags.Qualifies[k];
+        const std::uint64_t* s = Flags.Strong[k];
+        std::uint64_t* going = Going[k];
+        std::uint64_t* marks = MarkPlanes[k];
+        for (int w = 0; w < words; ++w) {
+            // What arrives from the words before goes in first; then the
+            // chains within the word, distance apart, are resolved by
+            // doubling: after the step of d, each bit has heard from those up
+            // to 2 d back along its chain.
+            const std::uint64_t fromBefore = ShiftedIn(0, going[w - 1], distance);
+            std::uint64_t g = s[w] | (q[w] & fromBefore);
+            std::uint64_t p = q[w];
+            for (int d = distance; d < 64; d *= 2) {
+                g |= p & (g << d);
+                p &= p << d;
+            }
+            going[w] = g;
+            marks[w] = q[w] & ShiftedIn(g, going[w - 1], distance);
+        }
+        // The 64 bits before the next batch: those ending at the batch's last.
+        const std::uint64_t* run = going - 1; // bit b of the batch at b + 64
+        const int word = bits / 64;
+        const int shift = bits % 64;
+        const std::uint64_t tail =
+            shift == 0 ? run[word] : (run[word] >> shift) | (run[word + 1] << (64 - shift));
+        going[-1] = tail;
+    }
+}
+
+} // namespace Edge
