@@ -106,6 +106,15 @@ public:
             out[w] = a[w] | b[w] | c[w] | d[w];
     }
 
+    // The same for a row of at most 64 pixels, as one word.
+    std::uint64_t UnionOfShortRow(int y) const noexcept {
+        const std::size_t bit = static_cast<std::size_t>(y) * static_cast<std::size_t>(Pitch);
+        const std::uint64_t* word = Words + bit / 64;
+        return ((word[0] | word[PlaneWords] | word[2 * PlaneWords] | word[3 * PlaneWords]) >>
+                (bit % 64)) &
+               RowMask;
+    }
+
 private:
     static std::size_t WordsOfPlane(int height, int width) noexcept {
         return (static_cast<std::size_t>(height) * static_cast<std::size_t>(RowPitch(width)) + 63) /

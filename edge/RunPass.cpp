@@ -288,7 +288,27 @@ void RunPass(const TSourceRows& source, const TEdgeRows& edges, int height, int 
     keys.Release();
     done("suppress");
 
-    // Write-back, one pass down the rows.
+    // Write-back, one pass down the rows. Rows that share words of edge bits
+    // are too short for vectors to pay their way.
+    if (width <= 32) {
+        const bool bgr = edges.Bytes == TEdgeBytes::Bgr;
+        for (int y = 0; y < height; ++y) {
+            const std::uint64_t bits = scratch.Edges.UnionOfShortRow(y);
+            std::uint8_t* out = edges.Row(y);
+            for (int x = 0; x < width; ++x) {
+                const auto value = static_cast<std::uint8_t>(0 - ((bits >> x) & 1));
+                if (bgr) {
+                    out[3 * x] = value;
+                    out[3 * x + 1] = value;
+                    out[3 * x + 2] = value;
+                } else {
+                    out[x] = value;
+                }
+            }
+        }
+        done("write-back");
+        return;
+    }
     for (int y = 0; y < height; ++y) {
         scratch.Edges.Union(y, scratch.UnionRow);
         if (edges.Bytes == TEdgeBytes::Bgr)
