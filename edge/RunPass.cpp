@@ -4,9 +4,9 @@
 #include "EdgeBits.h"
 #include "PlaneArena.h"
 #include "Rows.h"
+#include "ShortRowSweep.h"
 #include "SysUtils.h"
 #include "ThinRuns.h"
-#include "TraceBatch.h"
 #include "TraceFront.h"
 
 #include <algorithm>
@@ -52,14 +52,8 @@ public:
 // in them lies in 0 to 255), luminance for smoothing and smoothed rows for the
 // gradients, which run a few rows behind the luminance.
 //
-// Rows narrower than a word of edge bits are too short for a vector to pay
-// its way, so their gradients are worked out a batch of rows at a time, as one
-// long row: the smoothed rows lie one after another, Width apart, in a buffer
-// that moves its last few rows to its start when full, and the batch's keys
-// and flags come out one after another too. Lying in the next or previous
-// row, the neighbours of the first and last pixel of each row are wrong, but
-// those pixels are on the outermost ring, whose key and flags are 0. The batch
-// is traced as one run of bits too (TTraceBatch).
+// Pictures narrower than a word of edge bits have a sweep of their own
+// (TShortRowSweep), which keeps its rows in the rest of the scratch block.
 struct TLayout {
     TLayout(int height, int width) noexcept
         : Height(height), Width(width), RowWords(TEdgeBits::WordsOfRow(width)),
@@ -69,20 +63,11 @@ struct TLayout {
           // a power of two of rows, so that row y lies in y & (rows - 1)
           // without a division.
           GrayRows(Smooths ? std::bit_ceil(unsigned{SmoothedRows}) : 0),
-          BatchRows(width > 0 && width < 64 ? std::max(1, BatchPixels / width) : 0),
-          EdgeRows(BatchRows > 0 ? static_cast<unsigned>(2 * BatchRows + BatchKeptRows)
-                                 : std::bit_ceil(static_cast<unsigned>(
-                                       Smooths ? GradientRows : std::min(height, SmoothedRows)))),
-          RingPitch((static_cast<std::size_t>(width) + Rows::GradientSlack + 63) / 64 * 64),
-          EdgePitch(BatchRows > 0 ? static_cast<std::size_t>(width) : RingPitch) {}
+          EdgeRows(std::bit_ceil(
+              static_cast<unsigned>(Smooths ? GradientRows : std::min(height, SmoothedRows)))),
+          RingPitch((static_cast<std::size_t>(width) + Rows::GradientSlack + 63) / 64 * 64) {}
 
-    // A batch is about this many pixels.
-    static constexpr int BatchPixels = 1024;
-    // The edge buffer holds two batches and a few rows: the row above the
-    // batch, those below it that the rows ahead have already written, and
-    // room to write rows for a batch's worth before it is full again.
-    static constexpr int BatchKeptRows = 8;
-    bool Batched() const noexcept { return BatchRows > 0; }
+    bool ShortRows() const noexcept { return Width < 64; }
 
     // Pictures without an inside row or column: nothing there is smoothed or
     // has a gradient, so a pixel ends up white exactly when it is white.
@@ -93,30 +78,24 @@ struct TLayout {
                static_cast<std::size_t>(Width);
     }
     std::size_t EdgeWords() const noexcept { return TEdgeBits::TotalWords(Height, Width); }
-    std::size_t FrontWords() const noexcept { return TTraceFront::StorageWords(RowWords); }
-    // A row of flags is read as whole words of 64 flags; a batch's last row
-    // reads past the batch.
+    std::size_t FrontWords() const noexcept {
+        return ShortRows() ? 0 : TTraceFront::StorageWords(RowWords);
+    }
+    // A row of flags is read as whole words of 64 flags.
     std::size_t FlagWords() const noexcept {
-        if (Batched())
-            return (static_cast<std::size_t>(BatchRows) * static_cast<std::size_t>(Width) + 64 +
-                    7) /
-                   8;
-        return 8 * static_cast<std::size_t>(RowWords);
+        return ShortRows() ? 0 : 8 * static_cast<std::size_t>(RowWords);
     }
     std::size_t UnionWords() const noexcept { return static_cast<std::size_t>(RowWords); }
-    std::size_t BatchTraceWords() const noexcept {
-        return Batched() ? TTraceBatch::StorageWords(static_cast<std::size_t>(BatchRows) *
-                                                     static_cast<std::size_t>(Width))
-                         : 0;
+    std::size_t ShortRowBytes() const noexcept {
+        return ShortRows() ? TShortRowSweep::StorageBytes(Height, Width) : 0;
     }
     // The last vector of a row of gradients reads past it.
     std::size_t RingBytes() const noexcept {
-        return RingPitch * GrayRows + EdgePitch * EdgeRows + (Batched() ? RingPitch : 0);
+        return ShortRows() ? 0 : RingPitch * (GrayRows + EdgeRows);
     }
     std::size_t ScratchBytes() const noexcept {
-        return sizeof(std::uint64_t) *
-                   (EdgeWords() + FrontWords() + FlagWords() + UnionWords() + BatchTraceWords()) +
-               RingBytes();
+        return sizeof(std::uint64_t) * (EdgeWords() + FrontWords() + FlagWords() + UnionWords()) +
+               ShortRowBytes() + RingBytes();
     }
 
     int Height;
@@ -124,10 +103,8 @@ struct TLayout {
     int RowWords;
     bool Smooths;
     unsigned GrayRows;
-    int BatchRows; // 0 when rows are done one at a time
     unsigned EdgeRows;
     std::size_t RingPitch;
-    std::size_t EdgePitch;
 };
 
 // The parts of the scratch block.
@@ -142,9 +119,8 @@ struct TScratch {
         words += layout.FlagWords();
         UnionRow = words;
         words += layout.UnionWords();
-        BatchTraceStorage = words;
-        words += layout.BatchTraceWords();
-        GrayRing = reinterpret_cast<std::uint8_t*>(words);
+        ShortRowStorage = words;
+        GrayRing = reinterpret_cast<std::uint8_t*>(words) + layout.ShortRowBytes();
         EdgeRing = GrayRing + layout.RingPitch * layout.GrayRows;
     }
 
@@ -152,7 +128,7 @@ struct TScratch {
     std::uint64_t* FrontStorage;
     std::uint8_t* Flags;
     std::uint64_t* UnionRow;
-    std::uint64_t* BatchTraceStorage;
+    void* ShortRowStorage;
     std::uint8_t* GrayRing;
     std::uint8_t* EdgeRing;
 };
@@ -170,13 +146,7 @@ public:
 
 private:
     void GradientRow(int y, const TThresholds& thresholds);
-    // The rows of the batch, BatchStart to last.
-    void GradientBatch(int last, const TThresholds& thresholds);
-    void TraceRow(int y, const std::uint8_t* flags);
-    // The batch's marks into the edge bits of rows first to first + rows - 1.
-    void PutBatchMarks(int first, int rows);
-    // The pixels of the unsmoothed frame that hold 255.
-    void MarkWhite(int y, const std::uint8_t* flags);
+    void TraceRow(int y);
     bool Unsmoothed(int y) const noexcept {
         return y < UnsmoothedFrame || y >= Height - UnsmoothedFrame || !Layout.Smooths;
     }
@@ -186,13 +156,9 @@ private:
     }
     // EdgePlane's row as smoothing leaves it.
     std::uint8_t* EdgeRow(int y) const noexcept {
-        if (Layout.Batched())
-            return Scratch.EdgeRing + Layout.EdgePitch * static_cast<std::size_t>(y - EdgeBase);
         return Scratch.EdgeRing +
                Layout.RingPitch * (static_cast<unsigned>(y) & (Layout.EdgeRows - 1));
     }
-    // The same, for writing row y, the next row after those written before.
-    std::uint8_t* NewEdgeRow(int y) noexcept;
 
     const TSourceRows Source;
     const TLayout& Layout;
@@ -201,9 +167,6 @@ private:
     const int Width;
     std::uint16_t* const Keys;
     TTraceFront Front;
-    TTraceBatch Batch;  // used only when batched
-    int EdgeBase = 0;   // the row at the start of a batched edge buffer
-    int BatchStart = 0; // the first row whose gradients wait for their batch
 };
 
 // The luminance of the pixel at pixels.
@@ -264,14 +227,20 @@ void RunPass(const TSourceRows& source, const TEdgeRows& edges, int height, int 
     // rows is kept of the luminance and the smoothed picture: smoothing row
     // y - 2 needs the luminance of rows up to y, and the gradients of row
     // y - 3 need the smoothed rows up to y - 2.
-    TSweep sweep(source, layout, scratch, static_cast<std::uint16_t*>(keys.Data));
-    for (int y = 0; y < height + 3; ++y) {
-        if (y < height)
-            sweep.LuminanceRow(y); // 1. luminance
-        if (const int s = y - 2; layout.Smooths && s >= 0 && s < height)
-            sweep.SmoothRow(s); // 2. smoothing
-        if (const int g = y - 3; g >= 0 && g < height)
-            sweep.GradientAndTraceRow(g, thresholds); // 3. gradients, 4. tracing with clean-up
+    if (layout.ShortRows()) {
+        TShortRowSweep(source, height, width, static_cast<std::uint16_t*>(keys.Data), scratch.Edges,
+                       scratch.ShortRowStorage)
+            .Run(thresholds);
+    } else {
+        TSweep sweep(source, layout, scratch, static_cast<std::uint16_t*>(keys.Data));
+        for (int y = 0; y < height + 3; ++y) {
+            if (y < height)
+                sweep.LuminanceRow(y); // 1. luminance
+            if (const int s = y - 2; layout.Smooths && s >= 0 && s < height)
+                sweep.SmoothRow(s); // 2. smoothing
+            if (const int g = y - 3; g >= 0 && g < height)
+                sweep.GradientAndTraceRow(g, thresholds); // 3. gradients, 4. tracing, clean-up
+        }
     }
     done("sweep");
 
@@ -346,10 +315,7 @@ namespace {
 TSweep::TSweep(const TSourceRows& source, const TLayout& layout, const TScratch& scratch,
                std::uint16_t* keys) noexcept
     : Source(source), Layout(layout), Scratch(scratch), Height(layout.Height), Width(layout.Width),
-      Keys(keys), Front(layout.Width, scratch.FrontStorage),
-      Batch(layout.Width,
-            static_cast<std::size_t>(layout.BatchRows) * static_cast<std::size_t>(layout.Width),
-            scratch.BatchTraceStorage) {
+      Keys(keys), Front(layout.Width, scratch.FrontStorage) {
     std::memset(Scratch.Flags, 0, sizeof(std::uint64_t) * layout.FlagWords());
 }
 
@@ -357,13 +323,13 @@ TSweep::TSweep(const TSourceRows& source, const TLayout& layout, const TScratch&
 // row itself.
 void TSweep::LuminanceRow(int y) {
     Rows::Luminance(Source.Row(y), Source.Channels, Width,
-                    Layout.Smooths ? GrayRow(y) : NewEdgeRow(y));
+                    Layout.Smooths ? GrayRow(y) : EdgeRow(y));
 }
 
 // Smoothing leaves the frame with its luminance.
 void TSweep::SmoothRow(int y) {
     const std::uint8_t* gray = GrayRow(y);
-    std::uint8_t* edge = NewEdgeRow(y);
+    std::uint8_t* edge = EdgeRow(y);
     if (Unsmoothed(y)) {
         std::copy(gray, gray + Width, edge);
         return;
@@ -375,56 +341,9 @@ void TSweep::SmoothRow(int y) {
     std::copy(gray + Width - UnsmoothedFrame, gray + Width, edge + Width - UnsmoothedFrame);
 }
 
-std::uint8_t* TSweep::NewEdgeRow(int y) noexcept {
-    if (Layout.Batched() && y - EdgeBase == static_cast<int>(Layout.EdgeRows)) {
-        // Full: the rows from the one above the batch on move to the start.
-        const int kept = std::max(BatchStart - 1, 0);
-        std::memmove(Scratch.EdgeRing, EdgeRow(kept),
-                     Layout.EdgePitch * static_cast<std::size_t>(y - kept));
-        EdgeBase = kept;
-    }
-    return EdgeRow(y);
-}
-
 void TSweep::GradientAndTraceRow(int y, const TThresholds& thresholds) {
-    if (!Layout.Batched()) {
-        GradientRow(y, thresholds);
-        TraceRow(y, Scratch.Flags);
-        return;
-    }
-    // The first and last rows have no gradients and are done on their own.
-    const bool outer = y == 0 || y == Height - 1;
-    if (outer || y - BatchStart + 1 == Layout.BatchRows)
-        GradientBatch(outer ? y - 1 : y, thresholds);
-    if (outer) {
-        GradientRow(y, thresholds);
-        TraceRow(y, Scratch.Flags);
-        BatchStart = y + 1;
-    }
-}
-
-void TSweep::GradientBatch(int last, const TThresholds& thresholds) {
-    const int rows = last - BatchStart + 1;
-    if (rows <= 0)
-        return;
-    const std::size_t first =
-        static_cast<std::size_t>(BatchStart) * static_cast<std::size_t>(Width);
-    std::uint16_t* keys = Keys + first;
-    std::uint8_t* flags = Scratch.Flags;
-    const std::uint8_t* const edges[GradientRows] = {EdgeRow(BatchStart - 1), EdgeRow(BatchStart),
-                                                     EdgeRow(BatchStart + 1)};
-    Rows::GradientKeys(edges, rows * Width, keys, flags, thresholds);
-    for (int i = 0; i < rows; ++i) {
-        for (const int x : {i * Width, i * Width + Width - 1}) {
-            keys[x] = 0;
-            flags[x] = 0;
-        }
-    }
-    Batch.Trace(flags, rows);
-    PutBatchMarks(BatchStart, rows);
-    for (int i = 0; i < rows; ++i)
-        MarkWhite(BatchStart + i, flags + static_cast<std::ptrdiff_t>(i) * Width);
-    BatchStart = last + 1;
+    GradientRow(y, thresholds);
+    TraceRow(y);
 }
 
 // The outermost ring holds magnitude 0 and code 0 and starts no trace.
@@ -448,46 +367,11 @@ void TSweep::GradientRow(int y, const TThresholds& thresholds) {
 // and nothing else: that is the clean-up, since the picture is written from
 // the bits at the end. Smoothed cells never exceed 250, so only unsmoothed
 // cells of pure white hold 255 before tracing.
-void TSweep::TraceRow(int y, const std::uint8_t* flags) {
+void TSweep::TraceRow(int y) {
     const TEdgeBits& edges = Scratch.Edges;
+    const std::uint8_t* flags = Scratch.Flags;
     const TBitRow marks[4] = {edges.Row(0, y), edges.Row(1, y), edges.Row(2, y), edges.Row(3, y)};
     Front.TraceRow(flags, marks);
-    MarkWhite(y, flags);
-}
-
-// Rows of the batch take their bits from Width apart to a row pitch apart, a
-// word at a time: the first row of a word clears it, and a word that the
-// batch starts in the middle of keeps the rows before.
-void TSweep::PutBatchMarks(int first, int rows) {
-    const TEdgeBits& edges = Scratch.Edges;
-    const int pitch = TEdgeBits::RowPitch(Width);
-    for (int k = 0; k < 4; ++k) {
-        const std::uint64_t* marks = Batch.Marks(k);
-        const TBitRow row = edges.Row(k, first);
-        std::uint64_t* word = row.Word;
-        int shift = row.Shift;
-        std::uint64_t put = shift == 0 ? 0 : *word;
-        for (int i = 0, bit = 0; i < rows; ++i, bit += Width) {
-            const int at = bit / 64;
-            const int from = bit % 64;
-            // The row's bits, of which the word after holds those past 63.
-            const std::uint64_t bits =
-                ((marks[at] >> from) | ((marks[at + 1] << 1) << (63 - from))) & row.Mask;
-            put |= bits << shift;
-            shift += pitch;
-            if (shift == 64) {
-                *word++ = put;
-                put = 0;
-                shift = 0;
-            }
-        }
-        if (shift != 0)
-            *word = put;
-    }
-}
-
-void TSweep::MarkWhite(int y, const std::uint8_t* flags) {
-    const TEdgeBits& edges = Scratch.Edges;
     const std::uint8_t* edge = EdgeRow(y);
     const auto markWhite = [&](int x) {
         if (edge[x] == 255)

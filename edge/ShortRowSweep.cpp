@@ -1,0 +1,210 @@
+#include "ShortRowSweep.h"
+
+#include "Rows.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Edge {
+
+// A batch is about BatchPixels pixels. Each buffer of rows holds a batch and a
+// few rows more: those before it that its first rows still read, and those
+// after it that its last rows read.
+struct TShortRowSweep::TSizes {
+    static constexpr int BatchPixels = 1024;
+    static constexpr int KeptRows = 8;
+
+    TSizes(int height, int width) noexcept
+        : Smooths(height > 4 && width > 4), BatchRows(std::max(1, BatchPixels / width)),
+          BufferRows(BatchRows + KeptRows),
+          TraceBytes(sizeof(std::uint64_t) *
+                     TTraceBatch::StorageWords(static_cast<std::size_t>(BatchRows) *
+                                               static_cast<std::size_t>(width))),
+          // A batch's flags are read as whole words of 64 flags.
+          FlagBytes(
+              Round(static_cast<std::size_t>(BatchRows) * static_cast<std::size_t>(width) + 64)),
+          GrayBytes(Smooths ? Round(static_cast<std::size_t>(BufferRows) *
+                                    static_cast<std::size_t>(width))
+                            : 0),
+          // The last vector of a batch's gradients reads past its rows.
+          SmoothBytes(Round(static_cast<std::size_t>(BufferRows) * static_cast<std::size_t>(width) +
+                            Rows::GradientSlack)) {}
+
+    static std::size_t Round(std::size_t bytes) noexcept { return (bytes + 7) / 8 * 8; }
+    std::size_t Total() const noexcept { return TraceBytes + FlagBytes + GrayBytes + SmoothBytes; }
+
+    bool Smooths;
+    int BatchRows;
+    int BufferRows;
+    std::size_t TraceBytes;
+    std::size_t FlagBytes;
+    std::size_t GrayBytes;
+    std::size_t SmoothBytes;
+};
+
+std::size_t TShortRowSweep::StorageBytes(int height, int width) noexcept {
+    return TSizes(height, width).Total();
+}
+
+TShortRowSweep::TShortRowSweep(const TSourceRows& source, int height, int width,
+                               std::uint16_t* keys, const TEdgeBits& edges, void* storage) noexcept
+    : Source(source), Height(height), Width(width), Smooths(TSizes(height, width).Smooths),
+      BatchRows(TSizes(height, width).BatchRows), Keys(keys), Edges(edges),
+      Batch(width, static_cast<std::size_t>(BatchRows) * static_cast<std::size_t>(width),
+            static_cast<std::uint64_t*>(storage)) {
+    const TSizes sizes(height, width);
+    auto* bytes = static_cast<std::uint8_t*>(storage) + sizes.TraceBytes;
+    Flags = bytes;
+    bytes += sizes.FlagBytes;
+    Gray = {bytes, sizes.BufferRows, 0};
+    bytes += sizes.GrayBytes;
+    Smooth = {bytes, sizes.BufferRows, 0};
+    // Lanes past the rows read what lies there, so it is made defined once.
+    std::memset(Flags, 0, sizes.FlagBytes + sizes.GrayBytes + sizes.SmoothBytes);
+}
+
+void TShortRowSweep::TRowBuffer::MakeRoom(int keep, int end, int width) noexcept {
+    if (end - Base <= Rows)
+        return;
+    std::memmove(Data, Row(keep, width),
+                 static_cast<std::size_t>(Base + Rows - keep) * static_cast<std::size_t>(width));
+    Base = keep;
+}
+
+// A batch's gradients read the smoothed rows from the one above it to the one
+// below it, whose smoothing reads the luminance two rows further on.
+void TShortRowSweep::Run(const TThresholds& thresholds) {
+    for (int first = 0; first < Height; first += BatchRows) {
+        const int end = std::min(Height, first + BatchRows);
+        const int smoothEnd = std::min(Height, end + 1);
+        Smooth.MakeRoom(std::max(first - 1, 0), smoothEnd, Width);
+        if (Smooths) {
+            const int luminanceEnd = std::min(Height, smoothEnd + 2);
+            Gray.MakeRoom(std::max(SmoothDone - 2, 0), luminanceEnd, Width);
+            LuminanceUpTo(luminanceEnd);
+            SmoothUpTo(smoothEnd);
+        } else {
+            LuminanceUpTo(smoothEnd);
+        }
+        GradientsAndTrace(first, end, thresholds);
+    }
+}
+
+void TShortRowSweep::LuminanceUpTo(int end) {
+    const TRowBuffer& out = Smooths ? Gray : Smooth;
+    for (int y = LuminanceDone; y < end; ++y)
+        Rows::Luminance(Source.Row(y), Source.Channels, Width, out.Row(y, Width));
+    LuminanceDone = end;
+}
+
+// Smoothing leaves the frame, two rows and columns deep, with its luminance.
+void TShortRowSweep::SmoothUpTo(int end) {
+    const int first = std::max(SmoothDone, 2);
+    const int last = std::min(end, Height - 2);
+    if (first < last) {
+        const std::uint8_t* const rows[5] = {Gray.Row(first - 2, Width), Gray.Row(first - 1, Width),
+                                             Gray.Row(first, Width), Gray.Row(first + 1, Width),
+                                             Gray.Row(first + 2, Width)};
+        Rows::Smooth(rows, (last - first) * Width, Smooth.Row(first, Width));
+    }
+    for (int y = SmoothDone; y < end; ++y) {
+        const std::uint8_t* gray = Gray.Row(y, Width);
+        std::uint8_t* smooth = Smooth.Row(y, Width);
+        if (Unsmoothed(y)) {
+            std::memcpy(smooth, gray, static_cast<std::size_t>(Width));
+            continue;
+        }
+        smooth[0] = gray[0];
+        smooth[1] = gray[1];
+        smooth[Width - 2] = gray[Width - 2];
+        smooth[Width - 1] = gray[Width - 1];
+    }
+    SmoothDone = end;
+}
+
+// The outermost ring holds magnitude 0 and code 0 and starts no trace.
+void TShortRowSweep::GradientsAndTrace(int first, int end, const TThresholds& thresholds) {
+    const int inside = std::max(first, 1);
+    const int insideEnd = std::min(end, Height - 1);
+    const auto rowStart = [this](int y) {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(Width);
+    };
+    if (inside < insideEnd) {
+        const std::uint8_t* const rows[3] = {Smooth.Row(inside - 1, Width),
+                                             Smooth.Row(inside, Width),
+                                             Smooth.Row(inside + 1, Width)};
+        Rows::GradientKeys(rows, (insideEnd - inside) * Width, Keys + rowStart(inside),
+                           Flags + rowStart(inside - first), thresholds);
+    }
+    for (const int y : {0, Height - 1}) {
+        if (y >= first && y < end) {
+            std::fill_n(Keys + rowStart(y), Width, std::uint16_t{0});
+            std::fill_n(Flags + rowStart(y - first), Width, std::uint8_t{0});
+        }
+    }
+    for (int y = first; y < end; ++y) {
+        for (const std::size_t x : {rowStart(y), rowStart(y) + Width - 1}) {
+            Keys[x] = 0;
+            Flags[x - rowStart(first)] = 0;
+        }
+    }
+    Batch.Trace(Flags, end - first);
+    PutMarks(first, end - first);
+    MarkWhite(first, end - first);
+}
+
+// Rows of the batch take their bits from Width apart to a row pitch apart, a
+// word at a time: the first row of a word clears it, and a word that the
+// batch starts in the middle of keeps the rows before.
+void TShortRowSweep::PutMarks(int first, int rows) {
+    const int pitch = TEdgeBits::RowPitch(Width);
+    for (int k = 0; k < 4; ++k) {
+        const std::uint64_t* marks = Batch.Marks(k);
+        const TBitRow row = Edges.Row(k, first);
+        std::uint64_t* word = row.Word;
+        int shift = row.Shift;
+        std::uint64_t put = shift == 0 ? 0 : *word;
+        for (int i = 0, bit = 0; i < rows; ++i, bit += Width) {
+            const int at = bit / 64;
+            const int from = bit % 64;
+            // The row's bits, of which the word after holds those past 63.
+            const std::uint64_t bits =
+                ((marks[at] >> from) | ((marks[at + 1] << 1) << (63 - from))) & row.Mask;
+            put |= bits << shift;
+            shift += pitch;
+            if (shift == 64) {
+                *word++ = put;
+                put = 0;
+                shift = 0;
+            }
+        }
+        if (shift != 0)
+            *word = put;
+    }
+}
+
+// The edge bits take tracing's marks and the pixels that hold 255 before it,
+// and nothing else: that is the clean-up, since the picture is written from
+// the bits at the end. Smoothed cells never exceed 250, so only unsmoothed
+// cells of pure white hold 255 before tracing.
+void TShortRowSweep::MarkWhite(int first, int rows) {
+    for (int y = first; y < first + rows; ++y) {
+        const std::uint8_t* smooth = Smooth.Row(y, Width);
+        const std::uint8_t* flags = Flags + static_cast<std::ptrdiff_t>(y - first) * Width;
+        const auto markWhite = [&](int x) {
+            if (smooth[x] == 255)
+                Edges.Set(flags[x] & Rows::CodeIndexBits, y, x);
+        };
+        if (Unsmoothed(y)) {
+            for (int x = 0; x < Width; ++x)
+                markWhite(x);
+            continue;
+        }
+        markWhite(0);
+        markWhite(1);
+        markWhite(Width - 2);
+        markWhite(Width - 1);
+    }
+}
+
+} // namespace Edge

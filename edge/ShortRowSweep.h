@@ -1,0 +1,79 @@
+// Stages 1 to 4 of the pass for pictures narrower than a word of edge bits.
+//
+// Rows that short are too short for a vector to pay its way, and the cost of
+// a pass over them lies in what is done once a row. So the rows are taken a
+// batch at a time: the luminance and smoothed rows lie one after another,
+// Width apart, and a batch of them is smoothed, given its gradients and traced
+// as one long row. In a long row the neighbours of a row's first and last
+// pixels lie in the rows before and after it, so what those pixels get is
+// wrong; but they are the unsmoothed frame and the outermost ring, which are
+// set right afterwards: the frame takes its luminance again, and the ring
+// key 0 and no trace flags.
+#pragma once
+
+#include "Definition.h"
+#include "EdgeBits.h"
+#include "PixelRows.h"
+#include "TraceBatch.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Edge {
+
+class TShortRowSweep {
+public:
+    // Bytes of storage for a picture of height rows, width 3 to 63 pixels.
+    static std::size_t StorageBytes(int height, int width) noexcept;
+
+    // keys receives the keys of the magnitudes, width to a row; edges the
+    // marks of tracing and the white pixels of the frame, in rows written for
+    // the first time. storage holds StorageBytes(height, width) bytes, aligned
+    // for 64-bit words, and outlives the sweep.
+    TShortRowSweep(const TSourceRows& source, int height, int width, std::uint16_t* keys,
+                   const TEdgeBits& edges, void* storage) noexcept;
+
+    void Run(const TThresholds& thresholds);
+
+private:
+    struct TSizes;
+
+    // Rows of luminance, smoothed rows and gradients are done up to, not
+    // including, these rows.
+    void LuminanceUpTo(int end);
+    void SmoothUpTo(int end);
+    void GradientsAndTrace(int first, int end, const TThresholds& thresholds);
+    void PutMarks(int first, int rows);
+    void MarkWhite(int first, int rows);
+
+    // A buffer of rows Width apart, holding rows Base on. Before rows up to
+    // end are written, the rows from keep on move to its start if there is no
+    // room for them.
+    struct TRowBuffer {
+        std::uint8_t* Data;
+        int Rows;
+        int Base;
+        std::uint8_t* Row(int y, int width) const noexcept {
+            return Data + static_cast<std::ptrdiff_t>(y - Base) * width;
+        }
+        void MakeRoom(int keep, int end, int width) noexcept;
+    };
+
+    bool Unsmoothed(int y) const noexcept { return !Smooths || y < 2 || y >= Height - 2; }
+
+    const TSourceRows Source;
+    const int Height;
+    const int Width;
+    const bool Smooths;
+    const int BatchRows;
+    std::uint16_t* const Keys;
+    const TEdgeBits Edges;
+    std::uint8_t* Flags;
+    TRowBuffer Gray;   // the luminance, when smoothed
+    TRowBuffer Smooth; // the smoothed rows, or the luminance when there is no smoothing
+    TTraceBatch Batch;
+    int LuminanceDone = 0;
+    int SmoothDone = 0;
+};
+
+} // namespace Edge
