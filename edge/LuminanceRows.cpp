@@ -113,6 +113,31 @@ void PixelLuminanceBytesImpl(const std::uint8_t* HWY_RESTRICT pixels, TChannels 
     PixelLuminance<std::uint8_t>(pixels, channels, width, gray, nullptr);
 }
 
+template <int Bytes, bool RedFirst>
+void ColourRows(const TSourceRows& source, int first, int rows, int width,
+                std::uint8_t* HWY_RESTRICT out) {
+    for (int y = first; y < first + rows; ++y, out += width)
+        ColourLuminance<Bytes, RedFirst, std::uint8_t>(source.Row(y), width, out, nullptr);
+}
+
+void LuminanceRowsImpl(const TSourceRows& source, int first, int rows, int width,
+                       std::uint8_t* HWY_RESTRICT out) {
+    switch (source.Channels) {
+    case TChannels::Bgr:
+        return ColourRows<3, false>(source, first, rows, width, out);
+    case TChannels::Rgb:
+        return ColourRows<3, true>(source, first, rows, width, out);
+    case TChannels::Bgrx:
+        return ColourRows<4, false>(source, first, rows, width, out);
+    case TChannels::Rgbx:
+        return ColourRows<4, true>(source, first, rows, width, out);
+    case TChannels::Grey:
+        break;
+    }
+    for (int y = first; y < first + rows; ++y, out += width)
+        GreyLuminance<std::uint8_t>(source.Row(y), width, out, nullptr);
+}
+
 } // namespace Edge::Rows::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -121,6 +146,7 @@ namespace Edge::Rows {
 
 HWY_EXPORT(PixelLuminanceImpl);
 HWY_EXPORT(PixelLuminanceBytesImpl);
+HWY_EXPORT(LuminanceRowsImpl);
 
 void Luminance(const std::uint8_t* bgr, int width, std::int32_t* gray, std::int32_t* edge) {
     Luminance(bgr, TChannels::Bgr, width, gray, edge);
@@ -133,6 +159,10 @@ void Luminance(const std::uint8_t* pixels, TChannels channels, int width, std::i
 
 void Luminance(const std::uint8_t* pixels, TChannels channels, int width, std::uint8_t* gray) {
     HWY_DYNAMIC_DISPATCH(PixelLuminanceBytesImpl)(pixels, channels, width, gray);
+}
+
+void Luminance(const TSourceRows& source, int first, int rows, int width, std::uint8_t* out) {
+    HWY_DYNAMIC_DISPATCH(LuminanceRowsImpl)(source, first, rows, width, out);
 }
 
 } // namespace Edge::Rows

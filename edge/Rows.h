@@ -25,6 +25,10 @@ void Luminance(const std::uint8_t* pixels, TChannels channels, int width, std::i
 // lies in 0 to 255).
 void Luminance(const std::uint8_t* pixels, TChannels channels, int width, std::uint8_t* gray);
 
+// The same for rows first to first + rows - 1 of a picture, which go to out
+// one after another, width apart.
+void Luminance(const TSourceRows& source, int first, int rows, int width, std::uint8_t* out);
+
 // Stage 2, SmoothRows.cpp: smooths columns 2 to width - 3 of rows[2] with its
 // two neighbours above and below (rows[0] to rows[4], luminance 0 to 255) into
 // out.

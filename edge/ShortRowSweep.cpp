@@ -92,8 +92,9 @@ void TShortRowSweep::Run(const TThresholds& thresholds) {
 
 void TShortRowSweep::LuminanceUpTo(int end) {
     const TRowBuffer& out = Smooths ? Gray : Smooth;
-    for (int y = LuminanceDone; y < end; ++y)
-        Rows::Luminance(Source.Row(y), Source.Channels, Width, out.Row(y, Width));
+    if (LuminanceDone < end)
+        Rows::Luminance(Source, LuminanceDone, end - LuminanceDone, Width,
+                        out.Row(LuminanceDone, Width));
     LuminanceDone = end;
 }
 
