@@ -66,6 +66,12 @@ struct TFlagBits {
 // of word x / 64 for pixel x.
 void SplitFlags(const std::uint8_t* flags, int words, const TFlagBits& bits);
 
+// Rows of width bits that lie one after another from bit 0 of bits (readable
+// a word past the last), written pitch bits apart from bit 0 of out: pitch is
+// a power of two from width to 64, and of out only the words the rows reach
+// are written, with 0 between and after the rows.
+void SpreadRows(const std::uint64_t* bits, int width, int pitch, int rows, std::uint64_t* out);
+
 // Stage 3 for the pass, GradientRows.cpp: as Gradient over rows of bytes, but
 // of each pixel only the key of its magnitude (MagnitudeKey.h) and, unless
 // flags is null, its trace flags by thresholds. Each of the rows must be

@@ -15,7 +15,9 @@ struct TShortRowSweep::TSizes {
     static constexpr int KeptRows = 8;
 
     TSizes(int height, int width) noexcept
-        : Smooths(height > 4 && width > 4), BatchRows(std::max(1, BatchPixels / width)),
+        : Smooths(height > 4 && width > 4),
+          // A whole number of words of edge bits.
+          BatchRows(RowsOfWord(width) * std::max(1, BatchPixels / width / RowsOfWord(width))),
           BufferRows(BatchRows + KeptRows),
           TraceBytes(sizeof(std::uint64_t) *
                      TTraceBatch::StorageWords(static_cast<std::size_t>(BatchRows) *
@@ -30,6 +32,7 @@ struct TShortRowSweep::TSizes {
           SmoothBytes(Round(static_cast<std::size_t>(BufferRows) * static_cast<std::size_t>(width) +
                             Rows::GradientSlack)) {}
 
+    static int RowsOfWord(int width) noexcept { return 64 / TEdgeBits::RowPitch(width); }
     static std::size_t Round(std::size_t bytes) noexcept { return (bytes + 7) / 8 * 8; }
     std::size_t Total() const noexcept { return TraceBytes + FlagBytes + GrayBytes + SmoothBytes; }
 
@@ -154,34 +157,12 @@ void TShortRowSweep::GradientsAndTrace(int first, int end, const TThresholds& th
     MarkWhite(first, end - first);
 }
 
-// Rows of the batch take their bits from Width apart to a row pitch apart, a
-// word at a time: the first row of a word clears it, and a word that the
-// batch starts in the middle of keeps the rows before.
+// A batch starts at a row that starts a word of edge bits, so its rows of
+// marks are spread to their pitch straight into their words.
 void TShortRowSweep::PutMarks(int first, int rows) {
     const int pitch = TEdgeBits::RowPitch(Width);
-    for (int k = 0; k < 4; ++k) {
-        const std::uint64_t* marks = Batch.Marks(k);
-        const TBitRow row = Edges.Row(k, first);
-        std::uint64_t* word = row.Word;
-        int shift = row.Shift;
-        std::uint64_t put = shift == 0 ? 0 : *word;
-        for (int i = 0, bit = 0; i < rows; ++i, bit += Width) {
-            const int at = bit / 64;
-            const int from = bit % 64;
-            // The row's bits, of which the word after holds those past 63.
-            const std::uint64_t bits =
-                ((marks[at] >> from) | ((marks[at + 1] << 1) << (63 - from))) & row.Mask;
-            put |= bits << shift;
-            shift += pitch;
-            if (shift == 64) {
-                *word++ = put;
-                put = 0;
-                shift = 0;
-            }
-        }
-        if (shift != 0)
-            *word = put;
-    }
+    for (int k = 0; k < 4; ++k)
+        Rows::SpreadRows(Batch.Marks(k), Width, pitch, rows, Edges.Row(k, first).Word);
 }
 
 // The edge bits take tracing's marks and the pixels that hold 255 before it,

@@ -1,7 +1,10 @@
-// Stage 4 of the pass: a row of trace flags split into bit rows, one per code.
+// Stage 4 of the pass: a row of trace flags split into bit rows, one per code,
+// and short rows of bits spread out to their place in the edge bits.
 #include "Rows.h"
 
+#include <algorithm>
 #include <cstring>
+#include <immintrin.h>
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "TraceRows.cpp"
@@ -53,6 +56,36 @@ void SplitFlagsImpl(const std::uint8_t* HWY_RESTRICT flags, int words, const TFl
     }
 }
 
+void SpreadRowsImpl(const std::uint64_t* HWY_RESTRICT bits, int width, int pitch, int rows,
+                    std::uint64_t* HWY_RESTRICT out) {
+    const int perWord = 64 / pitch;
+    const std::uint64_t row = width == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1;
+    std::uint64_t rowsOfWord = 0;
+    for (int i = 0; i < perWord; ++i)
+        rowsOfWord |= row << (i * pitch);
+    const int words = (rows * pitch + 63) / 64;
+    for (int j = 0; j < words; ++j) {
+        const int first = j * perWord;
+        const int count = std::min(perWord, rows - first);
+        const std::uint64_t mask = count == perWord
+                                       ? rowsOfWord
+                                       : rowsOfWord & ((std::uint64_t{1} << (count * pitch)) - 1);
+        // The word's rows, one after another from bit 0.
+        const int at = first * width;
+        const int shift = at % 64;
+        const std::uint64_t packed =
+            (bits[at / 64] >> shift) | ((bits[at / 64 + 1] << 1) << (63 - shift));
+#if HWY_TARGET <= HWY_AVX2 && !defined(HWY_DISABLE_BMI2_FMA)
+        out[j] = _pdep_u64(packed, mask);
+#else
+        std::uint64_t spread = 0;
+        for (int i = 0; i < count; ++i)
+            spread |= ((packed >> (i * width)) & row) << (i * pitch);
+        out[j] = spread & mask;
+#endif
+    }
+}
+
 } // namespace Edge::Rows::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -60,9 +93,14 @@ HWY_AFTER_NAMESPACE();
 namespace Edge::Rows {
 
 HWY_EXPORT(SplitFlagsImpl);
+HWY_EXPORT(SpreadRowsImpl);
 
 void SplitFlags(const std::uint8_t* flags, int words, const TFlagBits& bits) {
     HWY_DYNAMIC_DISPATCH(SplitFlagsImpl)(flags, words, bits);
+}
+
+void SpreadRows(const std::uint64_t* bits, int width, int pitch, int rows, std::uint64_t* out) {
+    HWY_DYNAMIC_DISPATCH(SpreadRowsImpl)(bits, width, pitch, rows, out);
 }
 
 } // namespace Edge::Rows
