@@ -106,13 +106,13 @@ public:
             out[w] = a[w] | b[w] | c[w] | d[w];
     }
 
-    // The same for a row of at most 64 pixels, as one word.
-    std::uint64_t UnionOfShortRow(int y) const noexcept {
-        const std::size_t bit = static_cast<std::size_t>(y) * static_cast<std::size_t>(Pitch);
-        const std::uint64_t* word = Words + bit / 64;
-        return ((word[0] | word[PlaneWords] | word[2 * PlaneWords] | word[3 * PlaneWords]) >>
-                (bit % 64)) &
-               RowMask;
+    // The same for the rows that share the word of row top, a row that starts
+    // a word, where rows are at most 32 pixels wide: row top + i at bit i *
+    // Pitch.
+    std::uint64_t UnionOfShortRows(int top) const noexcept {
+        const std::uint64_t* word =
+            Words + static_cast<std::size_t>(top) * static_cast<std::size_t>(Pitch) / 64;
+        return word[0] | word[PlaneWords] | word[2 * PlaneWords] | word[3 * PlaneWords];
     }
 
 private:

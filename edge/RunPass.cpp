@@ -202,6 +202,27 @@ void RunTrivialPass(const TSourceRows& source, const TEdgeRows& edges, int heigh
     }
 }
 
+// Rows that share words of edge bits are too short for vectors to pay their
+// way; the union of the four codes is taken a word, a few rows, at a time.
+template <int Bytes>
+void WriteBackShortRows(const TEdgeBits& bits, const TEdgeRows& edges, int height, int width) {
+    const int pitch = TEdgeBits::RowPitch(width);
+    const int rowsOfWord = 64 / pitch;
+    const std::uint64_t row = (std::uint64_t{1} << width) - 1;
+    for (int top = 0; top < height; top += rowsOfWord) {
+        const std::uint64_t word = bits.UnionOfShortRows(top);
+        for (int y = top; y < std::min(height, top + rowsOfWord); ++y) {
+            const std::uint64_t pixels = (word >> ((y - top) * pitch)) & row;
+            std::uint8_t* out = edges.Row(y);
+            for (int x = 0; x < width; ++x, out += Bytes) {
+                const auto value = static_cast<std::uint8_t>(0 - ((pixels >> x) & 1));
+                for (int b = 0; b < Bytes; ++b)
+                    out[b] = value;
+            }
+        }
+    }
+}
+
 } // namespace
 
 void RunPass(const TSourceRows& source, const TEdgeRows& edges, int height, int width,
@@ -257,24 +278,12 @@ void RunPass(const TSourceRows& source, const TEdgeRows& edges, int height, int 
     keys.Release();
     done("suppress");
 
-    // Write-back, one pass down the rows. Rows that share words of edge bits
-    // are too short for vectors to pay their way.
+    // Write-back, one pass down the rows.
     if (width <= 32) {
-        const bool bgr = edges.Bytes == TEdgeBytes::Bgr;
-        for (int y = 0; y < height; ++y) {
-            const std::uint64_t bits = scratch.Edges.UnionOfShortRow(y);
-            std::uint8_t* out = edges.Row(y);
-            for (int x = 0; x < width; ++x) {
-                const auto value = static_cast<std::uint8_t>(0 - ((bits >> x) & 1));
-                if (bgr) {
-                    out[3 * x] = value;
-                    out[3 * x + 1] = value;
-                    out[3 * x + 2] = value;
-                } else {
-                    out[x] = value;
-                }
-            }
-        }
+        if (edges.Bytes == TEdgeBytes::Bgr)
+            WriteBackShortRows<3>(scratch.Edges, edges, height, width);
+        else
+            WriteBackShortRows<1>(scratch.Edges, edges, height, width);
         done("write-back");
         return;
     }

@@ -170,6 +170,10 @@ void TShortRowSweep::PutMarks(int first, int rows) {
 // the bits at the end. Smoothed cells never exceed 250, so only unsmoothed
 // cells of pure white hold 255 before tracing.
 void TShortRowSweep::MarkWhite(int first, int rows) {
+    // Most batches have none.
+    if (std::memchr(Smooth.Row(first, Width), 255,
+                    static_cast<std::size_t>(rows) * static_cast<std::size_t>(Width)) == nullptr)
+        return;
     for (int y = first; y < first + rows; ++y) {
         const std::uint8_t* smooth = Smooth.Row(y, Width);
         const std::uint8_t* flags = Flags + static_cast<std::ptrdiff_t>(y - first) * Width;
