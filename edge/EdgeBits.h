@@ -107,7 +107,7 @@ public:
     }
 
     // The same for the rows that share the word of row top, a row that starts
-    // a word, where rows are at most 32 pixels wide: row top + i at bit i *
+    // a word, where rows are at most 64 pixels wide: row top + i at bit i *
     // Pitch.
     std::uint64_t UnionOfShortRows(int top) const noexcept {
         const std::uint64_t* word =

@@ -10,6 +10,7 @@
 #include "TraceFront.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -202,19 +203,39 @@ void RunTrivialPass(const TSourceRows& source, const TEdgeRows& edges, int heigh
     }
 }
 
-// Rows that share words of edge bits are too short for vectors to pay their
-// way; the union of the four codes is taken a word, a few rows, at a time.
+// The pixels of eight edge bits, Bytes bytes a pixel, for each value of the
+// byte of bits.
+template <int Bytes>
+constexpr auto PixelsOfBitsTable() {
+    std::array<std::array<std::uint8_t, 8 * Bytes>, 256> table{};
+    for (int bits = 0; bits < 256; ++bits) {
+        for (int i = 0; i < 8 * Bytes; ++i)
+            table[static_cast<std::size_t>(bits)][static_cast<std::size_t>(i)] =
+                (bits >> (i / Bytes)) & 1 ? 255 : 0;
+    }
+    return table;
+}
+
+// Rows of one word of edge bits or less are too short for vectors to pay
+// their way: the union of the four codes is taken a word, one row or a few,
+// at a time, and its pixels are written eight at a time from a table.
 template <int Bytes>
 void WriteBackShortRows(const TEdgeBits& bits, const TEdgeRows& edges, int height, int width) {
+    static constexpr auto pixelsOfBits = PixelsOfBitsTable<Bytes>();
     const int pitch = TEdgeBits::RowPitch(width);
     const int rowsOfWord = 64 / pitch;
-    const std::uint64_t row = (std::uint64_t{1} << width) - 1;
+    const std::uint64_t row = width == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1;
     for (int top = 0; top < height; top += rowsOfWord) {
         const std::uint64_t word = bits.UnionOfShortRows(top);
         for (int y = top; y < std::min(height, top + rowsOfWord); ++y) {
             const std::uint64_t pixels = (word >> ((y - top) * pitch)) & row;
             std::uint8_t* out = edges.Row(y);
-            for (int x = 0; x < width; ++x, out += Bytes) {
+            int x = 0;
+            for (; x + 8 <= width; x += 8) {
+                const auto& eight = pixelsOfBits[(pixels >> x) & 0xFF];
+                std::memcpy(out + Bytes * x, eight.data(), eight.size());
+            }
+            for (out += Bytes * x; x < width; ++x, out += Bytes) {
                 const auto value = static_cast<std::uint8_t>(0 - ((pixels >> x) & 1));
                 for (int b = 0; b < Bytes; ++b)
                     out[b] = value;
@@ -279,7 +300,7 @@ void RunPass(const TSourceRows& source, const TEdgeRows& edges, int height, int 
     done("suppress");
 
     // Write-back, one pass down the rows.
-    if (width <= 32) {
+    if (width <= 64) {
         if (edges.Bytes == TEdgeBytes::Bgr)
             WriteBackShortRows<3>(scratch.Edges, edges, height, width);
         else
