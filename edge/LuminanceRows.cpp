@@ -35,8 +35,7 @@ void ColourLuminance(const std::uint8_t* HWY_RESTRICT pixels, int width, Cell* H
     const auto redWeight = hn::Set(d, RedWeight);
     constexpr int blueAt = RedFirst ? 2 : 0;
     constexpr int redAt = RedFirst ? 0 : 2;
-    int x = 0;
-    for (; x + n + RowSlack <= width; x += n) {
+    const auto luminanceAt = [&](int x) {
         hn::Vec<decltype(d8)> first, green, third, fourth;
         if constexpr (Bytes == 3)
             hn::LoadInterleaved3(d8, pixels + 3 * x, first, green, third);
@@ -51,6 +50,15 @@ void ColourLuminance(const std::uint8_t* HWY_RESTRICT pixels, int width, Cell* H
         StoreCells(lum, d, gray + x);
         if (edge != nullptr)
             StoreCells(lum, d, edge + x);
+    };
+    int x = 0;
+    for (; x + n + RowSlack <= width; x += n)
+        luminanceAt(x);
+    // One more vector as far on as it may go, over pixels already done, which
+    // it gives the same values: the pixels are none of the outputs.
+    if (const int last = width - RowSlack - n; x < last + n && last >= 0) {
+        luminanceAt(last);
+        x = last + n;
     }
     for (; x < width; ++x) {
         const std::uint8_t* pixel = pixels + Bytes * x;

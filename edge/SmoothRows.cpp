@@ -30,8 +30,7 @@ void SmoothCells(const Cell* const* rows, int width, Cell* HWY_RESTRICT out) {
     const Cell* HWY_RESTRICT r3 = rows[3];
     const Cell* HWY_RESTRICT r4 = rows[4];
     auto k = [&](std::int32_t value) { return hn::Set(d, value); };
-    int x = 2;
-    for (; x + n <= width - 2; x += n) {
+    const auto smoothAt = [&](int x) {
         V sum = hn::Zero(d);
         for (int o = -2; o <= 2; ++o) {
             const V outer = hn::Add(LoadCells(d, r0 + x + o), LoadCells(d, r4 + x + o));
@@ -42,6 +41,15 @@ void SmoothCells(const Cell* const* rows, int width, Cell* HWY_RESTRICT out) {
             sum = hn::Add(sum, hn::Mul(centre, k(GaussianMask[2][o + 2])));
         }
         StoreCells(hn::ShiftRight<SmoothShift>(hn::Mul(sum, k(SmoothMultiplier))), d, out + x);
+    };
+    int x = 2;
+    for (; x + n <= width - 2; x += n)
+        smoothAt(x);
+    // The rest in one more vector that ends with the row, over cells already
+    // done, which it gives the same values: out is none of the rows.
+    if (x < width - 2 && n <= width - 4) {
+        smoothAt(width - 2 - n);
+        return;
     }
     for (; x < width - 2; ++x) {
         std::int32_t sum = 0;

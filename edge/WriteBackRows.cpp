@@ -11,18 +11,30 @@ HWY_BEFORE_NAMESPACE();
 namespace Edge::Rows::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
+// Vectors of d's lanes, a multiple of 8, from x on while they stay RowSlack
+// pixels short of the row's end; returns where they stop.
+template <class D>
+int WriteBackBitsFrom(D d, const std::uint8_t* HWY_RESTRICT bytes, int x, int width,
+                      std::uint8_t* HWY_RESTRICT bgr) {
+    const int n = static_cast<int>(hn::Lanes(d));
+    const auto white = hn::Set(d, 255);
+    for (; x + n + RowSlack <= width; x += n) {
+        const auto value = hn::IfThenElseZero(hn::LoadMaskBits(d, bytes + x / 8), white);
+        hn::StoreInterleaved3(value, value, value, d, bgr + 3 * x);
+    }
+    return x;
+}
+
 void WriteBackBitsImpl(const std::uint64_t* HWY_RESTRICT bits, int width,
                        std::uint8_t* HWY_RESTRICT bgr) {
     const hn::ScalableTag<std::uint8_t> d;
-    const int n = static_cast<int>(hn::Lanes(d));
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(bits);
-    const auto white = hn::Set(d, 255);
     int x = 0;
-    if (n >= 8) {
-        for (; x + n + RowSlack <= width; x += n) {
-            const auto value = hn::IfThenElseZero(hn::LoadMaskBits(d, bytes + x / 8), white);
-            hn::StoreInterleaved3(value, value, value, d, bgr + 3 * x);
-        }
+    if (hn::Lanes(d) % 8 == 0) {
+        x = WriteBackBitsFrom(d, bytes, x, width, bgr);
+        // The rest of a long row, and most of a short one, in vectors of 16.
+        if (hn::Lanes(d) > 16)
+            x = WriteBackBitsFrom(hn::CappedTag<std::uint8_t, 16>(), bytes, x, width, bgr);
     }
     for (; x < width; ++x) {
         const auto value = static_cast<std::uint8_t>((bits[x / 64] >> (x % 64)) & 1 ? 255 : 0);
