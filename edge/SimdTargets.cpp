@@ -5,7 +5,7 @@
 // functions, and it calibrates its timers when it is loaded, which costs every
 // process that links it about 4.5 ms: a third of what the command-line tool
 // takes for a small picture. So the functions are defined here, from the
-// processor's own feature flags, and the library is not linked.
+// processor's identification, and the library is not linked.
 //
 // The choice is the one state that every dispatch shares, held as Highway
 // holds it: made once, on the first dispatch. Tests may pin the supported
@@ -13,38 +13,70 @@
 #include <atomic>
 #include <cstdint>
 #include <hwy/targets.h>
+#include <initializer_list>
+#if HWY_ARCH_X86
+#include <cpuid.h>
+#endif
 
 namespace hwy {
 namespace {
 
-// The targets the processor runs, with the operating system saving their
-// registers (which the compiler's feature flags check), each needing all the
-// instruction sets Highway compiles it with.
+#if HWY_ARCH_X86
+// Feature flags from the processor's identification, as bit masks of its
+// registers.
+struct TCpuid {
+    unsigned Eax = 0, Ebx = 0, Ecx = 0, Edx = 0;
+    TCpuid(unsigned leaf, unsigned subleaf) noexcept {
+        if (static_cast<unsigned>(__get_cpuid_max(leaf & 0x80000000u, nullptr)) >= leaf)
+            __cpuid_count(leaf, subleaf, Eax, Ebx, Ecx, Edx);
+    }
+};
+
+bool All(unsigned flags, std::initializer_list<int> bits) noexcept {
+    for (const int bit : bits) {
+        if (((flags >> bit) & 1) == 0)
+            return false;
+    }
+    return true;
+}
+
+// The register state the operating system saves on a switch (XCR0).
+std::uint64_t SavedState() noexcept {
+    unsigned low = 0;
+    unsigned high = 0;
+    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    return (std::uint64_t{high} << 32) | low;
+}
+#endif
+
+// The targets the processor runs, each needing all the instruction sets
+// Highway compiles it with, and for AVX and AVX-512 the operating system
+// saving their registers.
 std::int64_t DetectTargets() noexcept {
     std::int64_t targets = HWY_SCALAR | HWY_EMU128;
 #if HWY_ARCH_X86
-    // The builtin takes only a literal.
-    if (!(__builtin_cpu_supports("sse2") && __builtin_cpu_supports("ssse3")))
+    const TCpuid basic(1, 0);
+    const TCpuid extended(7, 0);
+    const TCpuid amd(0x80000001u, 0);
+    // SSE2, then SSSE3.
+    if (!All(basic.Edx, {26}) || !All(basic.Ecx, {9}))
         return targets;
     targets |= HWY_SSSE3;
-    if (!(__builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("sse4.2") &&
-          __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("aes")))
+    // SSE4.1, SSE4.2, PCLMULQDQ, AES.
+    if (!All(basic.Ecx, {19, 20, 1, 25}))
         return targets;
     targets |= HWY_SSE4;
-    if (!(__builtin_cpu_supports("avx") && __builtin_cpu_supports("avx2") &&
-          __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-          __builtin_cpu_supports("fma") && __builtin_cpu_supports("f16c") &&
-          __builtin_cpu_supports("lzcnt")))
+    // OSXSAVE, AVX, FMA, F16C; AVX2, BMI1, BMI2; LZCNT; the AVX state saved.
+    if (!All(basic.Ecx, {27, 28, 12, 29}) || !All(extended.Ebx, {5, 3, 8}) || !All(amd.Ecx, {5}) ||
+        (SavedState() & 0x6) != 0x6)
         return targets;
     targets |= HWY_AVX2;
-    if (!(__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-          __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw")))
+    // AVX512F, DQ, BW, VL; the opmask and upper ZMM state saved.
+    if (!All(extended.Ebx, {16, 17, 30, 31}) || (SavedState() & 0xE0) != 0xE0)
         return targets;
     targets |= HWY_AVX3;
-    if (__builtin_cpu_supports("avx512vnni") && __builtin_cpu_supports("vpclmulqdq") &&
-        __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
-        __builtin_cpu_supports("vaes") && __builtin_cpu_supports("avx512vpopcntdq") &&
-        __builtin_cpu_supports("avx512bitalg"))
+    // VBMI, VBMI2, VAES, VPCLMULQDQ, VNNI, BITALG, VPOPCNTDQ.
+    if (All(extended.Ecx, {1, 6, 9, 10, 11, 12, 14}))
         targets |= HWY_AVX3_DL;
 #endif
     return targets;
