@@ -26,6 +26,9 @@ public:
     void VisitRow(int row);
     // After the last visited row: walks still going gather the last row too.
     void Finish();
+    // Whether any walk goes on: while none does, a row with nothing set in
+    // this code's plane changes nothing.
+    bool AnyWalks() const noexcept { return Walks() != 0; }
 
 private:
     // Steps every group of lanes with columns in the row: walks gather the
