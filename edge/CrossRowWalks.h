@@ -26,15 +26,17 @@ public:
     void VisitRow(int row);
     // After the last visited row: walks still going gather the last row too.
     void Finish();
-    // Whether any walk goes on: while none does, a row with nothing set in
-    // this code's plane changes nothing.
-    bool AnyWalks() const noexcept { return Walks() != 0; }
+    // Whether any walk goes on or any lane of the next row is settled: while
+    // neither, a row with nothing set in this code's plane changes nothing.
+    bool Pending() const noexcept { return Walks() != 0 || SettledAhead; }
 
 private:
     // Steps every group of lanes with columns in the row: walks gather the
     // row or end before it, and the row's own visits are made, unless visits
     // is false.
     void StepRow(int row, bool visits);
+    // Whether the row, while nothing is pending, is known to change nothing.
+    bool Quiet(int row) const noexcept;
 
     // A walk's life: it starts at a visit, offers each row's key to its
     // lane's selection, and ends before a clear pixel or at the run's limit,
@@ -43,7 +45,9 @@ private:
     void Offer(int group, int row, int first, std::uint64_t lanes) noexcept;
     std::uint64_t LanesAtLimit(int group, int row, std::uint64_t lanes) noexcept;
     void EndWalks(int group, std::uint64_t lanes, bool atLimit);
-    void SettleLoneEntries(int group, int row, std::uint64_t lanes) noexcept;
+    // bits and aheadBits are the row's bits and the next row's.
+    void SettleLoneEntries(int group, int row, std::uint64_t lanes, const TBitRow& bits,
+                           const TBitRow& aheadBits) noexcept;
     // The lanes of lanes whose pixel in row has a magnitude above 0.
     std::uint64_t Positive(int row, int first, std::uint64_t lanes) const noexcept;
 
@@ -62,9 +66,10 @@ private:
             return 0;
         return ColStep < 0 ? -row : row - (Planes.Height - 1);
     }
-    // The bits of a row from column first on, one a lane, and their clearing.
-    std::uint64_t Window(int row, int first) const noexcept;
-    void ClearWindow(int row, int first, std::uint64_t lanes) noexcept;
+    // The bits of a row from column first on, one a lane, and their clearing;
+    // bits is the row's, without words for a row past the last.
+    static std::uint64_t Window(const TBitRow& bits, int first) noexcept;
+    void ClearWindow(const TBitRow& bits, int row, int first, std::uint64_t lanes) noexcept;
     std::uint64_t VisitedLanes(int first) const noexcept;
     bool Visited(int row, int col) const noexcept {
         return row >= 1 && row <= Planes.Height - 2 && col >= 1 && col <= Planes.Width - 2;
@@ -80,6 +85,7 @@ private:
     int Groups;
     std::vector<std::uint64_t> Walking; // per group, lanes in a walk
     std::vector<std::uint64_t> Settled; // per group, lanes whose pixel in the next row was visited
+    bool SettledAhead = false;          // whether any lane of Settled is set
     std::vector<std::int32_t> EarliestStart; // per group, no later than any walk's start
     // A group's lanes hold their walks' selections in a slot of 64 entries
     // of Held, Survivor and Start, taken while any of them walks: a picture

@@ -34,9 +34,9 @@ int NextRowWithBits(const TEdgeBits& edges, int row, int end, int width) noexcep
 
 // The four codes are independent, and each keeps the order of its visits
 // along each line: code 90 row by row, the others 64 lines at a time. A row
-// with nothing set in any plane changes nothing while no walk goes on, so
-// rows of a thin picture, most of them empty, are passed over a word at a
-// time.
+// with nothing set in any plane changes nothing while no code has a walk or
+// a settled lane pending, so rows of a thin picture, most of them empty, are
+// passed over a word at a time.
 void ThinRuns(const TThinningPlanes& planes) {
     TRunSuppressor suppressor(planes);
     TCrossRowWalks walks[3] = {
@@ -45,7 +45,7 @@ void ThinRuns(const TThinningPlanes& planes) {
     const bool sharedWords = planes.Width <= 64;
     for (int row = 1; row < end; ++row) {
         if (sharedWords && std::ranges::none_of(
-                               walks, [](const TCrossRowWalks& code) { return code.AnyWalks(); })) {
+                               walks, [](const TCrossRowWalks& code) { return code.Pending(); })) {
             row = NextRowWithBits(planes.Edges, row, end, planes.Width);
             if (row == end)
                 break;
