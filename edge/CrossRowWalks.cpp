@@ -50,36 +50,8 @@ void TCrossRowWalks::FreeSlotIfIdle(int group) {
 }
 
 void TCrossRowWalks::VisitRow(int row) {
-    if (!Pending() && Quiet(row))
-        return;
     SettledAhead = false;
     StepRow(row, true);
-}
-
-// A visit at a pixel with nothing set one step ahead or behind on its line
-// gathers nothing and changes nothing. So does a row with only such pixels,
-// while no walk goes on and no lane of it is settled: it starts no walk,
-// settles nothing and leaves its lines as they are. Told from three words for
-// a row of one word, the rows of a thin picture.
-bool TCrossRowWalks::Quiet(int row) const noexcept {
-    const TBitRow bits = Planes.Edges.Row(Index, row);
-    if (bits.Count != 1)
-        return false;
-    const std::uint64_t here = bits[0];
-    if (here == 0)
-        return true;
-    // The pixel one row on lies ColStep columns further on; rows 0 and
-    // Height - 1 are never visited, so the row has both neighbours.
-    const std::uint64_t behind = Planes.Edges.Row(Index, row - 1)[0];
-    const std::uint64_t ahead = Planes.Edges.Row(Index, row + 1)[0];
-    switch (ColStep) {
-    case 0:
-        return (here & (behind | ahead)) == 0;
-    case 1:
-        return (here & ((behind << 1) | (ahead >> 1))) == 0;
-    default:
-        return (here & ((behind >> 1) | (ahead << 1))) == 0;
-    }
 }
 
 void TCrossRowWalks::Finish() {

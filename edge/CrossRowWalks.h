@@ -27,7 +27,8 @@ public:
     // After the last visited row: walks still going gather the last row too.
     void Finish();
     // Whether any walk goes on or any lane of the next row is settled: while
-    // neither, a row with nothing set in this code's plane changes nothing.
+    // neither, a row without linked pixels of this code changes nothing
+    // (ThinRuns.cpp).
     bool Pending() const noexcept { return Walks() != 0 || SettledAhead; }
 
 private:
@@ -35,8 +36,6 @@ private:
     // row or end before it, and the row's own visits are made, unless visits
     // is false.
     void StepRow(int row, bool visits);
-    // Whether the row, while nothing is pending, is known to change nothing.
-    bool Quiet(int row) const noexcept;
 
     // A walk's life: it starts at a visit, offers each row's key to its
     // lane's selection, and ends before a clear pixel or at the run's limit,

@@ -1,58 +1,50 @@
 #include "ThinRuns.h"
 
 #include "CrossRowWalks.h"
+#include "LinkedRows.h"
 #include "RunSuppressor.h"
 
 #include <algorithm>
-#include <bit>
 
 namespace Edge {
 
-namespace {
-
-// The first row from row on, and before end, with a bit set in any plane, or
-// end. For rows that share their words: a word's rows are passed over at once
-// when none of them holds a bit.
-int NextRowWithBits(const TEdgeBits& edges, int row, int end, int width) noexcept {
-    const int pitch = TEdgeBits::RowPitch(width);
-    while (row < end) {
-        // The planes are whole words long, so the row starts at the same bit
-        // of its word in each.
-        const TBitRow first = edges.Row(0, row);
-        std::uint64_t bits = first.Word[0];
-        for (int index = 1; index < 4; ++index)
-            bits |= edges.Row(index, row).Word[0];
-        // Rows from end on, whatever their bits, are clipped.
-        if (const std::uint64_t rest = bits >> first.Shift; rest != 0)
-            return std::min(row + std::countr_zero(rest) / pitch, end);
-        row += (64 - first.Shift) / pitch;
-    }
-    return end;
-}
-
-} // namespace
-
 // The four codes are independent, and each keeps the order of its visits
-// along each line: code 90 row by row, the others 64 lines at a time. A row
-// with nothing set in any plane changes nothing while no code has a walk or
-// a settled lane pending, so rows of a thin picture, most of them empty, are
-// passed over a word at a time.
+// along each line: code 90 row by row, the others 64 lines at a time.
+//
+// A row whose pixels of one code are none of them linked (LinkedRows.h)
+// changes nothing for that code, as long as the code has no walk going and
+// no lane settled: every visit in it gathers nothing, starts no walk and
+// settles nothing. Thin pictures, whose rows share words, have few linked
+// pixels in most rows, so their rows are looked at through TLinkedRows.
 void ThinRuns(const TThinningPlanes& planes) {
     TRunSuppressor suppressor(planes);
-    TCrossRowWalks walks[3] = {
-        {planes, suppressor, 0}, {planes, suppressor, 1}, {planes, suppressor, 3}};
+    constexpr int CrossIndices[3] = {0, 1, 3};
+    TCrossRowWalks walks[3] = {{planes, suppressor, CrossIndices[0]},
+                               {planes, suppressor, CrossIndices[1]},
+                               {planes, suppressor, CrossIndices[2]}};
     const int end = planes.Height - 1;
-    const bool sharedWords = planes.Width <= 64;
-    for (int row = 1; row < end; ++row) {
-        if (sharedWords && std::ranges::none_of(
-                               walks, [](const TCrossRowWalks& code) { return code.Pending(); })) {
-            row = NextRowWithBits(planes.Edges, row, end, planes.Width);
-            if (row == end)
-                break;
+    if (planes.Width > 64 || end <= 1) {
+        for (int row = 1; row < end; ++row) {
+            suppressor.VisitRowAlong(row);
+            for (TCrossRowWalks& code : walks)
+                code.VisitRow(row);
         }
-        suppressor.VisitRowAlong(row);
-        for (TCrossRowWalks& code : walks)
-            code.VisitRow(row);
+    } else {
+        const TLinkedRows linked(planes.Edges, planes.Height, planes.Width);
+        const auto pending = [](const TCrossRowWalks& code) { return code.Pending(); };
+        for (int row = 1; row < end; ++row) {
+            if (std::ranges::none_of(walks, pending)) {
+                row = linked.Next(row, end);
+                if (row == end)
+                    break;
+            }
+            if (linked.Holds(2, row))
+                suppressor.VisitRowAlong(row);
+            for (int k = 0; k < 3; ++k) {
+                if (walks[k].Pending() || linked.Holds(CrossIndices[k], row))
+                    walks[k].VisitRow(row);
+            }
+        }
     }
     for (TCrossRowWalks& code : walks)
         code.Finish();

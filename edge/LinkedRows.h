@@ -1,0 +1,42 @@
+// Which rows of a picture whose rows share words of edge bits (EdgeBits.h)
+// hold linked pixels: set pixels with a set pixel of their plane one
+// suppression step ahead or behind on their line. A visit at a pixel that is
+// not linked gathers nothing and changes nothing (ThinRuns.h), so thinning
+// passes over the rows without any, a word of rows at a time.
+#pragma once
+
+#include "EdgeBits.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Edge {
+
+class TLinkedRows {
+public:
+    // For width 1 to 64 and height 1 on. The bits are read as they stand
+    // when asked.
+    TLinkedRows(const TEdgeBits& edges, int height, int width) noexcept;
+
+    // The first row from row on, before end, with a linked pixel in any
+    // plane, or end.
+    int Next(int row, int end) const noexcept;
+    // Whether the row holds a linked pixel in the plane of the given index.
+    bool Holds(int index, int row) const noexcept;
+
+private:
+    // The set bits of a word of a plane that are linked; a few that are not
+    // may come too (where a line runs off one side of a row and on at the
+    // other), never fewer.
+    std::uint64_t Linked(int index, std::ptrdiff_t word) const noexcept;
+    // 64 bits of a plane from the given bit on, 0 outside the plane's rows.
+    std::uint64_t From(int index, std::ptrdiff_t bit) const noexcept;
+
+    const std::uint64_t* Planes[4]; // each plane's first word
+    std::ptrdiff_t LastWord;        // the word of the last row
+    int LogPitch;                   // bits from a row to the next, as a power of 2
+    std::uint64_t RowMask;
+    std::ptrdiff_t Steps[4]; // bits from a pixel to the next on its line
+};
+
+} // namespace Edge
