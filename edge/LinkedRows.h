@@ -21,22 +21,31 @@ public:
     // The first row from row on, before end, with a linked pixel in any
     // plane, or end.
     int Next(int row, int end) const noexcept;
-    // Whether the row holds a linked pixel in the plane of the given index.
-    bool Holds(int index, int row) const noexcept;
+    // The planes with a linked pixel in the row, plane k as bit k.
+    unsigned Planes(int row) const noexcept;
 
 private:
     // The set bits of a word of a plane that are linked; a few that are not
     // may come too (where a line runs off one side of a row and on at the
     // other), never fewer.
     std::uint64_t Linked(int index, std::ptrdiff_t word) const noexcept;
-    // 64 bits of a plane from the given bit on, 0 outside the plane's rows.
-    std::uint64_t From(int index, std::ptrdiff_t bit) const noexcept;
+    // 64 bits of a plane from bit shift of the given word on, 0 outside the
+    // plane's rows.
+    std::uint64_t From(int index, std::ptrdiff_t word, int shift) const noexcept;
 
-    const std::uint64_t* Planes[4]; // each plane's first word
-    std::ptrdiff_t LastWord;        // the word of the last row
-    int LogPitch;                   // bits from a row to the next, as a power of 2
+    // The bits from a pixel to the next on its line, and back, as words
+    // and bits.
+    struct TOffset {
+        std::ptrdiff_t Words;
+        int Shift;
+    };
+
+    const std::uint64_t* Plane[4]; // each plane's first word
+    std::ptrdiff_t LastWord;       // the word of the last row
+    int LogPitch;                  // bits from a row to the next, as a power of 2
     std::uint64_t RowMask;
-    std::ptrdiff_t Steps[4]; // bits from a pixel to the next on its line
+    TOffset Ahead[4];
+    TOffset Behind[4];
 };
 
 } // namespace Edge

@@ -38,10 +38,11 @@ void ThinRuns(const TThinningPlanes& planes) {
                 if (row == end)
                     break;
             }
-            if (linked.Holds(2, row))
+            const unsigned linkedPlanes = linked.Planes(row);
+            if ((linkedPlanes >> 2) & 1)
                 suppressor.VisitRowAlong(row);
             for (int k = 0; k < 3; ++k) {
-                if (walks[k].Pending() || linked.Holds(CrossIndices[k], row))
+                if (walks[k].Pending() || ((linkedPlanes >> CrossIndices[k]) & 1) != 0)
                     walks[k].VisitRow(row);
             }
         }
