@@ -22,52 +22,63 @@ TLinkedRows::TLinkedRows(const TEdgeBits& edges, int height, int width) noexcept
     RowMask = pitch == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << pitch) - 1;
 }
 
-int TLinkedRows::Next(int row, int end) const noexcept {
+TLinkedRows::TRow TLinkedRows::Next(int row, int end) const noexcept {
+    std::uint64_t linked[4];
     while (row < end) {
         const std::ptrdiff_t bit = static_cast<std::ptrdiff_t>(row) << LogPitch;
-        std::uint64_t linked = 0;
-        for (int index = 0; index < 4; ++index)
-            linked |= Linked(index, bit >> 6);
+        const int shift = static_cast<int>(bit & 63);
+        Linked(bit >> 6, linked);
         // Rows from end on, whatever their bits, are clipped.
-        if (const std::uint64_t rest = linked >> (bit & 63); rest != 0)
-            return std::min(row + (std::countr_zero(rest) >> LogPitch), end);
-        row += (64 - static_cast<int>(bit & 63)) >> LogPitch;
+        if (const std::uint64_t rest = (linked[0] | linked[1] | linked[2] | linked[3]) >> shift;
+            rest != 0) {
+            const int found = row + (std::countr_zero(rest) >> LogPitch);
+            if (found >= end)
+                break;
+            return {found, PlanesOfRow(linked, shift + ((found - row) << LogPitch))};
+        }
+        row += (64 - shift) >> LogPitch;
     }
-    return end;
+    return {end, 0};
 }
 
 unsigned TLinkedRows::Planes(int row) const noexcept {
     const std::ptrdiff_t bit = static_cast<std::ptrdiff_t>(row) << LogPitch;
+    std::uint64_t linked[4];
+    Linked(bit >> 6, linked);
+    return PlanesOfRow(linked, static_cast<int>(bit & 63));
+}
+
+unsigned TLinkedRows::PlanesOfRow(const std::uint64_t (&linked)[4], int shift) const noexcept {
     unsigned planes = 0;
-    for (int index = 0; index < 4; ++index) {
-        if (((Linked(index, bit >> 6) >> (bit & 63)) & RowMask) != 0)
-            planes |= 1u << index;
-    }
+    for (int index = 0; index < 4; ++index)
+        planes |= static_cast<unsigned>(((linked[index] >> shift) & RowMask) != 0) << index;
     return planes;
 }
 
 // Bit c of the word lies a step before the next pixel on its line and after
 // the one before. A line that leaves the row at one side comes back at the
 // other, a row on, which only adds bits.
-std::uint64_t TLinkedRows::Linked(int index, std::ptrdiff_t word) const noexcept {
-    const std::uint64_t* plane = Plane[index];
-    const std::uint64_t here = plane[word];
-    if (here == 0)
-        return 0;
-    const TOffset ahead = Ahead[index];
-    const TOffset behind = Behind[index];
+void TLinkedRows::Linked(std::ptrdiff_t word, std::uint64_t (&linked)[4]) const noexcept {
     // A step is at most 65 bits: away from the plane's ends, the two words
     // either side can be read as they are.
     if (word >= 2 && word + 2 <= LastWord) {
-        const auto from = [&](TOffset offset) {
-            const std::uint64_t* at = plane + word + offset.Words;
-            // Both shifts below 64, the second one in two.
-            return (at[0] >> offset.Shift) | ((at[1] << 1) << (63 - offset.Shift));
-        };
-        return here & (from(ahead) | from(behind));
+        for (int index = 0; index < 4; ++index) {
+            const std::uint64_t* here = Plane[index] + word;
+            const auto from = [&](TOffset offset) {
+                const std::uint64_t* at = here + offset.Words;
+                // Both shifts below 64, the second one in two.
+                return (at[0] >> offset.Shift) | ((at[1] << 1) << (63 - offset.Shift));
+            };
+            linked[index] = here[0] & (from(Ahead[index]) | from(Behind[index]));
+        }
+        return;
     }
-    return here & (From(index, word + ahead.Words, ahead.Shift) |
-                   From(index, word + behind.Words, behind.Shift));
+    for (int index = 0; index < 4; ++index) {
+        const TOffset ahead = Ahead[index];
+        const TOffset behind = Behind[index];
+        linked[index] = Plane[index][word] & (From(index, word + ahead.Words, ahead.Shift) |
+                                              From(index, word + behind.Words, behind.Shift));
+    }
 }
 
 std::uint64_t TLinkedRows::From(int index, std::ptrdiff_t word, int shift) const noexcept {

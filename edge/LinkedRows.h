@@ -18,17 +18,24 @@ public:
     // when asked.
     TLinkedRows(const TEdgeBits& edges, int height, int width) noexcept;
 
+    // A row and the planes with a linked pixel in it, plane k as bit k.
+    struct TRow {
+        int Row;
+        unsigned Planes;
+    };
     // The first row from row on, before end, with a linked pixel in any
-    // plane, or end.
-    int Next(int row, int end) const noexcept;
-    // The planes with a linked pixel in the row, plane k as bit k.
+    // plane; Row is end if there is none.
+    TRow Next(int row, int end) const noexcept;
+    // The planes with a linked pixel in the row.
     unsigned Planes(int row) const noexcept;
 
 private:
-    // The set bits of a word of a plane that are linked; a few that are not
-    // may come too (where a line runs off one side of a row and on at the
-    // other), never fewer.
-    std::uint64_t Linked(int index, std::ptrdiff_t word) const noexcept;
+    // The set bits of a word of each plane that are linked; a few that are
+    // not may come too (where a line runs off one side of a row and on at
+    // the other), never fewer.
+    void Linked(std::ptrdiff_t word, std::uint64_t (&linked)[4]) const noexcept;
+    // The planes with a bit of the row starting at bit shift of linked.
+    unsigned PlanesOfRow(const std::uint64_t (&linked)[4], int shift) const noexcept;
     // 64 bits of a plane from bit shift of the given word on, 0 outside the
     // plane's rows.
     std::uint64_t From(int index, std::ptrdiff_t word, int shift) const noexcept;

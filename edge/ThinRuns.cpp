@@ -33,12 +33,16 @@ void ThinRuns(const TThinningPlanes& planes) {
         const TLinkedRows linked(planes.Edges, planes.Height, planes.Width);
         const auto pending = [](const TCrossRowWalks& code) { return code.Pending(); };
         for (int row = 1; row < end; ++row) {
+            unsigned linkedPlanes = 0;
             if (std::ranges::none_of(walks, pending)) {
-                row = linked.Next(row, end);
-                if (row == end)
+                const TLinkedRows::TRow next = linked.Next(row, end);
+                if (next.Row == end)
                     break;
+                row = next.Row;
+                linkedPlanes = next.Planes;
+            } else {
+                linkedPlanes = linked.Planes(row);
             }
-            const unsigned linkedPlanes = linked.Planes(row);
             if ((linkedPlanes >> 2) & 1)
                 suppressor.VisitRowAlong(row);
             for (int k = 0; k < 3; ++k) {
