@@ -236,13 +236,7 @@ std::uint64_t TCrossRowWalks::Positive(int row, int first, std::uint64_t lanes) 
     return Rows::PositiveKeys(Keys(row, first, edge), lanes);
 }
 
-std::uint64_t TCrossRowWalks::Window(const TBitRow& bits, int first) noexcept {
-    if (bits.Count == 1) {
-        // A row of at most 64 columns, in one word.
-        if (first <= -64 || first >= 64)
-            return 0;
-        return first >= 0 ? bits[0] >> first : bits[0] << -first;
-    }
+std::uint64_t TCrossRowWalks::WideWindow(const TBitRow& bits, int first) noexcept {
     const int q = FloorDiv64(first);
     const int shift = first & 63;
     const auto word = [&](int i) { return i >= 0 && i < bits.Count ? bits[i] : std::uint64_t{0}; };
@@ -280,8 +274,11 @@ const std::uint16_t* TCrossRowWalks::Keys(int row, int first,
     if (first >= 0 && first + 64 <= width)
         return keys + first;
     // Lanes outside the row are never active; their cells only need to exist.
-    for (int c = 0; c < 64; ++c)
-        edge[c] = first + c >= 0 && first + c < width ? keys[first + c] : std::uint16_t{0};
+    const int from = std::max(first, 0);
+    const int to = std::min(first + 64, width);
+    std::ranges::fill(edge, std::uint16_t{0});
+    if (from < to)
+        std::copy(keys + from, keys + to, edge + (from - first));
     return edge;
 }
 

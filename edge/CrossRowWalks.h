@@ -67,7 +67,15 @@ private:
     }
     // The bits of a row from column first on, one a lane, and their clearing;
     // bits is the row's, without words for a row past the last.
-    static std::uint64_t Window(const TBitRow& bits, int first) noexcept;
+    static std::uint64_t Window(const TBitRow& bits, int first) noexcept {
+        if (bits.Count != 1)
+            return WideWindow(bits, first);
+        // A row of at most 64 columns, in one word.
+        if (first <= -64 || first >= 64)
+            return 0;
+        return first >= 0 ? bits[0] >> first : bits[0] << -first;
+    }
+    static std::uint64_t WideWindow(const TBitRow& bits, int first) noexcept;
     void ClearWindow(const TBitRow& bits, int row, int first, std::uint64_t lanes) noexcept;
     std::uint64_t VisitedLanes(int first) const noexcept;
     bool Visited(int row, int col) const noexcept {
