@@ -5,6 +5,7 @@
 #include "RunSuppressor.h"
 
 #include <algorithm>
+#include <hwy/cache_control.h>
 
 namespace Edge {
 
@@ -32,6 +33,10 @@ void ThinRuns(const TThinningPlanes& planes) {
     } else {
         const TLinkedRows linked(planes.Edges, planes.Height, planes.Width);
         const auto pending = [](const TCrossRowWalks& code) { return code.Pending(); };
+        // The keys of the rows visited are read in order but far apart, too
+        // far for the processor to fetch them ahead unasked: they are asked
+        // for some 2 KiB ahead.
+        const int fetchAhead = std::max(1, 1024 / planes.Width);
         for (int row = 1; row < end; ++row) {
             unsigned linkedPlanes = 0;
             if (std::ranges::none_of(walks, pending)) {
@@ -43,6 +48,9 @@ void ThinRuns(const TThinningPlanes& planes) {
             } else {
                 linkedPlanes = linked.Planes(row);
             }
+            const std::uint16_t* ahead = planes.KeyRow(std::min(row + fetchAhead, end));
+            hwy::Prefetch(ahead);
+            hwy::Prefetch(ahead + planes.Width - 1);
             if ((linkedPlanes >> 2) & 1)
                 suppressor.VisitRowAlong(row);
             for (int k = 0; k < 3; ++k) {
