@@ -1,8 +1,6 @@
 // Which rows of a picture whose rows share words of edge bits (EdgeBits.h)
-// hold linked pixels: set pixels with a set pixel of their plane one
-// suppression step ahead or behind on their line. A visit at a pixel that is
-// not linked gathers nothing and changes nothing (ThinRuns.h), so thinning
-// passes over the rows without any, a word of rows at a time.
+// hold linked pixels (ThinRuns.h) of which codes, told a word of rows at a
+// time.
 #pragma once
 
 #include "EdgeBits.h"
