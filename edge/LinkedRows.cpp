@@ -57,7 +57,8 @@ unsigned TLinkedRows::PlanesOfRow(const std::uint64_t (&linked)[4], int shift) c
 
 // Bit c of the word lies a step before the next pixel on its line and after
 // the one before. A line that leaves the row at one side comes back at the
-// other, a row on, which only adds bits.
+// other, a row on, and bits past the last row may hold anything: both only
+// add bits.
 void TLinkedRows::Linked(std::ptrdiff_t word, std::uint64_t (&linked)[4]) const noexcept {
     // A step is at most 65 bits: away from the plane's ends, the two words
     // either side can be read as they are.
@@ -66,7 +67,8 @@ void TLinkedRows::Linked(std::ptrdiff_t word, std::uint64_t (&linked)[4]) const 
             const std::uint64_t* here = Plane[index] + word;
             const auto from = [&](TOffset offset) {
                 const std::uint64_t* at = here + offset.Words;
-                // Both shifts below 64, the second one in two.
+                // (x << 1) << (63 - s) is x << (64 - s), and 0 for s = 0,
+                // without a shift by 64.
                 return (at[0] >> offset.Shift) | ((at[1] << 1) << (63 - offset.Shift));
             };
             linked[index] = here[0] & (from(Ahead[index]) | from(Behind[index]));

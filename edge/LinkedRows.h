@@ -34,8 +34,8 @@ private:
     void Linked(std::ptrdiff_t word, std::uint64_t (&linked)[4]) const noexcept;
     // The planes with a bit of the row starting at bit shift of linked.
     unsigned PlanesOfRow(const std::uint64_t (&linked)[4], int shift) const noexcept;
-    // 64 bits of a plane from bit shift of the given word on, 0 outside the
-    // plane's rows.
+    // 64 bits of a plane from bit shift of the given word on; words before
+    // the first row's and after the last row's read as 0.
     std::uint64_t From(int index, std::ptrdiff_t word, int shift) const noexcept;
 
     // The bits from a pixel to the next on its line, and back, as words
