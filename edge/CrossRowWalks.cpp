@@ -50,6 +50,7 @@ void TCrossRowWalks::FreeSlotIfIdle(int group) {
 }
 
 void TCrossRowWalks::VisitRow(int row) {
+    SettledAhead = false;
     StepRow(row, true);
 }
 
@@ -64,26 +65,30 @@ void TCrossRowWalks::Finish() {
 }
 
 void TCrossRowWalks::StepRow(int row, bool visits) {
-    // A row with nothing set has nothing to visit or gather, and ends the
-    // walks crossing it; with none going it changes nothing. Nor is anything
-    // settled in it: settled lanes have their pixel set. Told at once for a
-    // row of one word, the rows of a thin picture, most of them empty.
-    if (const TBitRow bits = Planes.Edges.Row(Index, row);
-        bits.Count == 1 && bits[0] == 0 && Walks() == 0)
-        return;
+    const TBitRow bits = Planes.Edges.Row(Index, row);
+    const bool walks = Walks() != 0;
     const int offset = Offset(row);
-    // Groups with columns in this row, and one either side: a group whose
-    // lines have just left the picture still has walks to end.
-    const int low = std::max(FloorDiv64(-offset) - 1, 0);
-    const int high = std::min(FloorDiv64(Planes.Width - 1 - offset) + 1, Groups - 1);
+    // Groups with columns in this row and, while walks go on, one either
+    // side: a group whose lines have just left the picture still has walks
+    // to end. Every other group has nothing set here, no walk and nothing
+    // settled.
+    const int reach = walks ? 1 : 0;
+    const int low = std::max(FloorDiv64(-offset) - reach, 0);
+    const int high = std::min(FloorDiv64(Planes.Width - 1 - offset) + reach, Groups - 1);
+    // The rows around, found once a visit needs them. A lane k rows on lies
+    // k ColStep columns further on.
+    TBitRow behindBits{};
+    TBitRow aheadBits{};
+    TBitRow furtherBits{}; // no words past the last row
+    bool near = false;
     for (int group = low; group <= high; ++group) {
         const int first = 64 * group + offset;
-        const std::uint64_t here = Window(row, first);
+        const std::uint64_t here = Window(bits, first);
         std::uint64_t& walking = Walking[static_cast<std::size_t>(group)];
         const std::uint64_t wasWalking = walking;
-        const std::uint64_t settled = std::exchange(Settled[static_cast<std::size_t>(group)], 0);
         if ((here | wasWalking) == 0)
             continue;
+        const std::uint64_t settled = std::exchange(Settled[static_cast<std::size_t>(group)], 0);
         if (wasWalking != 0) {
             if (const std::uint64_t ended = wasWalking & ~here; ended != 0) {
                 EndWalks(group, ended, false);
@@ -92,7 +97,7 @@ void TCrossRowWalks::StepRow(int row, bool visits) {
             }
             if (const std::uint64_t gathered = wasWalking & here; gathered != 0) {
                 Offer(group, row, first, gathered);
-                ClearWindow(row, first, gathered);
+                ClearWindow(bits, row, first, gathered);
                 if (const std::uint64_t full = LanesAtLimit(group, row, gathered); full != 0) {
                     walking &= ~full;
                     EndWalks(group, full, true);
@@ -107,13 +112,21 @@ void TCrossRowWalks::StepRow(int row, bool visits) {
         const std::uint64_t idle = here & ~wasWalking & ~settled & VisitedLanes(first);
         if (idle == 0)
             continue;
-        const std::uint64_t behind = Window(row - 1, First(group, row - 1));
-        const std::uint64_t ahead = Window(row + 1, First(group, row + 1));
+        if (!near) {
+            behindBits = Planes.Edges.Row(Index, row - 1);
+            aheadBits = Planes.Edges.Row(Index, row + 1);
+            if (row + 2 < Planes.Height)
+                furtherBits = Planes.Edges.Row(Index, row + 2);
+            near = true;
+        }
+        // Each group reads and clears its own lines only, so rows read for
+        // one group hold good for the next.
+        const std::uint64_t behind = Window(behindBits, first - ColStep);
+        const std::uint64_t ahead = Window(aheadBits, first + ColStep);
         if (const std::uint64_t starts = idle & ~behind & ahead; starts != 0) {
-            const std::uint64_t further =
-                row + 2 < Planes.Height ? Window(row + 2, First(group, row + 2)) : 0;
+            const std::uint64_t further = Window(furtherBits, first + 2 * ColStep);
             if (const std::uint64_t lone = starts & ~further; lone != 0)
-                SettleLoneEntries(group, row, lone);
+                SettleLoneEntries(group, row, lone, bits, aheadBits);
             if (const std::uint64_t longer = starts & further; longer != 0)
                 StartWalks(group, row, longer);
         }
@@ -193,12 +206,13 @@ void TCrossRowWalks::EndWalks(int group, std::uint64_t lanes, bool atLimit) {
 // Visits whose walk ahead gathers one entry, which stays exactly when its
 // magnitude is above 0; so does the start, which is all its visit gathers
 // (ThinRuns.h). Nothing else on the line is touched.
-void TCrossRowWalks::SettleLoneEntries(int group, int row, std::uint64_t lanes) noexcept {
+void TCrossRowWalks::SettleLoneEntries(int group, int row, std::uint64_t lanes, const TBitRow& bits,
+                                       const TBitRow& aheadBits) noexcept {
     const int next = row + 1;
     const int nextFirst = First(group, next);
     const std::uint64_t kept = Positive(next, nextFirst, lanes);
     if (lanes & ~kept)
-        ClearWindow(next, nextFirst, lanes & ~kept);
+        ClearWindow(aheadBits, next, nextFirst, lanes & ~kept);
     const std::uint64_t visitedNext =
         next <= Planes.Height - 2 ? kept & VisitedLanes(nextFirst) : 0;
     if (visitedNext == 0)
@@ -206,8 +220,9 @@ void TCrossRowWalks::SettleLoneEntries(int group, int row, std::uint64_t lanes) 
     const int first = First(group, row);
     if (const std::uint64_t dropped = visitedNext & ~Positive(row, first, visitedNext);
         dropped != 0)
-        ClearWindow(row, first, dropped);
+        ClearWindow(bits, row, first, dropped);
     Settled[static_cast<std::size_t>(group)] |= visitedNext;
+    SettledAhead = true;
 }
 
 std::uint64_t TCrossRowWalks::Positive(int row, int first, std::uint64_t lanes) const noexcept {
@@ -221,8 +236,7 @@ std::uint64_t TCrossRowWalks::Positive(int row, int first, std::uint64_t lanes) 
     return Rows::PositiveKeys(Keys(row, first, edge), lanes);
 }
 
-std::uint64_t TCrossRowWalks::Window(int row, int first) const noexcept {
-    const TBitRow bits = Planes.Edges.Row(Index, row);
+std::uint64_t TCrossRowWalks::WideWindow(const TBitRow& bits, int first) noexcept {
     const int q = FloorDiv64(first);
     const int shift = first & 63;
     const auto word = [&](int i) { return i >= 0 && i < bits.Count ? bits[i] : std::uint64_t{0}; };
@@ -231,8 +245,8 @@ std::uint64_t TCrossRowWalks::Window(int row, int first) const noexcept {
     return (word(q) >> shift) | (word(q + 1) << (64 - shift));
 }
 
-void TCrossRowWalks::ClearWindow(int row, int first, std::uint64_t lanes) noexcept {
-    const TBitRow bits = Planes.Edges.Row(Index, row);
+void TCrossRowWalks::ClearWindow(const TBitRow& bits, int row, int first,
+                                 std::uint64_t lanes) noexcept {
     const int q = FloorDiv64(first);
     const int shift = first & 63;
     // Lanes hold set bits only where the row has columns.
@@ -260,8 +274,11 @@ const std::uint16_t* TCrossRowWalks::Keys(int row, int first,
     if (first >= 0 && first + 64 <= width)
         return keys + first;
     // Lanes outside the row are never active; their cells only need to exist.
-    for (int c = 0; c < 64; ++c)
-        edge[c] = first + c >= 0 && first + c < width ? keys[first + c] : std::uint16_t{0};
+    const int from = std::max(first, 0);
+    const int to = std::min(first + 64, width);
+    std::ranges::fill(edge, std::uint16_t{0});
+    if (from < to)
+        std::copy(keys + from, keys + to, edge + (from - first));
     return edge;
 }
 

@@ -26,6 +26,10 @@ public:
     void VisitRow(int row);
     // After the last visited row: walks still going gather the last row too.
     void Finish();
+    // Whether any walk goes on or any lane of the next row is settled: while
+    // neither, a row without linked pixels of this code changes nothing
+    // (ThinRuns.cpp).
+    bool Pending() const noexcept { return Walks() != 0 || SettledAhead; }
 
 private:
     // Steps every group of lanes with columns in the row: walks gather the
@@ -40,7 +44,9 @@ private:
     void Offer(int group, int row, int first, std::uint64_t lanes) noexcept;
     std::uint64_t LanesAtLimit(int group, int row, std::uint64_t lanes) noexcept;
     void EndWalks(int group, std::uint64_t lanes, bool atLimit);
-    void SettleLoneEntries(int group, int row, std::uint64_t lanes) noexcept;
+    // bits and aheadBits are the row's bits and the next row's.
+    void SettleLoneEntries(int group, int row, std::uint64_t lanes, const TBitRow& bits,
+                           const TBitRow& aheadBits) noexcept;
     // The lanes of lanes whose pixel in row has a magnitude above 0.
     std::uint64_t Positive(int row, int first, std::uint64_t lanes) const noexcept;
 
@@ -59,9 +65,18 @@ private:
             return 0;
         return ColStep < 0 ? -row : row - (Planes.Height - 1);
     }
-    // The bits of a row from column first on, one a lane, and their clearing.
-    std::uint64_t Window(int row, int first) const noexcept;
-    void ClearWindow(int row, int first, std::uint64_t lanes) noexcept;
+    // The bits of a row from column first on, one a lane, and their clearing;
+    // bits is the row's, without words for a row past the last.
+    static std::uint64_t Window(const TBitRow& bits, int first) noexcept {
+        if (bits.Count != 1)
+            return WideWindow(bits, first);
+        // A row of at most 64 columns, in one word.
+        if (first <= -64 || first >= 64)
+            return 0;
+        return first >= 0 ? bits[0] >> first : bits[0] << -first;
+    }
+    static std::uint64_t WideWindow(const TBitRow& bits, int first) noexcept;
+    void ClearWindow(const TBitRow& bits, int row, int first, std::uint64_t lanes) noexcept;
     std::uint64_t VisitedLanes(int first) const noexcept;
     bool Visited(int row, int col) const noexcept {
         return row >= 1 && row <= Planes.Height - 2 && col >= 1 && col <= Planes.Width - 2;
@@ -77,6 +92,7 @@ private:
     int Groups;
     std::vector<std::uint64_t> Walking; // per group, lanes in a walk
     std::vector<std::uint64_t> Settled; // per group, lanes whose pixel in the next row was visited
+    bool SettledAhead = false;          // whether any lane of Settled is set
     std::vector<std::int32_t> EarliestStart; // per group, no later than any walk's start
     // A group's lanes hold their walks' selections in a slot of 64 entries
     // of Held, Survivor and Start, taken while any of them walks: a picture

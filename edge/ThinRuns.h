@@ -3,7 +3,7 @@
 // to size - 2 that still holds 255 when a scan, row by row and left to right,
 // reaches it. It is worked out on the edge bits.
 //
-// Terms, here and in RunSuppressor and CrossRowWalks:
+// Terms, here and in RunSuppressor, CrossRowWalks and LinkedRows:
 //   visit    that call of SuppressRun at one pixel.
 //   walk     one of its two gatherings, from the visited pixel along the
 //            suppression step or against it.
@@ -19,13 +19,18 @@
 //            order of the visits along one line matters.
 //   lane     bit c of a 64-bit word, standing for one of a group of 64
 //            neighbouring lines followed down the picture together.
+//   linked   said of a set pixel with a set pixel of its code one step ahead
+//            or behind on its line. A visit at a pixel that is not linked
+//            gathers nothing and changes nothing.
 //
 // Why most visits are cheap: a visit with nothing set behind it walks ahead
 // only and gathers the whole stretch there. After it, the one visit on that
 // stretch that can change anything is at the survivor, when the survivor is
 // the pixel right after the start: its run is the start alone, which stays
 // exactly when its magnitude is above 0, the held maximum starting at 0. A
-// visit with something set behind it is done on its own.
+// visit with something set behind it is done on its own. In a thin picture
+// most rows hold no linked pixel of some code, or of any: they are passed
+// over (ThinRuns.cpp).
 #pragma once
 
 #include "EdgeBits.h"

@@ -128,7 +128,14 @@ const TDiagonalCase DiagonalCases[] = {
     {"Code45AlongTheEdgeIsNoRun",
      45,
      {{{3, 3}, 70}, {{4, 4}, 100}, {{5, 5}, 70}},
-     {{3, 3}, {4, 4}, {5, 5}}}};
+     {{3, 3}, {4, 4}, {5, 5}}},
+    // The visit at (3, 5) clears the start before it, of magnitude 0, and
+    // gathers nothing else; the stretch further down the line is walked as
+    // any other.
+    {"Code45StretchAfterALoneEntryWithoutItsStart",
+     45,
+     {{{2, 6}, 0}, {{3, 5}, 50}, {{5, 3}, 10}, {{6, 2}, 30}, {{7, 1}, 20}},
+     {{3, 5}, {5, 3}, {6, 2}}}};
 INSTANTIATE_FOR_EACH_CASE_AND_FORM(Cases, DiagonalRun, DiagonalCases);
 
 class Suppression : public EachForm {};
