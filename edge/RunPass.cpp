@@ -170,19 +170,15 @@ private:
     TTraceFront Front;
 };
 
-// The luminance of the pixel at pixels.
-std::int32_t PixelLuminance(const std::uint8_t* pixel, TChannels channels) noexcept {
-    switch (channels) {
-    case TChannels::Bgr:
-    case TChannels::Bgrx:
+// The luminance of a pixel of the given kind.
+template <TChannels Channels>
+std::int32_t PixelLuminance(const std::uint8_t* pixel) noexcept {
+    if constexpr (Channels == TChannels::Bgr || Channels == TChannels::Bgrx)
         return Luminance(pixel[0], pixel[1], pixel[2]);
-    case TChannels::Rgb:
-    case TChannels::Rgbx:
+    else if constexpr (Channels == TChannels::Rgb || Channels == TChannels::Rgbx)
         return Luminance(pixel[2], pixel[1], pixel[0]);
-    case TChannels::Grey:
-        break;
-    }
-    return pixel[0];
+    else
+        return pixel[0];
 }
 
 // A picture with no inside: EdgePlane holds the luminance, tracing starts
@@ -190,17 +186,42 @@ std::int32_t PixelLuminance(const std::uint8_t* pixel, TChannels channels) noexc
 // luminance is 255 and 0 elsewhere. Each pixel is read just before its edge is
 // written, which no later pixel of its row lies under, so the edge rows may be
 // the source's.
+template <TChannels Channels, int EdgeBytes>
 void RunTrivialPass(const TSourceRows& source, const TEdgeRows& edges, int height, int width) {
-    const int step = BytesPerPixel(source.Channels);
-    const int edgeBytes = edges.Bytes == TEdgeBytes::Bgr ? 3 : 1;
+    constexpr int step = BytesPerPixel(Channels);
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* pixel = source.Row(y);
         std::uint8_t* edge = edges.Row(y);
-        for (int x = 0; x < width; ++x, pixel += step, edge += edgeBytes) {
-            const std::uint8_t value = PixelLuminance(pixel, source.Channels) == 255 ? 255 : 0;
-            std::fill(edge, edge + edgeBytes, value);
+        for (int x = 0; x < width; ++x, pixel += step, edge += EdgeBytes) {
+            const std::uint8_t value = PixelLuminance<Channels>(pixel) == 255 ? 255 : 0;
+            for (int b = 0; b < EdgeBytes; ++b)
+                edge[b] = value;
         }
     }
+}
+
+template <TChannels Channels>
+void RunTrivialPass(const TSourceRows& source, const TEdgeRows& edges, int height, int width) {
+    if (edges.Bytes == TEdgeBytes::Bgr)
+        RunTrivialPass<Channels, 3>(source, edges, height, width);
+    else
+        RunTrivialPass<Channels, 1>(source, edges, height, width);
+}
+
+void RunTrivialPass(const TSourceRows& source, const TEdgeRows& edges, int height, int width) {
+    switch (source.Channels) {
+    case TChannels::Bgr:
+        return RunTrivialPass<TChannels::Bgr>(source, edges, height, width);
+    case TChannels::Rgb:
+        return RunTrivialPass<TChannels::Rgb>(source, edges, height, width);
+    case TChannels::Bgrx:
+        return RunTrivialPass<TChannels::Bgrx>(source, edges, height, width);
+    case TChannels::Rgbx:
+        return RunTrivialPass<TChannels::Rgbx>(source, edges, height, width);
+    case TChannels::Grey:
+        break;
+    }
+    RunTrivialPass<TChannels::Grey>(source, edges, height, width);
 }
 
 // The pixels of eight edge bits, Bytes bytes a pixel, for each value of the

@@ -116,6 +116,33 @@ void WriteBmp24(const TBmpImage& source, TStream& stream) {
         std::min(WriteBlockBytes, TFileLayout::HeaderBytes + layout.PixelBytes));
     WriteHeaders(source, layout, block.data());
     std::size_t used = TFileLayout::HeaderBytes;
+    if (source.Stride == layout.Stride && layout.Stride <= block.size()) {
+        // The rows lie in memory as in the file, bottom row first: they go
+        // through the block as many at a time as it holds, and only their
+        // padding is cleared one row at a time.
+        const std::uint8_t* rows = source.Row(source.Height - 1);
+        for (std::size_t left = static_cast<std::size_t>(source.Height); left > 0;) {
+            const std::size_t count = std::min(left, (block.size() - used) / layout.Stride);
+            if (count == 0) {
+                stream.WriteBuffer(block.data(), used);
+                used = 0;
+                continue;
+            }
+            std::uint8_t* out = block.data() + used;
+            std::memcpy(out, rows, count * layout.Stride);
+            if (padding > 0) {
+                for (std::size_t r = 0; r < count; ++r) {
+                    for (std::size_t b = 0; b < padding; ++b)
+                        out[r * layout.Stride + rowBytes + b] = 0;
+                }
+            }
+            used += count * layout.Stride;
+            rows += count * layout.Stride;
+            left -= count;
+        }
+        stream.WriteBuffer(block.data(), used);
+        return;
+    }
     const std::uint8_t zeros[4] = {};
     for (int y = source.Height - 1; y >= 0; --y) {
         if (used + layout.Stride > block.size()) {
