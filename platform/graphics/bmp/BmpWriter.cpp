@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
-#include <vector>
 
 namespace Platform::Bmp {
 
@@ -59,8 +59,9 @@ void WriteHeaders(const TBmpImage& source, const TFileLayout& layout, std::uint8
 }
 
 // Rows go through a block of this size on their way to the stream; a row
-// longer than that goes on its own.
-constexpr std::size_t WriteBlockBytes = std::size_t{1} << 20;
+// longer than that goes on its own. The block's fresh pages are faulted in on
+// every write: a megabyte's cost more than the system calls they saved.
+constexpr std::size_t WriteBlockBytes = std::size_t{1} << 17;
 
 // Copies a row of rowBytes bytes to out and clears the padding after it, up
 // to stride; the row's memory holds at least stride bytes. Rows of up to 16
@@ -112,23 +113,25 @@ void WriteBmp24(const TBmpImage& source, TStream& stream) {
     const TFileLayout layout(source);
     const std::size_t rowBytes = RowBytes(source.Width, 24);
     const std::size_t padding = layout.Stride - rowBytes;
-    std::vector<std::uint8_t> block(
-        std::min(WriteBlockBytes, TFileLayout::HeaderBytes + layout.PixelBytes));
-    WriteHeaders(source, layout, block.data());
+    // Left uncleared: every byte written out is set first.
+    const std::size_t blockBytes =
+        std::min(WriteBlockBytes, TFileLayout::HeaderBytes + layout.PixelBytes);
+    const auto block = std::make_unique_for_overwrite<std::uint8_t[]>(blockBytes);
+    WriteHeaders(source, layout, block.get());
     std::size_t used = TFileLayout::HeaderBytes;
-    if (source.Stride == layout.Stride && layout.Stride <= block.size()) {
+    if (source.Stride == layout.Stride && layout.Stride <= blockBytes) {
         // The rows lie in memory as in the file, bottom row first: they go
         // through the block as many at a time as it holds, and only their
         // padding is cleared one row at a time.
         const std::uint8_t* rows = source.Row(source.Height - 1);
         for (std::size_t left = static_cast<std::size_t>(source.Height); left > 0;) {
-            const std::size_t count = std::min(left, (block.size() - used) / layout.Stride);
+            const std::size_t count = std::min(left, (blockBytes - used) / layout.Stride);
             if (count == 0) {
-                stream.WriteBuffer(block.data(), used);
+                stream.WriteBuffer(block.get(), used);
                 used = 0;
                 continue;
             }
-            std::uint8_t* out = block.data() + used;
+            std::uint8_t* out = block.get() + used;
             std::memcpy(out, rows, count * layout.Stride);
             if (padding > 0) {
                 for (std::size_t r = 0; r < count; ++r) {
@@ -140,25 +143,25 @@ void WriteBmp24(const TBmpImage& source, TStream& stream) {
             rows += count * layout.Stride;
             left -= count;
         }
-        stream.WriteBuffer(block.data(), used);
+        stream.WriteBuffer(block.get(), used);
         return;
     }
     const std::uint8_t zeros[4] = {};
     for (int y = source.Height - 1; y >= 0; --y) {
-        if (used + layout.Stride > block.size()) {
-            stream.WriteBuffer(block.data(), used);
+        if (used + layout.Stride > blockBytes) {
+            stream.WriteBuffer(block.get(), used);
             used = 0;
         }
-        if (layout.Stride > block.size()) {
+        if (layout.Stride > blockBytes) {
             stream.WriteBuffer(source.Row(y), rowBytes);
             stream.WriteBuffer(zeros, padding);
             continue;
         }
         // Padding in memory may hold whatever the file read had there.
-        PutRow(block.data() + used, source.Row(y), rowBytes, layout.Stride);
+        PutRow(block.get() + used, source.Row(y), rowBytes, layout.Stride);
         used += layout.Stride;
     }
-    stream.WriteBuffer(block.data(), used);
+    stream.WriteBuffer(block.get(), used);
 }
 
 } // namespace Platform::Bmp
