@@ -18,28 +18,17 @@ namespace Edge {
 
 // The bits of one row of one plane, read and written a word at a time: word i
 // holds columns 64 i to 64 i + 63, column c as bit c - 64 i. The row may share
-// its word with other rows, so it is only changed through Set, Clear and Put.
+// its word with other rows, so it is only changed through Set and Clear.
 struct TBitRow {
     std::uint64_t* Word; // the word holding the row's first bit
     int Shift;           // where in it the row starts
     std::uint64_t Mask;  // the row's bits of its word, counted from Shift
     int Count;           // words of the row
 
-    // A row of whole words.
-    static TBitRow Whole(std::uint64_t* words, int count) noexcept {
-        return {words, 0, ~std::uint64_t{0}, count};
-    }
-
     std::uint64_t operator[](int i) const noexcept { return (Word[i] >> Shift) & Mask; }
     // bits holds columns of the row only.
     void Set(int i, std::uint64_t bits) const noexcept { Word[i] |= bits << Shift; }
     void Clear(int i, std::uint64_t bits) const noexcept { Word[i] &= ~(bits << Shift); }
-    // Writes word i of a row written for the first time, rows in order from
-    // the first: the row that starts a word clears what the memory held
-    // there, the rows after it in that word add theirs.
-    void Put(int i, std::uint64_t bits) const noexcept {
-        Word[i] = (Shift == 0 ? 0 : Word[i]) | (bits << Shift);
-    }
 };
 
 class TEdgeBits {

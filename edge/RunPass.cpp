@@ -1,5 +1,6 @@
 #include "RunPass.h"
 
+#include "CleanUp.h"
 #include "Definition.h"
 #include "EdgeBits.h"
 #include "PlaneArena.h"
@@ -18,8 +19,6 @@
 namespace Edge {
 namespace {
 
-// Rows and columns along each side that smoothing leaves as they are.
-constexpr int UnsmoothedFrame = static_cast<int>(GaussianMask.size()) / 2;
 // Smoothing reads five luminance rows, the gradients three smoothed ones.
 constexpr int SmoothedRows = 2 * UnsmoothedFrame + 1;
 constexpr int GradientRows = 3;
@@ -366,7 +365,7 @@ namespace {
 TSweep::TSweep(const TSourceRows& source, const TLayout& layout, const TScratch& scratch,
                std::uint16_t* keys) noexcept
     : Source(source), Layout(layout), Scratch(scratch), Height(layout.Height), Width(layout.Width),
-      Keys(keys), Front(layout.Width, scratch.FrontStorage) {
+      Keys(keys), Front(layout.RowWords, scratch.FrontStorage) {
     std::memset(Scratch.Flags, 0, sizeof(std::uint64_t) * layout.FlagWords());
 }
 
@@ -414,29 +413,15 @@ void TSweep::GradientRow(int y, const TThresholds& thresholds) {
     }
 }
 
-// The edge bits take tracing's marks and the pixels that hold 255 before it,
-// and nothing else: that is the clean-up, since the picture is written from
-// the bits at the end. Smoothed cells never exceed 250, so only unsmoothed
-// cells of pure white hold 255 before tracing.
+// Tracing, then the clean-up (CleanUp.h).
 void TSweep::TraceRow(int y) {
     const TEdgeBits& edges = Scratch.Edges;
     const std::uint8_t* flags = Scratch.Flags;
-    const TBitRow marks[4] = {edges.Row(0, y), edges.Row(1, y), edges.Row(2, y), edges.Row(3, y)};
+    // Rows of 64 pixels or more take whole words of edge bits.
+    std::uint64_t* const marks[4] = {edges.Row(0, y).Word, edges.Row(1, y).Word,
+                                     edges.Row(2, y).Word, edges.Row(3, y).Word};
     Front.TraceRow(flags, marks);
-    const std::uint8_t* edge = EdgeRow(y);
-    const auto markWhite = [&](int x) {
-        if (edge[x] == 255)
-            edges.Set(flags[x] & Rows::CodeIndexBits, y, x);
-    };
-    if (Unsmoothed(y)) {
-        for (int x = 0; x < Width; ++x)
-            markWhite(x);
-        return;
-    }
-    for (int x = 0; x < UnsmoothedFrame; ++x) {
-        markWhite(x);
-        markWhite(Width - 1 - x);
-    }
+    MarkWhiteCells(edges, y, EdgeRow(y), flags, Width, Unsmoothed(y));
 }
 
 } // namespace

@@ -15,7 +15,7 @@ struct TShortRowSweep::TSizes {
     static constexpr int KeptRows = 8;
 
     TSizes(int height, int width) noexcept
-        : Smooths(height > 4 && width > 4),
+        : Smooths(height > 2 * UnsmoothedFrame && width > 2 * UnsmoothedFrame),
           // A whole number of words of edge bits.
           BatchRows(RowsOfWord(width) * std::max(1, BatchPixels / width / RowsOfWord(width))),
           BufferRows(BatchRows + KeptRows),
@@ -51,11 +51,15 @@ std::size_t TShortRowSweep::StorageBytes(int height, int width) noexcept {
 
 TShortRowSweep::TShortRowSweep(const TSourceRows& source, int height, int width,
                                std::uint16_t* keys, const TEdgeBits& edges, void* storage) noexcept
-    : Source(source), Height(height), Width(width), Smooths(TSizes(height, width).Smooths),
-      BatchRows(TSizes(height, width).BatchRows), Keys(keys), Edges(edges),
+    : TShortRowSweep(source, height, width, keys, edges, storage, TSizes(height, width)) {}
+
+TShortRowSweep::TShortRowSweep(const TSourceRows& source, int height, int width,
+                               std::uint16_t* keys, const TEdgeBits& edges, void* storage,
+                               const TSizes& sizes) noexcept
+    : Source(source), Height(height), Width(width), Smooths(sizes.Smooths),
+      BatchRows(sizes.BatchRows), Keys(keys), Edges(edges),
       Batch(width, static_cast<std::size_t>(BatchRows) * static_cast<std::size_t>(width),
             static_cast<std::uint64_t*>(storage)) {
-    const TSizes sizes(height, width);
     auto* bytes = static_cast<std::uint8_t*>(storage) + sizes.TraceBytes;
     Flags = bytes;
     bytes += sizes.FlagBytes;
@@ -118,10 +122,11 @@ void TShortRowSweep::SmoothUpTo(int end) {
             std::memcpy(smooth, gray, static_cast<std::size_t>(Width));
             continue;
         }
-        smooth[0] = gray[0];
-        smooth[1] = gray[1];
-        smooth[Width - 2] = gray[Width - 2];
-        smooth[Width - 1] = gray[Width - 1];
+        // Byte by byte: a copy call a row would cost more than the row.
+        for (int x = 0; x < UnsmoothedFrame; ++x) {
+            smooth[x] = gray[x];
+            smooth[Width - 1 - x] = gray[Width - 1 - x];
+        }
     }
     SmoothDone = end;
 }
@@ -165,32 +170,16 @@ void TShortRowSweep::PutMarks(int first, int rows) {
         Rows::SpreadRows(Batch.Marks(k), Width, pitch, rows, Edges.Row(k, first).Word);
 }
 
-// The edge bits take tracing's marks and the pixels that hold 255 before it,
-// and nothing else: that is the clean-up, since the picture is written from
-// the bits at the end. Smoothed cells never exceed 250, so only unsmoothed
-// cells of pure white hold 255 before tracing.
+// The clean-up (CleanUp.h).
 void TShortRowSweep::MarkWhite(int first, int rows) {
     // Most batches have none.
     if (std::memchr(Smooth.Row(first, Width), 255,
                     static_cast<std::size_t>(rows) * static_cast<std::size_t>(Width)) == nullptr)
         return;
-    for (int y = first; y < first + rows; ++y) {
-        const std::uint8_t* smooth = Smooth.Row(y, Width);
-        const std::uint8_t* flags = Flags + static_cast<std::ptrdiff_t>(y - first) * Width;
-        const auto markWhite = [&](int x) {
-            if (smooth[x] == 255)
-                Edges.Set(flags[x] & Rows::CodeIndexBits, y, x);
-        };
-        if (Unsmoothed(y)) {
-            for (int x = 0; x < Width; ++x)
-                markWhite(x);
-            continue;
-        }
-        markWhite(0);
-        markWhite(1);
-        markWhite(Width - 2);
-        markWhite(Width - 1);
-    }
+    for (int y = first; y < first + rows; ++y)
+        MarkWhiteCells(Edges, y, Smooth.Row(y, Width),
+                       Flags + static_cast<std::ptrdiff_t>(y - first) * Width, Width,
+                       Unsmoothed(y));
 }
 
 } // namespace Edge

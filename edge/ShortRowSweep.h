@@ -11,6 +11,7 @@
 // key 0 and no trace flags.
 #pragma once
 
+#include "CleanUp.h"
 #include "Definition.h"
 #include "EdgeBits.h"
 #include "PixelRows.h"
@@ -37,6 +38,8 @@ public:
 
 private:
     struct TSizes;
+    TShortRowSweep(const TSourceRows& source, int height, int width, std::uint16_t* keys,
+                   const TEdgeBits& edges, void* storage, const TSizes& sizes) noexcept;
 
     // Rows of luminance, smoothed rows and gradients are done up to, not
     // including, these rows.
@@ -59,7 +62,9 @@ private:
         void MakeRoom(int keep, int end, int width) noexcept;
     };
 
-    bool Unsmoothed(int y) const noexcept { return !Smooths || y < 2 || y >= Height - 2; }
+    bool Unsmoothed(int y) const noexcept {
+        return !Smooths || y < UnsmoothedFrame || y >= Height - UnsmoothedFrame;
+    }
 
     const TSourceRows Source;
     const int Height;

@@ -4,10 +4,7 @@
 
 namespace Edge {
 
-TTraceFront::TTraceFront(int width, std::uint64_t* storage) noexcept
-    : Words(TEdgeBits::WordsOfRow(width)),
-      LastWordMask(width % 64 == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << (width % 64)) - 1) {
-    const int words = Words;
+TTraceFront::TTraceFront(int words, std::uint64_t* storage) noexcept : Words(words) {
     const std::size_t row = static_cast<std::size_t>(words);
     for (int k = 0; k < 4; ++k) {
         Flags.Qualifies[k] = storage + row * k;
@@ -23,12 +20,8 @@ TTraceFront::TTraceFront(int width, std::uint64_t* storage) noexcept
     }
 }
 
-void TTraceFront::TraceRow(const std::uint8_t* flags, const TBitRow (&marks)[4]) noexcept {
+void TTraceFront::TraceRow(const std::uint8_t* flags, std::uint64_t* const* marks) noexcept {
     Rows::SplitFlags(flags, Words, Flags);
-    for (int k = 0; k < 4; ++k) {
-        Flags.Qualifies[k][Words - 1] &= LastWordMask;
-        Flags.Strong[k][Words - 1] &= LastWordMask;
-    }
     const std::uint64_t* const* q = Flags.Qualifies;
     const std::uint64_t* const* s = Flags.Strong;
     unsigned long long carry = 0;
@@ -56,10 +49,10 @@ void TTraceFront::TraceRow(const std::uint8_t* flags, const TBitRow (&marks)[4])
         Current[1][w] = s[1][w] | falling;
         Current[2][w] = s[2][w] | down;
         Current[3][w] = s[3][w] | rising;
-        marks[0].Put(w, along);
-        marks[1].Put(w, falling);
-        marks[2].Put(w, down);
-        marks[3].Put(w, rising);
+        marks[0][w] = along;
+        marks[1][w] = falling;
+        marks[2][w] = down;
+        marks[3][w] = rising;
     }
     for (int k = 1; k < 4; ++k)
         std::swap(Above[k], Current[k]);

@@ -12,7 +12,6 @@
 // the strong-pixel scan, in time linear in the pixels.
 #pragma once
 
-#include "EdgeBits.h"
 #include "Rows.h"
 
 #include <cstddef>
@@ -27,20 +26,17 @@ public:
         return 14 * static_cast<std::size_t>(words);
     }
 
-    // Starts above the first row of a picture width pixels wide, where
-    // nothing arrives. storage holds StorageWords(words) words, words those
-    // of a row of edge bits, and outlives the front.
-    TTraceFront(int width, std::uint64_t* storage) noexcept;
+    // Starts above the first row, where nothing arrives. storage holds
+    // StorageWords(words) words and outlives the front.
+    TTraceFront(int words, std::uint64_t* storage) noexcept;
 
     // Works out the marks of the next row from its trace flags (Rows.h,
-    // words * 64 bytes, of which those past width are left out), puts them in
-    // marks[k] (words words each, written for the first time) for the code of
-    // index k, and moves down one row.
-    void TraceRow(const std::uint8_t* flags, const TBitRow (&marks)[4]) noexcept;
+    // words * 64 bytes), writes them to marks[k] (words words each) for the
+    // code of index k, and moves down one row.
+    void TraceRow(const std::uint8_t* flags, std::uint64_t* const* marks) noexcept;
 
 private:
     int Words;
-    std::uint64_t LastWordMask; // the columns of the row's last word
     Rows::TFlagBits Flags;
     // Pixels of the row above from which a trace of code 45, 90 or 135 goes
     // on, and the same for the current row while it is worked out.

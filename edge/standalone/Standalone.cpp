@@ -59,12 +59,12 @@ void TraceStrongPixels(const std::int32_t* const* DirectionPlane,
     const auto rowWords = static_cast<std::size_t>(words);
     std::vector<std::uint64_t> storage(TTraceFront::StorageWords(words) + 4 * rowWords);
     std::vector<std::uint8_t> flags(64 * rowWords);
-    TTraceFront front(Width, storage.data());
-    std::uint64_t* const markWords = storage.data() + TTraceFront::StorageWords(words);
-    const TBitRow marks[4] = {TBitRow::Whole(markWords, words),
-                              TBitRow::Whole(markWords + rowWords, words),
-                              TBitRow::Whole(markWords + 2 * rowWords, words),
-                              TBitRow::Whole(markWords + 3 * rowWords, words)};
+    TTraceFront front(words, storage.data());
+    std::uint64_t* const marks[4] = {
+        storage.data() + TTraceFront::StorageWords(words),
+        storage.data() + TTraceFront::StorageWords(words) + rowWords,
+        storage.data() + TTraceFront::StorageWords(words) + 2 * rowWords,
+        storage.data() + TTraceFront::StorageWords(words) + 3 * rowWords};
     for (int row = 0; row < Height; ++row) {
         const bool scannedRow = row >= 1 && row < Height - 1;
         for (int col = 0; col < Width; ++col)
