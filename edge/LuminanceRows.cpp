@@ -2,7 +2,9 @@
 // layout it is held in.
 #include "Definition.h"
 #include "Rows.h"
+#include "ShortCopy.h"
 
+#include <algorithm>
 #include <bit>
 
 #undef HWY_TARGET_INCLUDE
@@ -121,11 +123,30 @@ void PixelLuminanceBytesImpl(const std::uint8_t* HWY_RESTRICT pixels, TChannels 
     PixelLuminance<std::uint8_t>(pixels, channels, width, gray, nullptr);
 }
 
+// Rows a few vectors long or shorter are gathered end to end, a few
+// kilobytes at a time, and their luminance is taken as of one long row: by
+// itself such a row is mostly, or wholly, left to the scalar tail.
 template <int Bytes, bool RedFirst>
 void ColourRows(const TSourceRows& source, int first, int rows, int width,
                 std::uint8_t* HWY_RESTRICT out) {
-    for (int y = first; y < first + rows; ++y, out += width)
-        ColourLuminance<Bytes, RedFirst, std::uint8_t>(source.Row(y), width, out, nullptr);
+    constexpr int GatheredBytes = 4096;
+    const int rowBytes = Bytes * width;
+    if (rowBytes > GatheredBytes / 8) {
+        for (int y = first; y < first + rows; ++y, out += width)
+            ColourLuminance<Bytes, RedFirst, std::uint8_t>(source.Row(y), width, out, nullptr);
+        return;
+    }
+    alignas(64) std::uint8_t gathered[GatheredBytes];
+    const int rowsAtOnce = GatheredBytes / rowBytes;
+    for (int y = first; y < first + rows;) {
+        const int count = std::min(rowsAtOnce, first + rows - y);
+        for (int i = 0; i < count; ++i)
+            CopyShort(gathered + i * rowBytes, source.Row(y + i),
+                      static_cast<std::size_t>(rowBytes));
+        ColourLuminance<Bytes, RedFirst, std::uint8_t>(gathered, count * width, out, nullptr);
+        y += count;
+        out += count * width;
+    }
 }
 
 void LuminanceRowsImpl(const TSourceRows& source, int first, int rows, int width,
@@ -142,8 +163,9 @@ void LuminanceRowsImpl(const TSourceRows& source, int first, int rows, int width
     case TChannels::Grey:
         break;
     }
+    // The luminance of a grey byte is the byte.
     for (int y = first; y < first + rows; ++y, out += width)
-        GreyLuminance<std::uint8_t>(source.Row(y), width, out, nullptr);
+        CopyShort(out, source.Row(y), static_cast<std::size_t>(width));
 }
 
 } // namespace Edge::Rows::HWY_NAMESPACE

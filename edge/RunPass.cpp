@@ -5,6 +5,7 @@
 #include "EdgeBits.h"
 #include "PlaneArena.h"
 #include "Rows.h"
+#include "ShortCopy.h"
 #include "ShortRowSweep.h"
 #include "SysUtils.h"
 #include "ThinRuns.h"
@@ -255,11 +256,10 @@ void WriteBackShortRows(const TEdgeBits& bits, const TEdgeRows& edges, int heigh
                 const auto& eight = pixelsOfBits[(pixels >> x) & 0xFF];
                 std::memcpy(out + Bytes * x, eight.data(), eight.size());
             }
-            for (out += Bytes * x; x < width; ++x, out += Bytes) {
-                const auto value = static_cast<std::uint8_t>(0 - ((pixels >> x) & 1));
-                for (int b = 0; b < Bytes; ++b)
-                    out[b] = value;
-            }
+            // The last few pixels: the front of their eight.
+            if (x < width)
+                CopyShort(out + Bytes * x, pixelsOfBits[(pixels >> x) & 0xFF].data(),
+                          static_cast<std::size_t>(Bytes * (width - x)));
         }
     }
 }
