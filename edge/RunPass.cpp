@@ -3,6 +3,7 @@
 #include "CleanUp.h"
 #include "Definition.h"
 #include "EdgeBits.h"
+#include "KeyRows.h"
 #include "PlaneArena.h"
 #include "Rows.h"
 #include "ShortCopy.h"
@@ -28,8 +29,10 @@ constexpr int GradientRows = 3;
 class TBlock {
 public:
     // Throws EOutOfMemory when memory has no room.
-    TBlock(TPlaneMemory& memory, std::size_t bytes) : Memory(memory), Data(memory.Allocate(bytes)) {
-        if (Data == nullptr)
+    // A block of no bytes takes nothing from memory.
+    TBlock(TPlaneMemory& memory, std::size_t bytes)
+        : Memory(memory), Data(bytes == 0 ? nullptr : memory.Allocate(bytes)) {
+        if (Data == nullptr && bytes != 0)
             throw EOutOfMemory("Out of memory");
     }
     ~TBlock() { Release(); }
@@ -138,7 +141,7 @@ struct TScratch {
 class TSweep {
 public:
     TSweep(const TSourceRows& source, const TLayout& layout, const TScratch& scratch,
-           std::uint16_t* keys) noexcept;
+           const TKeyRows& keys) noexcept;
 
     void LuminanceRow(int y);
     void SmoothRow(int y);
@@ -166,7 +169,7 @@ private:
     const TScratch& Scratch;
     const int Height;
     const int Width;
-    std::uint16_t* const Keys;
+    const TKeyRows Keys;
     TTraceFront Front;
 };
 
@@ -264,10 +267,11 @@ void WriteBackShortRows(const TEdgeBits& bits, const TEdgeRows& edges, int heigh
     }
 }
 
-} // namespace
-
-void RunPass(const TSourceRows& source, const TEdgeRows& edges, int height, int width,
-             TPlaneMemory& memory, const TThresholds& thresholds, TPassObserver* observer) {
+// The pass, keeping the keys in rows of the picture when keysInPicture is
+// set (KeyRows.h): the source's rows are then the edge rows, 24-bit.
+void Pass(const TSourceRows& source, const TEdgeRows& edges, int height, int width,
+          TPlaneMemory& memory, const TThresholds& thresholds, TPassObserver* observer,
+          bool keysInPicture) {
     const auto done = [observer](const char* part) {
         if (observer != nullptr)
             observer->StageDone(part);
@@ -280,9 +284,12 @@ void RunPass(const TSourceRows& source, const TEdgeRows& edges, int height, int 
         done("write-back");
         return;
     }
-    TBlock keys(memory, layout.KeyBytes());
+    TBlock keys(memory, keysInPicture ? 0 : layout.KeyBytes());
     TBlock block(memory, layout.ScratchBytes());
     const TScratch scratch(layout, block.Data);
+    const TKeyRows keyRows = keysInPicture
+                                 ? KeyRowsInPixels(source, width, 3)
+                                 : TKeyRows{static_cast<std::uint16_t*>(keys.Data), width};
 
     // Stages 1 to 4 go down the picture together, a few rows apart, so that
     // each row is worked on while it is still in the cache and only a ring of
@@ -290,11 +297,10 @@ void RunPass(const TSourceRows& source, const TEdgeRows& edges, int height, int 
     // y - 2 needs the luminance of rows up to y, and the gradients of row
     // y - 3 need the smoothed rows up to y - 2.
     if (layout.ShortRows()) {
-        TShortRowSweep(source, height, width, static_cast<std::uint16_t*>(keys.Data), scratch.Edges,
-                       scratch.ShortRowStorage)
+        TShortRowSweep(source, height, width, keyRows, scratch.Edges, scratch.ShortRowStorage)
             .Run(thresholds);
     } else {
-        TSweep sweep(source, layout, scratch, static_cast<std::uint16_t*>(keys.Data));
+        TSweep sweep(source, layout, scratch, keyRows);
         for (int y = 0; y < height + 3; ++y) {
             if (y < height)
                 sweep.LuminanceRow(y); // 1. luminance
@@ -309,8 +315,8 @@ void RunPass(const TSourceRows& source, const TEdgeRows& edges, int height, int 
     // 5. Thinning, on the edge bits and the keys. Away from the unsmoothed
     // frame only tracing marks pixels, and only pixels above the lower
     // threshold, so every marked pixel there has a magnitude above 0.
-    ThinRuns({.Keys = static_cast<const std::uint16_t*>(keys.Data),
-              .KeyPitch = static_cast<std::size_t>(width),
+    ThinRuns({.Keys = keyRows.Top,
+              .KeyPitch = keyRows.Pitch,
               .EdgePlane = nullptr,
               .Height = height,
               .Width = width,
@@ -338,6 +344,13 @@ void RunPass(const TSourceRows& source, const TEdgeRows& edges, int height, int 
     done("write-back");
 }
 
+} // namespace
+
+void RunPass(const TSourceRows& source, const TEdgeRows& edges, int height, int width,
+             TPlaneMemory& memory, const TThresholds& thresholds, TPassObserver* observer) {
+    Pass(source, edges, height, width, memory, thresholds, observer, false);
+}
+
 void RunPass(TBitmap& picture, TPlaneMemory& memory, const TThresholds& thresholds,
              TPassObserver* observer) {
     const int height = picture.Height();
@@ -348,8 +361,9 @@ void RunPass(TBitmap& picture, TPlaneMemory& memory, const TThresholds& threshol
     // them, before any is read. Each row lies RowStride bytes below the next.
     std::uint8_t* const top = picture.ScanLine(0);
     const std::ptrdiff_t stride = -picture.RowStride();
-    RunPass({top, stride, TChannels::Bgr}, {top, stride, TEdgeBytes::Bgr}, height, width, memory,
-            thresholds, observer);
+    // The picture's pixels are spent once read, and hold the keys as well.
+    Pass({top, stride, TChannels::Bgr}, {top, stride, TEdgeBytes::Bgr}, height, width, memory,
+         thresholds, observer, true);
 }
 
 std::size_t PassArenaBytes(int height, int width) {
@@ -363,7 +377,7 @@ std::size_t PassArenaBytes(int height, int width) {
 namespace {
 
 TSweep::TSweep(const TSourceRows& source, const TLayout& layout, const TScratch& scratch,
-               std::uint16_t* keys) noexcept
+               const TKeyRows& keys) noexcept
     : Source(source), Layout(layout), Scratch(scratch), Height(layout.Height), Width(layout.Width),
       Keys(keys), Front(layout.RowWords, scratch.FrontStorage) {
     std::memset(Scratch.Flags, 0, sizeof(std::uint64_t) * layout.FlagWords());
@@ -398,7 +412,7 @@ void TSweep::GradientAndTraceRow(int y, const TThresholds& thresholds) {
 
 // The outermost ring holds magnitude 0 and code 0 and starts no trace.
 void TSweep::GradientRow(int y, const TThresholds& thresholds) {
-    std::uint16_t* keys = Keys + static_cast<std::size_t>(y) * static_cast<std::size_t>(Width);
+    std::uint16_t* keys = Keys.Row(y);
     std::uint8_t* flags = Scratch.Flags;
     if (y >= 1 && y < Height - 1) {
         const std::uint8_t* const rows[GradientRows] = {EdgeRow(y - 1), EdgeRow(y), EdgeRow(y + 1)};

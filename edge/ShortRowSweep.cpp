@@ -1,6 +1,7 @@
 #include "ShortRowSweep.h"
 
 #include "Rows.h"
+#include "ShortCopy.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,6 +26,8 @@ struct TShortRowSweep::TSizes {
           // A batch's flags are read as whole words of 64 flags.
           FlagBytes(
               Round(static_cast<std::size_t>(BatchRows) * static_cast<std::size_t>(width) + 64)),
+          KeyBytes(sizeof(std::uint16_t) * static_cast<std::size_t>(BatchRows) *
+                   static_cast<std::size_t>(width)),
           GrayBytes(Smooths ? Round(static_cast<std::size_t>(BufferRows) *
                                     static_cast<std::size_t>(width))
                             : 0),
@@ -34,13 +37,16 @@ struct TShortRowSweep::TSizes {
 
     static int RowsOfWord(int width) noexcept { return 64 / TEdgeBits::RowPitch(width); }
     static std::size_t Round(std::size_t bytes) noexcept { return (bytes + 7) / 8 * 8; }
-    std::size_t Total() const noexcept { return TraceBytes + FlagBytes + GrayBytes + SmoothBytes; }
+    std::size_t Total() const noexcept {
+        return TraceBytes + FlagBytes + KeyBytes + GrayBytes + SmoothBytes;
+    }
 
     bool Smooths;
     int BatchRows;
     int BufferRows;
     std::size_t TraceBytes;
     std::size_t FlagBytes;
+    std::size_t KeyBytes;
     std::size_t GrayBytes;
     std::size_t SmoothBytes;
 };
@@ -50,11 +56,11 @@ std::size_t TShortRowSweep::StorageBytes(int height, int width) noexcept {
 }
 
 TShortRowSweep::TShortRowSweep(const TSourceRows& source, int height, int width,
-                               std::uint16_t* keys, const TEdgeBits& edges, void* storage) noexcept
+                               const TKeyRows& keys, const TEdgeBits& edges, void* storage) noexcept
     : TShortRowSweep(source, height, width, keys, edges, storage, TSizes(height, width)) {}
 
 TShortRowSweep::TShortRowSweep(const TSourceRows& source, int height, int width,
-                               std::uint16_t* keys, const TEdgeBits& edges, void* storage,
+                               const TKeyRows& keys, const TEdgeBits& edges, void* storage,
                                const TSizes& sizes) noexcept
     : Source(source), Height(height), Width(width), Smooths(sizes.Smooths),
       BatchRows(sizes.BatchRows), Keys(keys), Edges(edges),
@@ -63,6 +69,8 @@ TShortRowSweep::TShortRowSweep(const TSourceRows& source, int height, int width,
     auto* bytes = static_cast<std::uint8_t*>(storage) + sizes.TraceBytes;
     Flags = bytes;
     bytes += sizes.FlagBytes;
+    BatchKeys = reinterpret_cast<std::uint16_t*>(bytes);
+    bytes += sizes.KeyBytes;
     Gray = {bytes, sizes.BufferRows, 0};
     bytes += sizes.GrayBytes;
     Smooth = {bytes, sizes.BufferRows, 0};
@@ -135,27 +143,37 @@ void TShortRowSweep::SmoothUpTo(int end) {
 void TShortRowSweep::GradientsAndTrace(int first, int end, const TThresholds& thresholds) {
     const int inside = std::max(first, 1);
     const int insideEnd = std::min(end, Height - 1);
-    const auto rowStart = [this](int y) {
-        return static_cast<std::size_t>(y) * static_cast<std::size_t>(Width);
+    // The batch's keys and flags as one long row from row first on: the key
+    // rows themselves when they lie one after another.
+    const bool keysInPlace = Keys.Pitch == Width;
+    std::uint16_t* const keys = keysInPlace ? Keys.Row(first) : BatchKeys;
+    const auto rowStart = [this, first](int y) {
+        return static_cast<std::size_t>(y - first) * static_cast<std::size_t>(Width);
     };
     if (inside < insideEnd) {
         const std::uint8_t* const rows[3] = {Smooth.Row(inside - 1, Width),
                                              Smooth.Row(inside, Width),
                                              Smooth.Row(inside + 1, Width)};
-        Rows::GradientKeys(rows, (insideEnd - inside) * Width, Keys + rowStart(inside),
-                           Flags + rowStart(inside - first), thresholds);
+        Rows::GradientKeys(rows, (insideEnd - inside) * Width, keys + rowStart(inside),
+                           Flags + rowStart(inside), thresholds);
     }
     for (const int y : {0, Height - 1}) {
         if (y >= first && y < end) {
-            std::fill_n(Keys + rowStart(y), Width, std::uint16_t{0});
-            std::fill_n(Flags + rowStart(y - first), Width, std::uint8_t{0});
+            std::fill_n(keys + rowStart(y), Width, std::uint16_t{0});
+            std::fill_n(Flags + rowStart(y), Width, std::uint8_t{0});
         }
     }
     for (int y = first; y < end; ++y) {
         for (const std::size_t x : {rowStart(y), rowStart(y) + Width - 1}) {
-            Keys[x] = 0;
-            Flags[x - rowStart(first)] = 0;
+            keys[x] = 0;
+            Flags[x] = 0;
         }
+    }
+    if (!keysInPlace) {
+        for (int y = first; y < end; ++y)
+            CopyShort(reinterpret_cast<std::uint8_t*>(Keys.Row(y)),
+                      reinterpret_cast<const std::uint8_t*>(keys + rowStart(y)),
+                      sizeof(std::uint16_t) * static_cast<std::size_t>(Width));
     }
     Batch.Trace(Flags, end - first);
     PutMarks(first, end - first);

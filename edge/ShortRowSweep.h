@@ -14,6 +14,7 @@
 #include "CleanUp.h"
 #include "Definition.h"
 #include "EdgeBits.h"
+#include "KeyRows.h"
 #include "PixelRows.h"
 #include "TraceBatch.h"
 
@@ -27,18 +28,18 @@ public:
     // Bytes of storage for a picture of height rows, width 3 to 63 pixels.
     static std::size_t StorageBytes(int height, int width) noexcept;
 
-    // keys receives the keys of the magnitudes, width to a row; edges the
+    // keys receives the keys of the magnitudes; edges the
     // marks of tracing and the white pixels of the frame, in rows written for
     // the first time. storage holds StorageBytes(height, width) bytes, aligned
     // for 64-bit words, and outlives the sweep.
-    TShortRowSweep(const TSourceRows& source, int height, int width, std::uint16_t* keys,
+    TShortRowSweep(const TSourceRows& source, int height, int width, const TKeyRows& keys,
                    const TEdgeBits& edges, void* storage) noexcept;
 
     void Run(const TThresholds& thresholds);
 
 private:
     struct TSizes;
-    TShortRowSweep(const TSourceRows& source, int height, int width, std::uint16_t* keys,
+    TShortRowSweep(const TSourceRows& source, int height, int width, const TKeyRows& keys,
                    const TEdgeBits& edges, void* storage, const TSizes& sizes) noexcept;
 
     // Rows of luminance, smoothed rows and gradients are done up to, not
@@ -71,11 +72,12 @@ private:
     const int Width;
     const bool Smooths;
     const int BatchRows;
-    std::uint16_t* const Keys;
+    const TKeyRows Keys;
     const TEdgeBits Edges;
     std::uint8_t* Flags;
-    TRowBuffer Gray;   // the luminance, when smoothed
-    TRowBuffer Smooth; // the smoothed rows, or the luminance when there is no smoothing
+    std::uint16_t* BatchKeys; // a batch's keys, when key rows are not Width apart
+    TRowBuffer Gray;          // the luminance, when smoothed
+    TRowBuffer Smooth;        // the smoothed rows, or the luminance when there is no smoothing
     TTraceBatch Batch;
     int LuminanceDone = 0;
     int SmoothDone = 0;

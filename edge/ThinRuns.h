@@ -64,16 +64,14 @@ struct TPositiveArea {
 // from the bits later.
 struct TThinningPlanes {
     const std::uint16_t* Keys;
-    std::size_t KeyPitch;
+    std::ptrdiff_t KeyPitch;
     std::int32_t* const* EdgePlane;
     int Height;
     int Width;
     TEdgeBits Edges;
     TPositiveArea Positive;
 
-    const std::uint16_t* KeyRow(int row) const noexcept {
-        return Keys + static_cast<std::size_t>(row) * KeyPitch;
-    }
+    const std::uint16_t* KeyRow(int row) const noexcept { return Keys + row * KeyPitch; }
 };
 
 void ThinRuns(const TThinningPlanes& planes);

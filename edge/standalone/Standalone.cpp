@@ -119,7 +119,7 @@ void SuppressParallelEdges(const std::int32_t* const* DirectionPlane,
     // KeyedMagnitudeLimit.
     const std::vector<std::uint16_t> keys = MagnitudeKeys(MagnitudePlane, Height, Width);
     ThinRuns({.Keys = keys.data(),
-              .KeyPitch = static_cast<std::size_t>(Width),
+              .KeyPitch = Width,
               .EdgePlane = EdgePlane,
               .Height = Height,
               .Width = Width,

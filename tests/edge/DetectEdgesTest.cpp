@@ -3,6 +3,7 @@
 #include "BmpFixture.h"
 #include "PlaneGrid.h"
 #include "RecordingMemory.h"
+#include "RunPass.h"
 #include "SysUtils.h"
 #include "TestPictures.h"
 
@@ -177,28 +178,86 @@ TEST_P(OtherPixelFormat, IsPassedOverAs24BitAndLeftUnconverted) {
 INSTANTIATE_TEST_SUITE_P(Formats, OtherPixelFormat,
                          testing::Values(std::pair{8, pf8bit}, std::pair{32, pf32bit}));
 
-class PlanesOutOfMemory : public testing::TestWithParam<int> {};
-
-TEST_P(PlanesOutOfMemory, ThrowsAfterReleasingEverythingAndLeavesTheSourceAlone) {
-    const TBitmap source = NoisyPicture(6, 4, 8);
-    const auto before = PixelBytes(source);
-    TRecordingMemory memory(GetParam());
-    EXPECT_THROW(DetectEdges(source, memory), EOutOfMemory);
-    EXPECT_TRUE(memory.Outstanding.empty());
-    EXPECT_EQ(PixelBytes(source), before);
+// The first byte of each pixel, row by row.
+std::vector<std::vector<std::uint8_t>> FirstBytes(const TBitmap& picture) {
+    auto rows = PixelBytes(picture);
+    const auto width = static_cast<std::size_t>(picture.Width());
+    for (auto& row : rows) {
+        for (std::size_t x = 0; x < width; ++x)
+            row[x] = row[3 * x];
+        row.resize(width);
+    }
+    return rows;
 }
 
-// The magnitude keys, then the edge bits and rows.
-INSTANTIATE_TEST_SUITE_P(Requests, PlanesOutOfMemory, testing::Values(0, 1));
-
-TEST(DetectEdges, ReleasesEveryBlockAfterASuccessfulPass) {
-    TRecordingMemory memory;
-    const TBitmap result = DetectEdges(NoisyPicture(6, 4, 9), memory);
-    EXPECT_EQ(memory.Sizes.size(), 2u);
-    // The keys go as soon as thinning is done, before the write-back.
-    EXPECT_EQ(memory.Released, (std::vector<int>{0, 1}));
-    EXPECT_TRUE(memory.Outstanding.empty());
+// Runs the pass over picture, into the picture itself, as DetectEdges does, or
+// into rows of one byte a pixel of their own, with memory from memory; returns
+// the edge map, one byte a pixel.
+std::vector<std::vector<std::uint8_t>> PassOver(TBitmap& picture, bool inPlace,
+                                                Edge::TPlaneMemory& memory) {
+    if (inPlace) {
+        Edge::RunPass(picture, memory);
+        return FirstBytes(picture);
+    }
+    const int width = picture.Width();
+    std::vector<std::uint8_t> edges(static_cast<std::size_t>(picture.Height()) *
+                                    static_cast<std::size_t>(width));
+    Edge::RunPass({picture.ScanLine(0), -picture.RowStride(), Edge::TChannels::Bgr},
+                  {edges.data(), width, Edge::TEdgeBytes::Single}, picture.Height(), width, memory);
+    std::vector<std::vector<std::uint8_t>> rows;
+    for (auto row = edges.begin(); row != edges.end(); row += width)
+        rows.emplace_back(row, row + width);
+    return rows;
 }
+
+// Into rows of their own, the pass asks for the magnitude keys and then the
+// scratch block; into the picture, whose pixels are spent once read, it keeps
+// the keys there and asks for the scratch block alone.
+struct TBlocks {
+    bool InPlace;
+    std::vector<std::size_t> Requests; // the blocks asked for, in order
+};
+
+class PassBlocks : public testing::TestWithParam<TBlocks> {};
+
+TEST_P(PassBlocks, EachRefusalThrowsAfterReleasingEverythingAndLeavesTheSourceAlone) {
+    const bool inPlace = GetParam().InPlace;
+    const std::size_t blocks = GetParam().Requests.size();
+    for (int refused = 0; refused < static_cast<int>(blocks); ++refused) {
+        TBitmap source = NoisyPicture(70, 6, 8);
+        const auto before = PixelBytes(source);
+        TRecordingMemory memory(refused);
+        EXPECT_THROW(PassOver(source, inPlace, memory), EOutOfMemory) << refused;
+        EXPECT_TRUE(memory.Outstanding.empty());
+        EXPECT_EQ(PixelBytes(source), before) << refused;
+    }
+}
+
+TEST_P(PassBlocks, ReleasesEveryBlockAfterASuccessfulPassAndGivesTheEdgeMap) {
+    // Rows of a vector and more, and rows shorter than one, each of whose
+    // sweeps writes keys of its own.
+    for (const int width : {6, 70}) {
+        TBitmap source = NoisyPicture(width, 9, 9);
+        const auto expected = FirstBytes(DetectEdges(source));
+        TRecordingMemory memory;
+        EXPECT_EQ(PassOver(source, GetParam().InPlace, memory), expected) << width;
+        ASSERT_EQ(memory.Sizes.size(), GetParam().Requests.size()) << width;
+        if (!GetParam().InPlace) {
+            // The keys, one 16-bit key a pixel, go as soon as thinning is done,
+            // before the write-back.
+            EXPECT_EQ(memory.Sizes[0], 2u * static_cast<std::size_t>(width) * 9u);
+            EXPECT_EQ(memory.Released, (std::vector<int>{0, 1}));
+        }
+        EXPECT_TRUE(memory.Outstanding.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, PassBlocks,
+                         testing::Values(TBlocks{true, {0}}, TBlocks{false, {0, 1}}),
+                         [](const auto& info) {
+                             return std::string(info.param.InPlace ? "IntoThePicture"
+                                                                   : "IntoRowsOfTheirOwn");
+                         });
 
 // A picture with no inside row or column needs no memory beyond itself.
 TEST(DetectEdges, TakesNoMemoryForAPictureWithoutAnInside) {

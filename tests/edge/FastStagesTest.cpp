@@ -436,7 +436,7 @@ TEST_P(FastSuppression, TrustsTheCallersMarginAndNothingBeyondIt) {
                 const std::vector<std::uint16_t> keys =
                     Standalone::MagnitudeKeys(planes.Magnitude.Plane(), size.Height, size.Width);
                 ThinRuns({.Keys = keys.data(),
-                          .KeyPitch = static_cast<std::size_t>(size.Width),
+                          .KeyPitch = size.Width,
                           .EdgePlane = planes.Edge.Plane(),
                           .Height = size.Height,
                           .Width = size.Width,
