@@ -114,6 +114,15 @@ void WriteBmp24(const TBmpImage& source, TStream& stream) {
     const std::size_t rowBytes = RowBytes(source.Width, 24);
     const std::size_t padding = layout.Stride - rowBytes;
     // Left uncleared: every byte written out is set first.
+    if (source.Stride == layout.Stride && padding == 0) {
+        // The rows lie in memory exactly as in the file, bottom row first: they
+        // go out straight from there, after the headers.
+        std::uint8_t headers[TFileLayout::HeaderBytes];
+        WriteHeaders(source, layout, headers);
+        stream.WriteBuffer(headers, sizeof headers);
+        stream.WriteBuffer(source.Row(source.Height - 1), layout.PixelBytes);
+        return;
+    }
     const std::size_t blockBytes =
         std::min(WriteBlockBytes, TFileLayout::HeaderBytes + layout.PixelBytes);
     const auto block = std::make_unique_for_overwrite<std::uint8_t[]>(blockBytes);
