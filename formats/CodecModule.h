@@ -8,10 +8,10 @@
 
 namespace Formats {
 
-// One loaded codec module, held until this goes. dlopen looks for fileName as
-// for a library the object holding this code needs: through that object's
-// RUNPATH, which the build sets to the folder the module is built or
-// installed in. Throws Exception "Cannot load the picture codecs (TEXT)",
+// One loaded codec module, held until this goes. fileName is looked for as a
+// library the object holding this code needs: through LD_LIBRARY_PATH, that
+// object's RUNPATH, which the build sets to the folder the module is built or
+// installed in, and the system's folders. Throws Exception "Cannot load the picture codecs (TEXT)",
 // TEXT dlerror's, when the module or a library it needs cannot be loaded, or
 // it is not of this build.
 class TCodecModule {

@@ -79,8 +79,10 @@ TEST(CodecLoading, OnlyPicturesThatNeedACodecMapTheCodecLibraries) {
         }
         const std::string files = LoadedFiles(scratch, args);
         for (const char* codec : CodecFiles) {
-            EXPECT_EQ(files.find(std::string("file=") + codec) != std::string::npos,
-                      run.LoadsCodecs)
+            // Named as asked for: by its file name, or by its path.
+            const bool mapped = files.find(std::string("file=") + codec) != std::string::npos ||
+                                files.find(std::string("/") + codec) != std::string::npos;
+            EXPECT_EQ(mapped, run.LoadsCodecs)
                 << run.Name << ": " << codec << (run.LoadsCodecs ? " not mapped" : " mapped");
         }
     }
