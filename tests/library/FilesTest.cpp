@@ -191,7 +191,13 @@ TEST_F(FilesTest, TheCodecLibrariesAreMappedOnlyForFormatsThatNeedThem) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            const int status = ProbeCodecMapping(Folder);
+            int status = 1;
+            try {
+                status = ProbeCodecMapping(Folder);
+            } catch (const std::exception& error) {
+                std::fprintf(stderr, "%s\n", error.what());
+            }
+            // This process ends here, without the fixture's clean-up.
             fs::remove_all(Folder);
             std::_Exit(status);
         },
