@@ -1,5 +1,7 @@
 // One reader per format, each taking the input at its signature. The
-// dispatcher in ReadPicture.cpp picks one by the signature.
+// dispatcher in ReadPicture.cpp picks one by the signature; it reaches the
+// PNG, JPEG, TIFF and WebP readers (library picture_codecs) through the codec
+// module (CodecModule.h), which holds them.
 #pragma once
 
 #include "Graphics.h"

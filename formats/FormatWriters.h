@@ -1,4 +1,6 @@
-// One writer per output format; WritePicture picks one.
+// One writer per output format; WritePicture picks one, and reaches the PNG,
+// JPEG, TIFF and WebP writers (library picture_codecs) through the codec
+// module (CodecModule.h), which holds them.
 #pragma once
 
 #include "Classes.h"

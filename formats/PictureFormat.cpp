@@ -1,5 +1,7 @@
-// Format names and extensions, and the writer each format goes to.
+// Format names and extensions, and the writer each format goes to: BMP and
+// PNM here, the others in the codec module, loaded when first needed.
 
+#include "CodecModule.h"
 #include "FormatWriters.h"
 #include "PictureFile.h"
 #include "SysUtils.h"
@@ -89,16 +91,16 @@ void WritePicture(TStream& stream, const TBitmap& edgeMap, TPictureFormat format
         edgeMap.SaveToStream(&stream);
         return;
     case TPictureFormat::Png:
-        WritePng(stream, edgeMap);
+        Codecs().WritePng(stream, edgeMap);
         return;
     case TPictureFormat::Jpeg:
-        WriteJpeg(stream, edgeMap);
+        Codecs().WriteJpeg(stream, edgeMap);
         return;
     case TPictureFormat::Tiff:
-        WriteTiff(stream, edgeMap);
+        Codecs().WriteTiff(stream, edgeMap);
         return;
     case TPictureFormat::WebP:
-        WriteWebP(stream, edgeMap);
+        Codecs().WriteWebP(stream, edgeMap);
         return;
     case TPictureFormat::Pbm:
         WritePnm(stream, edgeMap, 4);

@@ -37,6 +37,7 @@ prefix=$work/prefix
 "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log"
 cp "$manifest" "$work/manifest"
 
+version=$("$prefix/bin/canny-edge" --version | awk '{ print $2 }')
 library=$(find "$prefix" -name libcannyedge.so)
 [ -n "$library" ] || { echo "FAIL: no libcannyedge.so installed"; exit 1; }
 libdir=${library%/libcannyedge.so}
@@ -45,7 +46,7 @@ echo "library directory: $lib"
 
 expected=(
     bin/canny-edge
-    "$lib"/libcannyedge.so "$lib"/libcannyedge.so.1
+    "$lib"/libcannyedge.so "$lib"/libcannyedge.so.1 "$lib"/libcannyedge-codecs-"$version".so
     "$lib"/cmake/CannyEdge/CannyEdgeConfig.cmake
     "$lib"/cmake/CannyEdge/CannyEdgeConfigVersion.cmake
     "$lib"/cmake/CannyEdge/CannyEdgeTargets.cmake
@@ -79,9 +80,14 @@ for file in "${expected[@]}"; do
 done
 ls "$prefix/$lib"/cmake/CannyEdge/CannyEdgeTargets-*.cmake >"$work/ls.txt" 2>&1 ||
     fail "no per-configuration CannyEdgeTargets file"
-[ "$(readlink "$prefix/$lib/libcannyedge.so.1")" = "libcannyedge.so.$(
-    "$prefix/bin/canny-edge" --version | awk '{ print $2 }')" ] ||
+[ "$(readlink "$prefix/$lib/libcannyedge.so.1")" = "libcannyedge.so.$version" ] ||
     fail "libcannyedge.so.1 does not point at the versioned library"
+# Installed programs and libraries find what they load in the prefix, never
+# in the build tree.
+while read -r object; do
+    readelf -d "$object" 2>&1 | grep -E 'R(UN)?PATH' | grep -F "$build" &&
+        fail "$object keeps a path into the build tree"
+done < <(find "$prefix" -type f \( -perm -u+x -o -name '*.so*' \))
 
 # The installed headers include only each other and the standard library:
 # nothing of the program's own layers goes out with them.
@@ -125,6 +131,27 @@ for sample in shapes.bmp scene-rle4.bmp shapes-topdown32.bmp; do
     "$prefix/bin/canny-edge" "$source/samples/$sample" "$work/tool-$sample"
     cmp "$work/consumer-$sample" "$work/tool-$sample" || fail "the consumer's $sample differs from canny-edge's"
 done
+# PNG through the codec module, which the installed program and library
+# each load from the prefix: the program writes one, and both read it.
+"$prefix/bin/canny-edge" "$source/samples/shapes.bmp" "$work/edges.png" ||
+    fail "canny-edge failed to write a PNG"
+for reader in tool consumer; do
+    program=$prefix/bin/canny-edge
+    [ $reader = consumer ] && program=$work/consumer/consumer
+    rm -rf "$work/loader" && mkdir "$work/loader"
+    env -u LD_LIBRARY_PATH LD_DEBUG=files LD_DEBUG_OUTPUT="$work/loader/files" \
+        "$program" "$work/edges.png" "$work/$reader-from-png.bmp" >"$work/run.txt" ||
+        { fail "the $reader failed to read a PNG"; continue; }
+    # The loader names it by the RUNPATH it was found through ($ORIGIN/..).
+    loaded=$(sed -n "s|.*calling init: \(.*/libcannyedge-codecs-$version\.so\)$|\1|p" \
+        "$work"/loader/files.* | head -n 1)
+    [ -n "$loaded" ] &&
+        [ "$(realpath "$loaded")" = "$(realpath "$libdir/libcannyedge-codecs-$version.so")" ] ||
+        fail "the $reader did not load the installed codec module: ${loaded:-none}"
+done
+cmp "$work/tool-from-png.bmp" "$work/consumer-from-png.bmp" ||
+    fail "the consumer's edge map of a PNG differs from canny-edge's"
+
 "$work/consumer/consumer" "$work/none.bmp" "$work/out.bmp" 2>"$work/err.txt" && fail "consumer read a missing file"
 grep -q 'No such file or directory' "$work/err.txt" || fail "consumer's error: $(cat "$work/err.txt")"
 
@@ -138,13 +165,15 @@ if [ "$python" != none ]; then
         [ -n "$loaded" ] && [ "$(realpath "$loaded")" = "$(realpath "$libdir/libcannyedge.so.1")" ] ||
             fail "the Python module does not load the installed library: $loads"
     done
-    for sample in shapes.bmp scene-rle4.bmp shapes-topdown32.bmp; do
+    for sample in shapes.bmp scene-rle4.bmp shapes-topdown32.bmp from-png.bmp; do
+        input=$source/samples/$sample
+        [ $sample = from-png.bmp ] && input=$work/edges.png
         (cd "$work" && env -u LD_LIBRARY_PATH PYTHONDONTWRITEBYTECODE=1 \
             PYTHONPATH="$prefix/$pythonDir" "$python" -c '
 import sys, cannyedge
 assert cannyedge.__file__.startswith(sys.argv[1] + "/"), cannyedge.__file__
 cannyedge.write(sys.argv[3], cannyedge.detect(cannyedge.read(sys.argv[2])))
-' "$prefix" "$source/samples/$sample" "$work/python-$sample") ||
+' "$prefix" "$input" "$work/python-$sample") ||
             { fail "the installed Python package failed on $sample"; continue; }
         cmp "$work/python-$sample" "$work/tool-$sample" ||
             fail "the Python package's $sample differs from canny-edge's"
