@@ -21,10 +21,30 @@ TCrossRowWalks::TCrossRowWalks(const TThinningPlanes& planes, TRunSuppressor& su
     : Planes(planes), Suppressor(suppressor), Index(index), ColStep(SuppressionSteps[index].Col) {
     const int lines = ColStep == 0 ? Planes.Width : Planes.Width + Planes.Height - 1;
     Groups = (lines + 63) / 64;
-    Walking.assign(static_cast<std::size_t>(Groups), 0);
-    Settled.assign(static_cast<std::size_t>(Groups), 0);
-    EarliestStart.assign(static_cast<std::size_t>(Groups), std::numeric_limits<int>::max());
-    Slot.assign(static_cast<std::size_t>(Groups), -1);
+    // The groups a row steps, those with columns in it and one either side,
+    // are at most (Width - 1) / 64 + 4 neighbours, and the window only moves
+    // on: a ring of more entries than that never holds two of them at once.
+    const auto entries =
+        std::bit_ceil(static_cast<unsigned>(std::min(Groups, (Planes.Width - 1) / 64 + 5)));
+    RingMask = entries - 1;
+    Owner.assign(entries, -1);
+    Walking.assign(entries, 0);
+    Settled.assign(entries, 0);
+    EarliestStart.assign(entries, std::numeric_limits<int>::max());
+    Slot.assign(entries, -1);
+}
+
+// A group that has left the window behind for good has no walk and no slot,
+// and what it had settled lies in rows already done.
+void TCrossRowWalks::Claim(int group) noexcept {
+    const std::size_t entry = At(group);
+    if (Owner[entry] == group)
+        return;
+    Owner[entry] = group;
+    Walking[entry] = 0;
+    Settled[entry] = 0;
+    EarliestStart[entry] = std::numeric_limits<int>::max();
+    Slot[entry] = -1;
 }
 
 void TCrossRowWalks::TakeSlot(int group) {
@@ -38,12 +58,12 @@ void TCrossRowWalks::TakeSlot(int group) {
         slot = FreeSlots.back();
         FreeSlots.pop_back();
     }
-    Slot[static_cast<std::size_t>(group)] = slot;
+    Slot[At(group)] = slot;
 }
 
 void TCrossRowWalks::FreeSlotIfIdle(int group) {
-    auto& slot = Slot[static_cast<std::size_t>(group)];
-    if (Walking[static_cast<std::size_t>(group)] != 0 || slot < 0)
+    auto& slot = Slot[At(group)];
+    if (Walking[At(group)] != 0 || slot < 0)
         return;
     FreeSlots.push_back(slot);
     slot = -1;
@@ -57,9 +77,11 @@ void TCrossRowWalks::VisitRow(int row) {
 void TCrossRowWalks::Finish() {
     if (Planes.Height >= 2)
         StepRow(Planes.Height - 1, false);
-    for (int group = 0; group < Groups; ++group) {
-        EndWalks(group, Walking[static_cast<std::size_t>(group)], false);
-        Walking[static_cast<std::size_t>(group)] = 0;
+    for (const int group : Owner) {
+        if (group < 0)
+            continue;
+        EndWalks(group, Walking[At(group)], false);
+        Walking[At(group)] = 0;
         FreeSlotIfIdle(group);
     }
 }
@@ -84,11 +106,12 @@ void TCrossRowWalks::StepRow(int row, bool visits) {
     for (int group = low; group <= high; ++group) {
         const int first = 64 * group + offset;
         const std::uint64_t here = Window(bits, first);
-        std::uint64_t& walking = Walking[static_cast<std::size_t>(group)];
+        Claim(group);
+        std::uint64_t& walking = Walking[At(group)];
         const std::uint64_t wasWalking = walking;
         if ((here | wasWalking) == 0)
             continue;
-        const std::uint64_t settled = std::exchange(Settled[static_cast<std::size_t>(group)], 0);
+        const std::uint64_t settled = std::exchange(Settled[At(group)], 0);
         if (wasWalking != 0) {
             if (const std::uint64_t ended = wasWalking & ~here; ended != 0) {
                 EndWalks(group, ended, false);
@@ -136,8 +159,8 @@ void TCrossRowWalks::StepRow(int row, bool visits) {
 }
 
 void TCrossRowWalks::StartWalks(int group, int row, std::uint64_t lanes) {
-    auto& walking = Walking[static_cast<std::size_t>(group)];
-    auto& earliest = EarliestStart[static_cast<std::size_t>(group)];
+    auto& walking = Walking[At(group)];
+    auto& earliest = EarliestStart[At(group)];
     if (walking == 0) {
         earliest = row;
         TakeSlot(group);
@@ -160,14 +183,13 @@ void TCrossRowWalks::Offer(int group, int row, int first, std::uint64_t lanes) n
 
 // Lanes whose walk has just gathered its last allowed entry.
 std::uint64_t TCrossRowWalks::LanesAtLimit(int group, int row, std::uint64_t lanes) noexcept {
-    auto& earliest = EarliestStart[static_cast<std::size_t>(group)];
+    auto& earliest = EarliestStart[At(group)];
     if (row - earliest < RunBufferSize)
         return 0;
     const std::size_t base = Base(group);
     std::uint64_t full = 0;
     int next = std::numeric_limits<int>::max();
-    for (std::uint64_t walking = Walking[static_cast<std::size_t>(group)]; walking != 0;
-         walking &= walking - 1) {
+    for (std::uint64_t walking = Walking[At(group)]; walking != 0; walking &= walking - 1) {
         const int c = std::countr_zero(walking);
         const int start = Start[base + static_cast<std::size_t>(c)];
         if (row - start >= RunBufferSize && ((lanes >> c) & 1) != 0)
@@ -221,7 +243,7 @@ void TCrossRowWalks::SettleLoneEntries(int group, int row, std::uint64_t lanes, 
     if (const std::uint64_t dropped = visitedNext & ~Positive(row, first, visitedNext);
         dropped != 0)
         ClearWindow(bits, row, first, dropped);
-    Settled[static_cast<std::size_t>(group)] |= visitedNext;
+    Settled[At(group)] |= visitedNext;
     SettledAhead = true;
 }
 

@@ -55,8 +55,12 @@ private:
     void TakeSlot(int group);
     void FreeSlotIfIdle(int group);
     std::size_t Base(int group) const noexcept {
-        return 64 * static_cast<std::size_t>(Slot[static_cast<std::size_t>(group)]);
+        return 64 * static_cast<std::size_t>(Slot[At(group)]);
     }
+    // The state of a group lies in a ring of entries, At(group), which Claim
+    // gives the group before a row steps it.
+    std::size_t At(int group) const noexcept { return static_cast<std::size_t>(group) & RingMask; }
+    void Claim(int group) noexcept;
 
     // Column of lane 0 of a group of lines in a row.
     int First(int group, int row) const noexcept { return 64 * group + Offset(row); }
@@ -90,6 +94,8 @@ private:
     const int Index;
     const int ColStep;
     int Groups;
+    std::size_t RingMask;
+    std::vector<int> Owner;             // per entry, the group whose state it holds, or -1
     std::vector<std::uint64_t> Walking; // per group, lanes in a walk
     std::vector<std::uint64_t> Settled; // per group, lanes whose pixel in the next row was visited
     bool SettledAhead = false;          // whether any lane of Settled is set
