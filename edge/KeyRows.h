@@ -1,6 +1,5 @@
 // Where the pass keeps the keys of the magnitudes (MagnitudeKey.h): a plane of
-// their own, or, when the picture takes its own edge map, rows of the picture
-// the sweep has already read.
+// their own, or, when the picture takes its own edge map, its rows once read.
 #pragma once
 
 #include "PixelRows.h"
@@ -18,22 +17,14 @@ struct TKeyRows {
     std::uint16_t* Row(int y) const noexcept { return Top + y * Pitch; }
 };
 
-// Key rows inside the pixels of rows of pixelBytes bytes a pixel, 3 or more,
-// width apart. The gradients of row y, which give its keys, come after the
-// luminance of row y + 3, and 2 width bytes a row fall behind pixelBytes *
-// width bytes a row: every key row lies in pixels of rows already read. With
-// rows going up in memory, key row 0 starts the first row; with rows going
-// down, it ends the first row's pixels and the key rows go down from there.
-// Either way every key row lies within the rows' pixels, on an even address.
-inline TKeyRows KeyRowsInPixels(const TSourceRows& source, int width, int pixelBytes) noexcept {
-    const auto top = reinterpret_cast<std::uintptr_t>(source.Top);
-    const auto keyBytes = 2 * static_cast<std::uintptr_t>(width);
-    if (source.Stride > 0)
-        return {reinterpret_cast<std::uint16_t*>((top + 1) & ~std::uintptr_t{1}), width};
-    const std::uintptr_t firstRowEnd =
-        top + static_cast<std::uintptr_t>(pixelBytes) * static_cast<std::uintptr_t>(width);
-    return {reinterpret_cast<std::uint16_t*>((firstRowEnd - keyBytes) & ~std::uintptr_t{1}),
-            -static_cast<std::ptrdiff_t>(width)};
+// Key rows inside the rows of a picture of 2 bytes a pixel or more that
+// takes its own edge map: each in its own row's first 2 Width bytes. The
+// gradients of row y, which give its keys, come after the luminance of row
+// y + 3, so every key row is written into pixels already read, and while they
+// are still in the cache. The rows must start on even addresses, an even
+// number of bytes apart.
+inline TKeyRows KeyRowsInPixels(const TEdgeRows& rows) noexcept {
+    return {reinterpret_cast<std::uint16_t*>(rows.Top), rows.Stride / 2};
 }
 
 } // namespace Edge

@@ -288,7 +288,7 @@ void Pass(const TSourceRows& source, const TEdgeRows& edges, int height, int wid
     TBlock block(memory, layout.ScratchBytes());
     const TScratch scratch(layout, block.Data);
     const TKeyRows keyRows = keysInPicture
-                                 ? KeyRowsInPixels(source, width, 3)
+                                 ? KeyRowsInPixels(edges)
                                  : TKeyRows{static_cast<std::uint16_t*>(keys.Data), width};
 
     // Stages 1 to 4 go down the picture together, a few rows apart, so that

@@ -34,7 +34,8 @@ void RunPass(const TSourceRows& source, const TEdgeRows& edges, int height, int 
              TPassObserver* observer = nullptr);
 
 // The same over picture, a pf24bit picture, which takes the edge map in place
-// of its pixels.
+// of its pixels. Its rows, once read, hold the magnitude keys as well, so the
+// pass asks memory for one block only, the rest.
 void RunPass(TBitmap& picture, TPlaneMemory& memory, const TThresholds& thresholds = {},
              TPassObserver* observer = nullptr);
 
