@@ -164,16 +164,18 @@ void TShortRowSweep::GradientsAndTrace(int first, int end, const TThresholds& th
         }
     }
     for (int y = first; y < end; ++y) {
-        for (const std::size_t x : {rowStart(y), rowStart(y) + Width - 1}) {
-            keys[x] = 0;
-            Flags[x] = 0;
-        }
+        Flags[rowStart(y)] = 0;
+        Flags[rowStart(y) + Width - 1] = 0;
     }
-    if (!keysInPlace) {
-        for (int y = first; y < end; ++y)
-            CopyShort(reinterpret_cast<std::uint8_t*>(Keys.Row(y)),
+    // Each row's ends are cleared where the row finally lies.
+    for (int y = first; y < end; ++y) {
+        std::uint16_t* row = Keys.Row(y);
+        if (!keysInPlace)
+            CopyShort(reinterpret_cast<std::uint8_t*>(row),
                       reinterpret_cast<const std::uint8_t*>(keys + rowStart(y)),
                       sizeof(std::uint16_t) * static_cast<std::size_t>(Width));
+        row[0] = 0;
+        row[Width - 1] = 0;
     }
     Batch.Trace(Flags, end - first);
     PutMarks(first, end - first);
