@@ -142,10 +142,17 @@ void WriteBmp24(const TBmpImage& source, TStream& stream) {
             }
             std::uint8_t* out = block.get() + used;
             std::memcpy(out, rows, count * layout.Stride);
+            // One to three bytes a row, stored one by one: a library call a
+            // row, which a loop over them would become, costs more than the
+            // row.
             if (padding > 0) {
                 for (std::size_t r = 0; r < count; ++r) {
-                    for (std::size_t b = 0; b < padding; ++b)
-                        out[r * layout.Stride + rowBytes + b] = 0;
+                    std::uint8_t* pad = out + r * layout.Stride + rowBytes;
+                    pad[0] = 0;
+                    if (padding > 1)
+                        pad[1] = 0;
+                    if (padding > 2)
+                        pad[2] = 0;
                 }
             }
             used += count * layout.Stride;
