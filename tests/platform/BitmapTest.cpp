@@ -253,17 +253,23 @@ TEST(Bitmap, SaveToStreamWritesTheFileSaveToBufferGives) {
     }
 }
 
+// Rows padded by 3, 2 and 1 bytes.
 TEST_F(TempFolder, SaveToStreamWritesZeroPaddingWhateverTheFileHeld) {
-    std::vector<std::uint8_t> file = Patterned(5, 4).SaveToBuffer();
-    // Rows of 15 pixel bytes padded to 16.
-    for (std::size_t row = 0; row < 4; ++row)
-        file[54 + 16 * row + 15] = 0xAB;
-    ASSERT_TRUE(BmpFixture::WriteFile(PathOf("padded.bmp"), file));
-    TBitmap loaded;
-    loaded.LoadFromFile(PathOf("padded.bmp"));
-    TByteSink sink;
-    loaded.SaveToStream(&sink);
-    EXPECT_EQ(sink.Bytes, Patterned(5, 4).SaveToBuffer());
+    for (const int width : {1, 2, 3, 5}) {
+        const std::vector<std::uint8_t> clean = Patterned(width, 4).SaveToBuffer();
+        std::vector<std::uint8_t> file = clean;
+        const std::size_t rowBytes = 3 * static_cast<std::size_t>(width);
+        const std::size_t stride = (rowBytes + 3) / 4 * 4;
+        for (std::size_t row = 0; row < 4; ++row)
+            for (std::size_t k = rowBytes; k < stride; ++k)
+                file[54 + stride * row + k] = 0xAB;
+        ASSERT_TRUE(BmpFixture::WriteFile(PathOf("padded.bmp"), file));
+        TBitmap loaded;
+        loaded.LoadFromFile(PathOf("padded.bmp"));
+        TByteSink sink;
+        loaded.SaveToStream(&sink);
+        EXPECT_EQ(sink.Bytes, clean) << "width " << width;
+    }
 }
 
 TEST(Bitmap, SaveToStreamConvertsOtherFormatsAndPassesFailuresOn) {
