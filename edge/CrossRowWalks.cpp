@@ -32,6 +32,13 @@ TCrossRowWalks::TCrossRowWalks(const TThinningPlanes& planes, TRunSuppressor& su
     Settled.assign(entries, 0);
     EarliestStart.assign(entries, std::numeric_limits<int>::max());
     Slot.assign(entries, -1);
+    // Only groups in the window walk, each with a slot: room for as many
+    // slots as entries, taken up front, is never moved, and its pages are
+    // touched only as slots are first taken.
+    FreeSlots.reserve(entries);
+    Held.reserve(64 * std::size_t{entries});
+    Survivor.reserve(64 * std::size_t{entries});
+    Start.reserve(64 * std::size_t{entries});
 }
 
 // A group that has left the window behind for good has no walk and no slot,
