@@ -24,9 +24,11 @@ TCrossRowWalks::TCrossRowWalks(const TThinningPlanes& planes, TRunSuppressor& su
     // The groups a row steps, those with columns in it and one either side,
     // are at most (Width - 1) / 64 + 4 neighbours, and the window only moves
     // on: a ring of more entries than that never holds two of them at once.
-    const auto entries =
-        std::bit_ceil(static_cast<unsigned>(std::min(Groups, (Planes.Width - 1) / 64 + 5)));
-    RingMask = entries - 1;
+    // When the picture has no more groups than that, each has its own entry.
+    const int window = (Planes.Width - 1) / 64 + 5;
+    const auto entries = static_cast<std::size_t>(
+        Groups <= window ? Groups : static_cast<int>(std::bit_ceil(static_cast<unsigned>(window))));
+    RingMask = Groups <= window ? ~std::size_t{0} : entries - 1;
     Owner.assign(entries, -1);
     Walking.assign(entries, 0);
     Settled.assign(entries, 0);
@@ -36,9 +38,9 @@ TCrossRowWalks::TCrossRowWalks(const TThinningPlanes& planes, TRunSuppressor& su
     // slots as entries, taken up front, is never moved, and its pages are
     // touched only as slots are first taken.
     FreeSlots.reserve(entries);
-    Held.reserve(64 * std::size_t{entries});
-    Survivor.reserve(64 * std::size_t{entries});
-    Start.reserve(64 * std::size_t{entries});
+    Held.reserve(64 * entries);
+    Survivor.reserve(64 * entries);
+    Start.reserve(64 * entries);
 }
 
 // A group that has left the window behind for good has no walk and no slot,
