@@ -43,7 +43,8 @@ std::vector<TStageTime> TimePassStages(const TBitmap& source) {
     const int Height = WorkBitmap.Height();
     const int Width = WorkBitmap.Width();
     {
-        std::optional<Edge::TPlaneArena> arena(std::in_place, Edge::PassArenaBytes(Height, Width));
+        std::optional<Edge::TPlaneArena> arena(std::in_place,
+                                               Edge::PassArenaBytesInPlace(Height, Width));
         clock.StageDone("memory");
         Edge::RunPass(WorkBitmap, *arena, {}, &clock);
         arena.reset();

@@ -21,7 +21,7 @@ TBitmap DetectEdges(TBitmap source) {
 }
 
 TBitmap DetectEdges(TBitmap source, const Edge::TThresholds& thresholds) {
-    Edge::TPlaneArena arena(Edge::PassArenaBytes(source.Height(), source.Width()));
+    Edge::TPlaneArena arena(Edge::PassArenaBytesInPlace(source.Height(), source.Width()));
     return Detect(std::move(source), arena, thresholds);
 }
 

@@ -366,12 +366,18 @@ void RunPass(TBitmap& picture, TPlaneMemory& memory, const TThresholds& threshol
          thresholds, observer, true);
 }
 
-std::size_t PassArenaBytes(int height, int width) {
+std::size_t PassArenaBytesInPlace(int height, int width) {
     const TLayout layout(height, width);
     if (height <= 0 || width <= 0 || layout.Trivial())
         return 0;
-    return TPlaneArena::BlockSize(layout.KeyBytes()) +
-           TPlaneArena::BlockSize(layout.ScratchBytes());
+    return TPlaneArena::BlockSize(layout.ScratchBytes());
+}
+
+std::size_t PassArenaBytes(int height, int width) {
+    const std::size_t scratch = PassArenaBytesInPlace(height, width);
+    if (scratch == 0)
+        return 0;
+    return TPlaneArena::BlockSize(TLayout(height, width).KeyBytes()) + scratch;
 }
 
 namespace {

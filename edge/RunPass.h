@@ -17,8 +17,11 @@ public:
     virtual void StageDone(const char* part) = 0;
 };
 
-// Bytes of memory one pass takes from a TPlaneArena for a picture of this size.
+// Bytes of memory one pass takes from a TPlaneArena for a picture of this size:
+// into edge rows of its own, or over a TBitmap that takes its own edge map and
+// holds the keys itself (the RunPass below).
 std::size_t PassArenaBytes(int height, int width);
+std::size_t PassArenaBytesInPlace(int height, int width);
 
 // Runs the five stages with these thresholds over the picture in source,
 // height rows of width pixels, and writes the edge map to edges: what the
