@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <limits>
+#include <new>
 #include <utility>
 
 namespace Edge {
@@ -29,18 +30,27 @@ TCrossRowWalks::TCrossRowWalks(const TThinningPlanes& planes, TRunSuppressor& su
     const auto entries = static_cast<std::size_t>(
         Groups <= window ? Groups : static_cast<int>(std::bit_ceil(static_cast<unsigned>(window))));
     RingMask = Groups <= window ? ~std::size_t{0} : entries - 1;
-    Owner.assign(entries, -1);
-    Walking.assign(entries, 0);
-    Settled.assign(entries, 0);
-    EarliestStart.assign(entries, std::numeric_limits<int>::max());
-    Slot.assign(entries, -1);
     // Only groups in the window walk, each with a slot: room for as many
-    // slots as entries, taken up front, is never moved, and its pages are
-    // touched only as slots are first taken.
-    FreeSlots.reserve(entries);
-    Held.reserve(64 * entries);
-    Survivor.reserve(64 * entries);
-    Start.reserve(64 * entries);
+    // slots as entries. The block comes cleared, and its pages cost only as
+    // they are first touched, slots as they are first taken.
+    Memory = Platform::THugePageBlock::AllocateZeroed(
+        2 * sizeof(std::uint64_t) * entries + sizeof(std::int32_t) * (4 + SlotInts) * entries);
+    if (!Memory)
+        throw std::bad_alloc();
+    auto* words = reinterpret_cast<std::uint64_t*>(Memory.Data());
+    Walking = words;
+    Settled = words + entries;
+    auto* ints = reinterpret_cast<std::int32_t*>(words + 2 * entries);
+    Owner = {ints, entries};
+    EarliestStart = ints + entries;
+    Slot = ints + 2 * entries;
+    FreeSlots = ints + 3 * entries;
+    Held = ints + 4 * entries;
+    Survivor = Held + 64;
+    Start = Held + 128;
+    std::ranges::fill(Owner, -1);
+    std::fill_n(EarliestStart, entries, std::numeric_limits<int>::max());
+    std::fill_n(Slot, entries, -1);
 }
 
 // A group that has left the window behind for good has no walk and no slot,
@@ -58,15 +68,10 @@ void TCrossRowWalks::Claim(int group) noexcept {
 
 void TCrossRowWalks::TakeSlot(int group) {
     std::int32_t slot = 0;
-    if (FreeSlots.empty()) {
-        slot = static_cast<std::int32_t>(Start.size() / 64);
-        Held.resize(Held.size() + 64);
-        Survivor.resize(Survivor.size() + 64);
-        Start.resize(Start.size() + 64);
-    } else {
-        slot = FreeSlots.back();
-        FreeSlots.pop_back();
-    }
+    if (FreeCount == 0)
+        slot = static_cast<std::int32_t>(SlotCount++);
+    else
+        slot = FreeSlots[--FreeCount];
     Slot[At(group)] = slot;
 }
 
@@ -74,7 +79,7 @@ void TCrossRowWalks::FreeSlotIfIdle(int group) {
     auto& slot = Slot[At(group)];
     if (Walking[At(group)] != 0 || slot < 0)
         return;
-    FreeSlots.push_back(slot);
+    FreeSlots[FreeCount++] = slot;
     slot = -1;
 }
 
@@ -186,8 +191,7 @@ void TCrossRowWalks::StartWalks(int group, int row, std::uint64_t lanes) {
 
 void TCrossRowWalks::Offer(int group, int row, int first, std::uint64_t lanes) noexcept {
     std::uint16_t edge[64];
-    Rows::OfferKeys(Keys(row, first, edge), lanes, Held.data() + Base(group),
-                    Survivor.data() + Base(group), row);
+    Rows::OfferKeys(Keys(row, first, edge), lanes, Held + Base(group), Survivor + Base(group), row);
 }
 
 // Lanes whose walk has just gathered its last allowed entry.

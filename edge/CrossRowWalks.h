@@ -2,12 +2,13 @@
 // lines at a time (ThinRuns.h).
 #pragma once
 
+#include "HugePageBlock.h"
 #include "RunSuppressor.h"
 #include "ThinRuns.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <span>
 
 namespace Edge {
 
@@ -51,11 +52,11 @@ private:
     std::uint64_t Positive(int row, int first, std::uint64_t lanes) const noexcept;
 
     // Groups with walks going: each holds a slot.
-    std::size_t Walks() const noexcept { return Start.size() / 64 - FreeSlots.size(); }
+    std::size_t Walks() const noexcept { return SlotCount - FreeCount; }
     void TakeSlot(int group);
     void FreeSlotIfIdle(int group);
     std::size_t Base(int group) const noexcept {
-        return 64 * static_cast<std::size_t>(Slot[At(group)]);
+        return SlotInts * static_cast<std::size_t>(Slot[At(group)]);
     }
     // The state of a group lies in a ring of entries, At(group), which Claim
     // gives the group before a row steps it.
@@ -95,20 +96,28 @@ private:
     const int ColStep;
     int Groups;
     std::size_t RingMask;
-    std::vector<int> Owner;             // per entry, the group whose state it holds, or -1
-    std::vector<std::uint64_t> Walking; // per group, lanes in a walk
-    std::vector<std::uint64_t> Settled; // per group, lanes whose pixel in the next row was visited
-    bool SettledAhead = false;          // whether any lane of Settled is set
-    std::vector<std::int32_t> EarliestStart; // per group, no later than any walk's start
+    // Everything below lies in one block: a wide picture has thousands of
+    // groups, whose state and slots, in blocks of their own, were faulted in
+    // a 4 KiB page at a time.
+    Platform::THugePageBlock Memory;
+    std::span<std::int32_t> Owner; // per entry, the group whose state it holds, or -1
+    std::uint64_t* Walking;        // per group, lanes in a walk
+    std::uint64_t* Settled;        // per group, lanes whose pixel in the next row was visited
+    bool SettledAhead = false;     // whether any lane of Settled is set
+    std::int32_t* EarliestStart;   // per group, no later than any walk's start
     // A group's lanes hold their walks' selections in a slot of 64 entries
     // of Held, Survivor and Start, taken while any of them walks: a picture
     // far taller than wide has a diagonal line for every row, but only the
-    // lines crossing the rows of a run walk at one time.
-    std::vector<std::int32_t> Slot; // per group, its slot, or -1
-    std::vector<std::int32_t> FreeSlots;
-    std::vector<std::int32_t> Held;     // per slot lane, the selection's held maximum
-    std::vector<std::int32_t> Survivor; // per slot lane, the survivor's row, or -1
-    std::vector<std::int32_t> Start;    // per slot lane, the visited pixel's row
+    // lines crossing the rows of a run walk at one time. A slot's three
+    // lie together, so that the slots taken fill whole pages.
+    static constexpr std::size_t SlotInts = 3 * 64;
+    std::int32_t* Slot; // per group, its slot, or -1
+    std::int32_t* FreeSlots;
+    std::size_t FreeCount = 0;
+    std::size_t SlotCount = 0; // slots ever taken
+    std::int32_t* Held;        // per slot lane, the selection's held maximum
+    std::int32_t* Survivor;    // per slot lane, the survivor's row, or -1
+    std::int32_t* Start;       // per slot lane, the visited pixel's row
 };
 
 } // namespace Edge
