@@ -75,7 +75,7 @@ TShortRowSweep::TShortRowSweep(const TSourceRows& source, int height, int width,
     bytes += sizes.GrayBytes;
     Smooth = {bytes, sizes.BufferRows, 0};
     // Lanes past the rows read what lies there, so it is made defined once.
-    std::memset(Flags, 0, sizes.FlagBytes + sizes.GrayBytes + sizes.SmoothBytes);
+    std::memset(Flags, 0, sizes.FlagBytes + sizes.KeyBytes + sizes.GrayBytes + sizes.SmoothBytes);
 }
 
 void TShortRowSweep::TRowBuffer::MakeRoom(int keep, int end, int width) noexcept {
