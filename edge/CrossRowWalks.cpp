@@ -48,9 +48,8 @@ TCrossRowWalks::TCrossRowWalks(const TThinningPlanes& planes, TRunSuppressor& su
     Held = ints + 4 * entries;
     Survivor = Held + 64;
     Start = Held + 128;
+    // No entry has a group yet: Claim sets an entry's state as a group takes it.
     std::ranges::fill(Owner, -1);
-    std::fill_n(EarliestStart, entries, std::numeric_limits<int>::max());
-    std::fill_n(Slot, entries, -1);
 }
 
 // A group that has left the window behind for good has no walk and no slot,

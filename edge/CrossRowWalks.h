@@ -101,17 +101,17 @@ private:
     // a 4 KiB page at a time.
     Platform::THugePageBlock Memory;
     std::span<std::int32_t> Owner; // per entry, the group whose state it holds, or -1
-    std::uint64_t* Walking;        // per group, lanes in a walk
-    std::uint64_t* Settled;        // per group, lanes whose pixel in the next row was visited
+    std::uint64_t* Walking;        // per entry, lanes in a walk
+    std::uint64_t* Settled;        // per entry, lanes whose pixel in the next row was visited
     bool SettledAhead = false;     // whether any lane of Settled is set
-    std::int32_t* EarliestStart;   // per group, no later than any walk's start
+    std::int32_t* EarliestStart;   // per entry, no later than any walk's start
     // A group's lanes hold their walks' selections in a slot of 64 entries
     // of Held, Survivor and Start, taken while any of them walks: a picture
     // far taller than wide has a diagonal line for every row, but only the
     // lines crossing the rows of a run walk at one time. A slot's three
     // lie together, so that the slots taken fill whole pages.
     static constexpr std::size_t SlotInts = 3 * 64;
-    std::int32_t* Slot; // per group, its slot, or -1
+    std::int32_t* Slot; // per entry, its slot, or -1
     std::int32_t* FreeSlots;
     std::size_t FreeCount = 0;
     std::size_t SlotCount = 0; // slots ever taken

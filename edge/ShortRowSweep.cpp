@@ -163,12 +163,10 @@ void TShortRowSweep::GradientsAndTrace(int first, int end, const TThresholds& th
             std::fill_n(Flags + rowStart(y), Width, std::uint8_t{0});
         }
     }
+    // Each row's ends are cleared, its keys where the row finally lies.
     for (int y = first; y < end; ++y) {
         Flags[rowStart(y)] = 0;
         Flags[rowStart(y) + Width - 1] = 0;
-    }
-    // Each row's ends are cleared where the row finally lies.
-    for (int y = first; y < end; ++y) {
         std::uint16_t* row = Keys.Row(y);
         if (!keysInPlace)
             CopyShort(reinterpret_cast<std::uint8_t*>(row),

@@ -63,10 +63,28 @@ void WriteHeaders(const TBmpImage& source, const TFileLayout& layout, std::uint8
 // every write: a megabyte's cost more than the system calls they saved.
 constexpr std::size_t WriteBlockBytes = std::size_t{1} << 17;
 
+// Clears a row's padding, 0 to 3 bytes, by stores of their own: a library
+// call a row, which a loop over them would become, costs more than the row.
+void ClearPadding(std::uint8_t* padding, std::size_t bytes) noexcept {
+    switch (bytes) {
+    case 3:
+        padding[2] = 0;
+        [[fallthrough]];
+    case 2:
+        padding[1] = 0;
+        [[fallthrough]];
+    case 1:
+        padding[0] = 0;
+        break;
+    default:
+        break;
+    }
+}
+
 // Copies a row of rowBytes bytes to out and clears the padding after it, up
 // to stride; the row's memory holds at least stride bytes. Rows of up to 16
 // bytes (pictures up to five pixels wide) take moves of a constant size, which
-// the compiler inlines, in place of two library calls a row.
+// the compiler inlines, in place of a library call a row.
 void PutRow(std::uint8_t* out, const std::uint8_t* row, std::size_t rowBytes,
             std::size_t stride) noexcept {
     switch (stride) {
@@ -84,23 +102,9 @@ void PutRow(std::uint8_t* out, const std::uint8_t* row, std::size_t rowBytes,
         break;
     default:
         std::memcpy(out, row, rowBytes);
-        std::memset(out + rowBytes, 0, stride - rowBytes);
-        return;
-    }
-    // At most three bytes of padding.
-    switch (stride - rowBytes) {
-    case 3:
-        out[rowBytes + 2] = 0;
-        [[fallthrough]];
-    case 2:
-        out[rowBytes + 1] = 0;
-        [[fallthrough]];
-    case 1:
-        out[rowBytes] = 0;
-        break;
-    default:
         break;
     }
+    ClearPadding(out + rowBytes, stride - rowBytes);
 }
 
 } // namespace
@@ -113,7 +117,6 @@ void WriteBmp24(const TBmpImage& source, TStream& stream) {
     const TFileLayout layout(source);
     const std::size_t rowBytes = RowBytes(source.Width, 24);
     const std::size_t padding = layout.Stride - rowBytes;
-    // Left uncleared: every byte written out is set first.
     if (source.Stride == layout.Stride && padding == 0) {
         // The rows lie in memory exactly as in the file, bottom row first: they
         // go out straight from there, after the headers.
@@ -125,6 +128,7 @@ void WriteBmp24(const TBmpImage& source, TStream& stream) {
     }
     const std::size_t blockBytes =
         std::min(WriteBlockBytes, TFileLayout::HeaderBytes + layout.PixelBytes);
+    // Left uncleared: every byte written out is set first.
     const auto block = std::make_unique_for_overwrite<std::uint8_t[]>(blockBytes);
     WriteHeaders(source, layout, block.get());
     std::size_t used = TFileLayout::HeaderBytes;
@@ -142,18 +146,9 @@ void WriteBmp24(const TBmpImage& source, TStream& stream) {
             }
             std::uint8_t* out = block.get() + used;
             std::memcpy(out, rows, count * layout.Stride);
-            // One to three bytes a row, stored one by one: a library call a
-            // row, which a loop over them would become, costs more than the
-            // row.
             if (padding > 0) {
-                for (std::size_t r = 0; r < count; ++r) {
-                    std::uint8_t* pad = out + r * layout.Stride + rowBytes;
-                    pad[0] = 0;
-                    if (padding > 1)
-                        pad[1] = 0;
-                    if (padding > 2)
-                        pad[2] = 0;
-                }
+                for (std::size_t r = 0; r < count; ++r)
+                    ClearPadding(out + r * layout.Stride + rowBytes, padding);
             }
             used += count * layout.Stride;
             rows += count * layout.Stride;
