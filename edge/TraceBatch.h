@@ -45,8 +45,10 @@ public:
 
 private:
     static std::size_t PlaneWords(std::size_t pixels) noexcept { return pixels / 64 + 2; }
-    // Words before a word that the chains reach, Width + 1 bits back at most.
-    static int HistoryWords(int width) noexcept { return (width + 1) / 64 + 1; }
+    // Words before a word that the chains reach, Width + 1 bits back at most:
+    // (Width + 1) / 64 words back, and the word before that unless the
+    // distance is a whole number of words.
+    static int HistoryWords(int width) noexcept { return width / 64 + 1; }
     // Bits from a pixel back to its predecessor along the code of index k.
     int Distance(int codeIndex) const noexcept;
     void ChainsWithinWords(int words, int first) noexcept;
