@@ -31,8 +31,8 @@ public:
     }
 
     // Starts above the first row of a picture width pixels wide (3 or more),
-    // where nothing arrives. storage holds StorageWords(pixels) words for the
-    // largest batch, and outlives the tracer.
+    // where nothing arrives. storage holds StorageWords(pixels, width) words
+    // for the largest batch, and outlives the tracer.
     TTraceBatch(int width, std::size_t pixels, std::uint64_t* storage) noexcept;
 
     // Works out the marks of the next rows rows from their trace flags
