@@ -26,9 +26,9 @@ constexpr int SmoothedRows = 2 * UnsmoothedFrame + 1;
 constexpr int GradientRows = 3;
 
 // The widest rows for which the short-row sweep and write-back beat the
-// row-at-a-time ones. Measured on noise, pass time against the long sweep:
-// 64 to 100 pixels 6 to 13 per cent less, 129 to 160 2 to 3 per cent less,
-// 170 even, 192 and 256 2 to 3 per cent more.
+// row-at-a-time ones. Measured on noise, the pass against the row-at-a-time
+// one: 64 to 100 pixels wide 5 to 13 per cent less time, 129 to 160 1 to 3
+// per cent less, 170 even, 192 and 256 2 to 3 per cent more.
 constexpr int ShortRowWidth = 160;
 
 // A block of a TPlaneMemory, given back when it goes.
