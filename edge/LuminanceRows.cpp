@@ -123,15 +123,19 @@ void PixelLuminanceBytesImpl(const std::uint8_t* HWY_RESTRICT pixels, TChannels 
     PixelLuminance<std::uint8_t>(pixels, channels, width, gray, nullptr);
 }
 
-// Rows a few vectors long or shorter are gathered end to end, a few
-// kilobytes at a time, and their luminance is taken as of one long row: by
-// itself such a row is mostly, or wholly, left to the scalar tail.
+// Rows of fewer than GatheredWidth pixels are gathered end to end, a few
+// kilobytes and at least eight rows at a time, and their luminance is taken as
+// of one long row: by itself such a row is mostly, or wholly, left to the
+// scalar tail. Longer rows are mostly whole vectors, and gathering them costs
+// more than it saves (65 to 170 pixels: 2 to 5 per cent of the pass).
 template <int Bytes, bool RedFirst>
 void ColourRows(const TSourceRows& source, int first, int rows, int width,
                 std::uint8_t* HWY_RESTRICT out) {
     constexpr int GatheredBytes = 4096;
+    constexpr int GatheredWidth = 64;
+    static_assert(8 * Bytes * GatheredWidth <= GatheredBytes);
     const int rowBytes = Bytes * width;
-    if (rowBytes > GatheredBytes / 8) {
+    if (width >= GatheredWidth) {
         for (int y = first; y < first + rows; ++y, out += width)
             ColourLuminance<Bytes, RedFirst, std::uint8_t>(source.Row(y), width, out, nullptr);
         return;

@@ -72,6 +72,11 @@ void SplitFlags(const std::uint8_t* flags, int words, const TFlagBits& bits);
 // are written, with 0 between and after the rows.
 void SpreadRows(const std::uint64_t* bits, int width, int pitch, int rows, std::uint64_t* out);
 
+// The same for rows of 65 to 192 bits, in each of four planes: each row takes
+// its own whole words, (width + 63) / 64 of them, with 0 after its last bit.
+void SpreadLongRows(const std::uint64_t* const* bits, int width, int rows,
+                    std::uint64_t* const* out);
+
 // Stage 3 for the pass, GradientRows.cpp: as Gradient over rows of bytes, but
 // of each pixel only the key of its magnitude (MagnitudeKey.h) and, unless
 // flags is null, its trace flags by thresholds. Each of the rows must be

@@ -25,6 +25,12 @@ namespace {
 constexpr int SmoothedRows = 2 * UnsmoothedFrame + 1;
 constexpr int GradientRows = 3;
 
+// The widest rows for which the short-row sweep and write-back beat the
+// row-at-a-time ones. Measured on noise, the pass against the row-at-a-time
+// one: 64 to 100 pixels wide 5 to 13 per cent less time, 129 to 160 1 to 3
+// per cent less, 170 even, 192 and 256 2 to 3 per cent more.
+constexpr int ShortRowWidth = 160;
+
 // A block of a TPlaneMemory, given back when it goes.
 class TBlock {
 public:
@@ -56,8 +62,8 @@ public:
 // in them lies in 0 to 255), luminance for smoothing and smoothed rows for the
 // gradients, which run a few rows behind the luminance.
 //
-// Pictures narrower than a word of edge bits have a sweep of their own
-// (TShortRowSweep), which keeps its rows in the rest of the scratch block.
+// Pictures of short rows have a sweep of their own (TShortRowSweep), which
+// keeps its rows in the rest of the scratch block.
 struct TLayout {
     TLayout(int height, int width) noexcept
         : Height(height), Width(width), RowWords(TEdgeBits::WordsOfRow(width)),
@@ -71,7 +77,9 @@ struct TLayout {
               static_cast<unsigned>(Smooths ? GradientRows : std::min(height, SmoothedRows)))),
           RingPitch((static_cast<std::size_t>(width) + Rows::GradientSlack + 63) / 64 * 64) {}
 
-    bool ShortRows() const noexcept { return Width < 64; }
+    // Rows up to ShortRowWidth pixels are swept a batch at a time and
+    // written back eight pixels at a time from a table.
+    bool ShortRows() const noexcept { return Width <= ShortRowWidth; }
 
     // Pictures without an inside row or column: nothing there is smoothed or
     // has a gradient, so a pixel ends up white exactly when it is white.
@@ -240,12 +248,38 @@ constexpr auto PixelsOfBitsTable() {
     return table;
 }
 
-// Rows of one word of edge bits or less are too short for vectors to pay
-// their way: the union of the four codes is taken a word, one row or a few,
-// at a time, and its pixels are written eight at a time from a table.
+// Writes width pixels, Bytes bytes each, from the bits of a row, bit x of
+// word x / 64 for pixel x, readable to the end of the word of the last: eight
+// at a time from the table.
 template <int Bytes>
-void WriteBackShortRows(const TEdgeBits& bits, const TEdgeRows& edges, int height, int width) {
+void WritePixelsOfBits(const std::uint64_t* bits, int width, std::uint8_t* out) {
     static constexpr auto pixelsOfBits = PixelsOfBitsTable<Bytes>();
+    const auto eightAt = [bits](int x) { return (bits[x / 64] >> (x % 64)) & 0xFF; };
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const auto& eight = pixelsOfBits[eightAt(x)];
+        std::memcpy(out + Bytes * x, eight.data(), eight.size());
+    }
+    // The last few pixels: the front of their eight.
+    if (x < width)
+        CopyShort(out + Bytes * x, pixelsOfBits[eightAt(x)].data(),
+                  static_cast<std::size_t>(Bytes * (width - x)));
+}
+
+// Rows of a few words of edge bits or less are too short for vectors to pay
+// their way: the union of the four codes is taken a word, one row or a few,
+// at a time, or a row of a few words at a time, and its pixels are written
+// eight at a time from a table.
+template <int Bytes>
+void WriteBackShortRows(const TEdgeBits& bits, const TEdgeRows& edges, int height, int width,
+                        std::uint64_t* unionRow) {
+    if (width > 64) {
+        for (int y = 0; y < height; ++y) {
+            bits.Union(y, unionRow);
+            WritePixelsOfBits<Bytes>(unionRow, width, edges.Row(y));
+        }
+        return;
+    }
     const int pitch = TEdgeBits::RowPitch(width);
     const int rowsOfWord = 64 / pitch;
     const std::uint64_t row = width == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1;
@@ -253,16 +287,7 @@ void WriteBackShortRows(const TEdgeBits& bits, const TEdgeRows& edges, int heigh
         const std::uint64_t word = bits.UnionOfShortRows(top);
         for (int y = top; y < std::min(height, top + rowsOfWord); ++y) {
             const std::uint64_t pixels = (word >> ((y - top) * pitch)) & row;
-            std::uint8_t* out = edges.Row(y);
-            int x = 0;
-            for (; x + 8 <= width; x += 8) {
-                const auto& eight = pixelsOfBits[(pixels >> x) & 0xFF];
-                std::memcpy(out + Bytes * x, eight.data(), eight.size());
-            }
-            // The last few pixels: the front of their eight.
-            if (x < width)
-                CopyShort(out + Bytes * x, pixelsOfBits[(pixels >> x) & 0xFF].data(),
-                          static_cast<std::size_t>(Bytes * (width - x)));
+            WritePixelsOfBits<Bytes>(&pixels, width, edges.Row(y));
         }
     }
 }
@@ -326,11 +351,11 @@ void Pass(const TSourceRows& source, const TEdgeRows& edges, int height, int wid
     done("suppress");
 
     // Write-back, one pass down the rows.
-    if (width <= 64) {
+    if (layout.ShortRows()) {
         if (edges.Bytes == TEdgeBytes::Bgr)
-            WriteBackShortRows<3>(scratch.Edges, edges, height, width);
+            WriteBackShortRows<3>(scratch.Edges, edges, height, width, scratch.UnionRow);
         else
-            WriteBackShortRows<1>(scratch.Edges, edges, height, width);
+            WriteBackShortRows<1>(scratch.Edges, edges, height, width, scratch.UnionRow);
         done("write-back");
         return;
     }

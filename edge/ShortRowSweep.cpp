@@ -22,7 +22,8 @@ struct TShortRowSweep::TSizes {
           BufferRows(BatchRows + KeptRows),
           TraceBytes(sizeof(std::uint64_t) *
                      TTraceBatch::StorageWords(static_cast<std::size_t>(BatchRows) *
-                                               static_cast<std::size_t>(width))),
+                                                   static_cast<std::size_t>(width),
+                                               width)),
           // A batch's flags are read as whole words of 64 flags.
           FlagBytes(
               Round(static_cast<std::size_t>(BatchRows) * static_cast<std::size_t>(width) + 64)),
@@ -35,7 +36,10 @@ struct TShortRowSweep::TSizes {
           SmoothBytes(Round(static_cast<std::size_t>(BufferRows) * static_cast<std::size_t>(width) +
                             Rows::GradientSlack)) {}
 
-    static int RowsOfWord(int width) noexcept { return 64 / TEdgeBits::RowPitch(width); }
+    // Rows of more than 64 pixels take whole words each.
+    static int RowsOfWord(int width) noexcept {
+        return std::max(1, 64 / TEdgeBits::RowPitch(width));
+    }
     static std::size_t Round(std::size_t bytes) noexcept { return (bytes + 7) / 8 * 8; }
     std::size_t Total() const noexcept {
         return TraceBytes + FlagBytes + KeyBytes + GrayBytes + SmoothBytes;
@@ -183,6 +187,14 @@ void TShortRowSweep::GradientsAndTrace(int first, int end, const TThresholds& th
 // A batch starts at a row that starts a word of edge bits, so its rows of
 // marks are spread to their pitch straight into their words.
 void TShortRowSweep::PutMarks(int first, int rows) {
+    if (Width > 64) {
+        const std::uint64_t* const marks[4] = {Batch.Marks(0), Batch.Marks(1), Batch.Marks(2),
+                                               Batch.Marks(3)};
+        std::uint64_t* const out[4] = {Edges.Row(0, first).Word, Edges.Row(1, first).Word,
+                                       Edges.Row(2, first).Word, Edges.Row(3, first).Word};
+        Rows::SpreadLongRows(marks, Width, rows, out);
+        return;
+    }
     const int pitch = TEdgeBits::RowPitch(Width);
     for (int k = 0; k < 4; ++k)
         Rows::SpreadRows(Batch.Marks(k), Width, pitch, rows, Edges.Row(k, first).Word);

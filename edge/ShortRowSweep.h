@@ -1,7 +1,9 @@
-// Stages 1 to 4 of the pass for pictures narrower than a word of edge bits.
+// Stages 1 to 4 of the pass for pictures of short rows, up to a few words of
+// edge bits.
 //
-// Rows that short are too short for a vector to pay its way, and the cost of
-// a pass over them lies in what is done once a row. So the rows are taken a
+// Rows that short are too short for a vector to pay its way, or hold only a
+// few vectors and a tail, and the cost of a pass over them lies in what is
+// done once a row. So the rows are taken a
 // batch at a time: the luminance and smoothed rows lie one after another,
 // Width apart, and a batch of them is smoothed, given its gradients and traced
 // as one long row. In a long row the neighbours of a row's first and last
@@ -25,7 +27,7 @@ namespace Edge {
 
 class TShortRowSweep {
 public:
-    // Bytes of storage for a picture of height rows, width 3 to 63 pixels.
+    // Bytes of storage for a picture of height rows, width 3 to 192 pixels.
     static std::size_t StorageBytes(int height, int width) noexcept;
 
     // keys receives the keys of the magnitudes; edges the

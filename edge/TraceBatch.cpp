@@ -23,11 +23,13 @@ TTraceBatch::TTraceBatch(int width, std::size_t pixels, std::uint64_t* storage) 
     }
     // Code 0 goes on within its row and needs no plane of its own.
     Going[0] = nullptr;
+    const int history = HistoryWords(width);
     std::uint64_t* going = storage + plane * 12;
     for (int k = 1; k < 4; ++k) {
-        going[0] = 0; // nothing arrives from above the first row
-        Going[k] = going + 1;
-        going += plane + 1;
+        for (int i = 0; i < history; ++i)
+            going[i] = 0; // nothing arrives from above the first row
+        Going[k] = going + history;
+        going += plane + static_cast<std::size_t>(history);
     }
 }
 
@@ -60,8 +62,23 @@ void TTraceBatch::Trace(const std::uint8_t* flags, int rows) noexcept {
         }
     }
 
-    for (int k = 1; k < 4; ++k) {
-        const int distance = k == 1 ? Width + 1 : k == 2 ? Width : Width - 1;
+    // Distances fall from code index 1 to 3: those of 64 or more come first.
+    int across = 1;
+    while (across < 4 && Distance(across) >= 64)
+        ++across;
+    ChainsAcrossWords(words, across);
+    ChainsWithinWords(words, across);
+    KeepHistory(bits);
+}
+
+int TTraceBatch::Distance(int codeIndex) const noexcept {
+    return codeIndex == 1 ? Width + 1 : codeIndex == 2 ? Width : Width - 1;
+}
+
+// Codes of index first to 3, of distances below 64.
+void TTraceBatch::ChainsWithinWords(int words, int first) noexcept {
+    for (int k = first; k < 4; ++k) {
+        const int distance = Distance(k);
         const std::uint64_t* q = Flags.Qualifies[k];
         const std::uint64_t* s = Flags.Strong[k];
         std::uint64_t* going = Going[k];
@@ -69,8 +86,8 @@ void TTraceBatch::Trace(const std::uint8_t* flags, int rows) noexcept {
         for (int w = 0; w < words; ++w) {
             // What arrives from the words before goes in first; then the
             // chains within the word, distance apart, are resolved by
-            // doubling: after the step of d, each bit has heard from those up
-            // to 2 d back along its chain.
+            // doubling: after the step of d, each bit has heard from those
+            // up to 2 d back along its chain.
             const std::uint64_t fromBefore = ShiftedIn(0, going[w - 1], distance);
             std::uint64_t g = s[w] | (q[w] & fromBefore);
             std::uint64_t p = q[w];
@@ -81,13 +98,46 @@ void TTraceBatch::Trace(const std::uint8_t* flags, int rows) noexcept {
             going[w] = g;
             marks[w] = q[w] & ShiftedIn(g, going[w - 1], distance);
         }
-        // The 64 bits before the next batch: those ending at the batch's last.
-        const std::uint64_t* run = going - 1; // bit b of the batch at b + 64
-        const int word = bits / 64;
-        const int shift = bits % 64;
-        const std::uint64_t tail =
-            shift == 0 ? run[word] : (run[word] >> shift) | (run[word + 1] << (64 - shift));
-        going[-1] = tail;
+    }
+}
+
+// Codes of index 1 to end - 1, of distances of 64 or more: bit b of word w
+// hears from bit b - distance, which lies in words w - back and w - back - 1,
+// both done before it. The codes go word by word together, so that the wait
+// for one's word before is spent on the others.
+void TTraceBatch::ChainsAcrossWords(int words, int end) noexcept {
+    int back[4] = {};
+    int shift[4] = {};
+    for (int k = 1; k < end; ++k) {
+        back[k] = Distance(k) / 64;
+        shift[k] = Distance(k) % 64;
+    }
+    for (int w = 0; w < words; ++w) {
+        for (int k = 1; k < end; ++k) {
+            const std::uint64_t* going = Going[k] + w - back[k];
+            const std::uint64_t arrives =
+                shift[k] == 0 ? going[0] : (going[0] << shift[k]) | (going[-1] >> (64 - shift[k]));
+            const std::uint64_t marks = Flags.Qualifies[k][w] & arrives;
+            MarkPlanes[k][w] = marks;
+            Going[k][w] = Flags.Strong[k][w] | marks;
+        }
+    }
+}
+
+// The bits before the next batch: those ending at the batch's last, each
+// word taken from words at or after its own place.
+void TTraceBatch::KeepHistory(int bits) noexcept {
+    const int history = HistoryWords(Width);
+    for (int k = 1; k < 4; ++k) {
+        std::uint64_t* going = Going[k];
+        const std::uint64_t* run = going - history; // bit b of the batch at b + 64 history
+        for (int i = history; i >= 1; --i) {
+            const int at = bits + 64 * (history - i);
+            const int word = at / 64;
+            const int shift = at % 64;
+            going[-i] =
+                shift == 0 ? run[word] : (run[word] >> shift) | (run[word + 1] << (64 - shift));
+        }
     }
 }
 

@@ -1,5 +1,5 @@
-// Stage 4 for pictures narrower than a word: hysteresis tracing over a batch
-// of rows that lie one after another, Width apart, as one run of bits.
+// Stage 4 for narrow pictures: hysteresis tracing over a batch of rows that
+// lie one after another, Width apart, as one run of bits.
 //
 // As in TTraceFront, a pixel is marked when it qualifies for its code c and a
 // trace arrives from its predecessor along c, which must qualify for c and be
@@ -8,7 +8,9 @@
 // Width for 90 (above) and Width - 1 for 135 (upper right). So the pixels from
 // which a trace goes on, G = strong | (qualifies & (G shifted by that
 // distance)), are a carry chain along bits that distance apart, which a word
-// resolves in a few shift steps however many rows it holds. A chain that would
+// resolves in a few shift steps however many rows it holds. From a distance
+// of 64 on, a word's chain lies wholly in the words before it, so each word
+// is done in one step from words already done. A chain that would
 // wrap from one row's end to the next row's start runs into the outermost
 // columns, which never qualify, so it stops there as the rows would have it.
 #pragma once
@@ -22,14 +24,15 @@ namespace Edge {
 
 class TTraceBatch {
 public:
-    // 64-bit words of storage for batches of up to pixels pixels.
-    static std::size_t StorageWords(std::size_t pixels) noexcept {
-        return 16 * PlaneWords(pixels) + 3;
+    // 64-bit words of storage for batches of up to pixels pixels, rows width
+    // pixels wide.
+    static std::size_t StorageWords(std::size_t pixels, int width) noexcept {
+        return 16 * PlaneWords(pixels) + 3 * static_cast<std::size_t>(HistoryWords(width));
     }
 
-    // Starts above the first row of a picture width pixels wide (3 to 63),
-    // where nothing arrives. storage holds StorageWords(pixels) words for the
-    // largest batch, and outlives the tracer.
+    // Starts above the first row of a picture width pixels wide (3 or more),
+    // where nothing arrives. storage holds StorageWords(pixels, width) words
+    // for the largest batch, and outlives the tracer.
     TTraceBatch(int width, std::size_t pixels, std::uint64_t* storage) noexcept;
 
     // Works out the marks of the next rows rows from their trace flags
@@ -42,12 +45,22 @@ public:
 
 private:
     static std::size_t PlaneWords(std::size_t pixels) noexcept { return pixels / 64 + 2; }
+    // Words before a word that the chains reach, Width + 1 bits back at most:
+    // (Width + 1) / 64 words back, and the word before that unless the
+    // distance is a whole number of words.
+    static int HistoryWords(int width) noexcept { return width / 64 + 1; }
+    // Bits from a pixel back to its predecessor along the code of index k.
+    int Distance(int codeIndex) const noexcept;
+    void ChainsWithinWords(int words, int first) noexcept;
+    void ChainsAcrossWords(int words, int end) noexcept;
+    void KeepHistory(int bits) noexcept;
 
     int Width;
     Rows::TFlagBits Flags;
     std::uint64_t* MarkPlanes[4];
-    // For codes 45, 90 and 135: the pixels from which a trace goes on, one
-    // word ahead of the batch's first holding the 64 bits before it.
+    // For codes 45, 90 and 135: the pixels from which a trace goes on,
+    // HistoryWords(Width) words ahead of the batch's first holding the bits
+    // before it.
     std::uint64_t* Going[4];
 };
 

@@ -139,6 +139,22 @@ TEST_P(FastPass, MatchesThePlainStagesWhereRowsShareWordsOfEdgeBits) {
     }
 }
 
+// Rows of 65 to 160 pixels are swept a batch at a time as one long row, each
+// taking two or three words of edge bits of its own: traces pass from row to
+// row 64 bits or more apart, from one batch into the next, and the last rows
+// taken by the batches (160) and the first left to the row-at-a-time sweep
+// (161), at heights from one row to several batches.
+TEST_P(FastPass, MatchesThePlainStagesWhereBatchedRowsTakeSeveralWords) {
+    for (const int width : {65, 66, 100, 127, 128, 129, 159, 160, 161}) {
+        for (const int height : {1, 2, 3, 4, 5, 6, 23, 131}) {
+            for (const char* kind : {"noise", "stripes-d45", "stripes-d135", "white-frame"}) {
+                ExpectSameOutcome(MakeComparisonPicture(kind, width, height, 15),
+                                  Describe(kind, width, height));
+            }
+        }
+    }
+}
+
 // Any thresholds a caller may give, from none at all to more than any
 // magnitude reaches (about 1442.5), equal ones included.
 TEST_P(FastPass, MatchesThePlainStagesForOtherThresholds) {
@@ -172,7 +188,8 @@ TEST_P(FastPass, ReadsEveryPixelLayoutWhereItLiesAndWritesSingleBytes) {
                                {Edge::TChannels::Grey, 0, 0, 0}};
     for (const TLayout& layout : layouts) {
         for (const auto& [kind, width, height] :
-             {std::tuple{"photo", 67, 45}, std::tuple{"noise", 129, 13}, std::tuple{"white", 5, 4},
+             {std::tuple{"photo", 67, 45}, std::tuple{"noise", 129, 13},
+              std::tuple{"stripes-d45", 160, 21}, std::tuple{"white", 5, 4},
               std::tuple{"stripes-d135", 3, 30},
               // No inside row or column: nothing is smoothed or traced.
               std::tuple{"white", 2, 9}, std::tuple{"noise", 40, 1}}) {

@@ -135,6 +135,57 @@ TEST_P(FastStage, WriteBackIntoSingleBytesWritesEachBitAndNothingMore) {
     }
 }
 
+// Rows of bits one after another, as a batch of short rows leaves its marks,
+// spread to the edge bits' pitch: each bit in its row's place, and every bit
+// between and after the rows 0, whatever the words held before.
+TEST_P(FastStage, SpreadingRowsPutsEachBitInItsRowAndClearsTheRest) {
+    std::mt19937 random(13);
+    const auto randomWord = [&random] { return (std::uint64_t{random()} << 32) | random(); };
+    for (const int width : {3, 5, 16, 33, 63, 64, 65, 100, 127, 128, 129, 160, 192}) {
+        const int pitch = TEdgeBits::RowPitch(width);
+        for (const int rows : {1, 2, 3, 5, 17}) {
+            // The rows of the batch, read a word past the last.
+            std::vector<std::uint64_t> planes[4];
+            for (std::vector<std::uint64_t>& plane : planes) {
+                plane.resize(static_cast<std::size_t>(rows * width / 64 + 2));
+                for (std::uint64_t& word : plane)
+                    word = randomWord();
+            }
+            const int outWords = (rows * pitch + 63) / 64;
+            std::vector<std::uint64_t> out[4];
+            for (std::vector<std::uint64_t>& plane : out)
+                plane.assign(static_cast<std::size_t>(outWords + 1), 0x5A5A5A5A5A5A5A5A);
+            if (width > 64) {
+                const std::uint64_t* const from[4] = {planes[0].data(), planes[1].data(),
+                                                      planes[2].data(), planes[3].data()};
+                std::uint64_t* const to[4] = {out[0].data(), out[1].data(), out[2].data(),
+                                              out[3].data()};
+                Rows::SpreadLongRows(from, width, rows, to);
+            } else {
+                for (int k = 0; k < 4; ++k)
+                    Rows::SpreadRows(planes[k].data(), width, pitch, rows, out[k].data());
+            }
+            const auto bitAt = [](const std::vector<std::uint64_t>& words, std::size_t bit) {
+                return (words[bit / 64] >> (bit % 64)) & 1;
+            };
+            for (int k = 0; k < 4; ++k) {
+                for (int b = 0; b < 64 * outWords; ++b) {
+                    const int row = b / pitch;
+                    const int column = b % pitch;
+                    const std::uint64_t expected =
+                        row < rows && column < width
+                            ? bitAt(planes[k], static_cast<std::size_t>(row * width + column))
+                            : 0;
+                    ASSERT_EQ(bitAt(out[k], static_cast<std::size_t>(b)), expected)
+                        << "width " << width << " rows " << rows << " plane " << k << " bit " << b;
+                }
+                EXPECT_EQ(out[k][static_cast<std::size_t>(outWords)], 0x5A5A5A5A5A5A5A5A)
+                    << "width " << width << " rows " << rows << ": a word past the rows";
+            }
+        }
+    }
+}
+
 TEST_P(FastStage, LuminanceAndWriteBackMatchThePlainLoops) {
     std::mt19937 random(3);
     for (const TSize& size : ComparisonSizes()) {
