@@ -273,10 +273,14 @@ void WritePixelsOfBits(const std::uint64_t* bits, int width, std::uint8_t* out) 
 template <int Bytes>
 void WriteBackShortRows(const TEdgeBits& bits, const TEdgeRows& edges, int height, int width,
                         std::uint64_t* unionRow) {
+    // The rows are stepped through in locals: the byte stores could change
+    // edges as far as the compiler knows, which it would then read again.
+    const std::ptrdiff_t stride = edges.Stride;
+    std::uint8_t* out = edges.Row(0);
     if (width > 64) {
-        for (int y = 0; y < height; ++y) {
+        for (int y = 0; y < height; ++y, out += stride) {
             bits.Union(y, unionRow);
-            WritePixelsOfBits<Bytes>(unionRow, width, edges.Row(y));
+            WritePixelsOfBits<Bytes>(unionRow, width, out);
         }
         return;
     }
@@ -285,9 +289,10 @@ void WriteBackShortRows(const TEdgeBits& bits, const TEdgeRows& edges, int heigh
     const std::uint64_t row = width == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1;
     for (int top = 0; top < height; top += rowsOfWord) {
         const std::uint64_t word = bits.UnionOfShortRows(top);
-        for (int y = top; y < std::min(height, top + rowsOfWord); ++y) {
-            const std::uint64_t pixels = (word >> ((y - top) * pitch)) & row;
-            WritePixelsOfBits<Bytes>(&pixels, width, edges.Row(y));
+        const int rows = std::min(height - top, rowsOfWord);
+        for (int k = 0; k < rows; ++k, out += stride) {
+            const std::uint64_t pixels = (word >> (k * pitch)) & row;
+            WritePixelsOfBits<Bytes>(&pixels, width, out);
         }
     }
 }

@@ -127,18 +127,29 @@ void TShortRowSweep::SmoothUpTo(int end) {
                                              Gray.Row(first + 2, Width)};
         Rows::Smooth(rows, (last - first) * Width, Smooth.Row(first, Width));
     }
-    for (int y = SmoothDone; y < end; ++y) {
-        const std::uint8_t* gray = Gray.Row(y, Width);
-        std::uint8_t* smooth = Smooth.Row(y, Width);
-        if (Unsmoothed(y)) {
-            std::memcpy(smooth, gray, static_cast<std::size_t>(Width));
-            continue;
-        }
-        // Byte by byte: a copy call a row would cost more than the row.
-        for (int x = 0; x < UnsmoothedFrame; ++x) {
-            smooth[x] = gray[x];
-            smooth[Width - 1 - x] = gray[Width - 1 - x];
-        }
+    // Rows [lo, hi) are smoothed but for their frame columns; the others keep
+    // their luminance whole.
+    const int lo = std::min(std::max(SmoothDone, Smooths ? UnsmoothedFrame : end), end);
+    const int hi = std::max(std::min(end, Smooths ? Height - UnsmoothedFrame : end), lo);
+    const auto copyRows = [this](int from, int to) {
+        if (from < to)
+            std::memcpy(Smooth.Row(from, Width), Gray.Row(from, Width),
+                        static_cast<std::size_t>(to - from) * static_cast<std::size_t>(Width));
+    };
+    copyRows(SmoothDone, lo);
+    copyRows(hi, end);
+    if (lo < hi) {
+        // One row's last frame columns and the next row's first lie together:
+        // a move of a constant size for each pair of rows.
+        constexpr int frame = UnsmoothedFrame;
+        const std::ptrdiff_t width = Width;
+        const std::ptrdiff_t bytes = (hi - lo) * width;
+        std::uint8_t* smooth = Smooth.Row(lo, Width);
+        const std::uint8_t* gray = Gray.Row(lo, Width);
+        std::memcpy(smooth, gray, frame);
+        for (std::ptrdiff_t at = width - frame; at + 2 * frame <= bytes; at += width)
+            std::memcpy(smooth + at, gray + at, 2 * frame);
+        std::memcpy(smooth + bytes - frame, gray + bytes - frame, frame);
     }
     SmoothDone = end;
 }
@@ -167,17 +178,26 @@ void TShortRowSweep::GradientsAndTrace(int first, int end, const TThresholds& th
             std::fill_n(Flags + rowStart(y), Width, std::uint8_t{0});
         }
     }
-    // Each row's ends are cleared, its keys where the row finally lies.
+    // Each row's ends are cleared, its keys where the row finally lies. The
+    // loop keeps what it reads in locals: its byte stores could otherwise
+    // change any of the sweep's members, which would be read again each row.
+    const std::ptrdiff_t width = Width;
+    const std::ptrdiff_t pitch = Keys.Pitch;
+    std::uint8_t* flags = Flags;
+    const std::uint16_t* from = keys;
+    std::uint16_t* row = Keys.Row(first);
+    const auto keyBytes = sizeof(std::uint16_t) * static_cast<std::size_t>(width);
     for (int y = first; y < end; ++y) {
-        Flags[rowStart(y)] = 0;
-        Flags[rowStart(y) + Width - 1] = 0;
-        std::uint16_t* row = Keys.Row(y);
+        flags[0] = 0;
+        flags[width - 1] = 0;
         if (!keysInPlace)
             CopyShort(reinterpret_cast<std::uint8_t*>(row),
-                      reinterpret_cast<const std::uint8_t*>(keys + rowStart(y)),
-                      sizeof(std::uint16_t) * static_cast<std::size_t>(Width));
+                      reinterpret_cast<const std::uint8_t*>(from), keyBytes);
         row[0] = 0;
-        row[Width - 1] = 0;
+        row[width - 1] = 0;
+        flags += width;
+        from += width;
+        row += pitch;
     }
     Batch.Trace(Flags, end - first);
     PutMarks(first, end - first);
