@@ -6,6 +6,7 @@
 #include <bit>
 #include <limits>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 namespace Edge {
@@ -19,7 +20,8 @@ int FloorDiv64(int value) noexcept {
 } // namespace
 
 TCrossRowWalks::TCrossRowWalks(const TThinningPlanes& planes, TRunSuppressor& suppressor, int index)
-    : Planes(planes), Suppressor(suppressor), Index(index), ColStep(SuppressionSteps[index].Col) {
+    : Planes(planes), Suppressor(suppressor), Index(index), ColStep(SuppressionSteps[index].Col),
+      ShortRows(TEdgeBits::WordsOfRow(planes.Width) <= TShortRowWindow::Words) {
     const int lines = ColStep == 0 ? Planes.Width : Planes.Width + Planes.Height - 1;
     Groups = (lines + 63) / 64;
     // The groups a row steps, those with columns in it and one either side,
@@ -50,6 +52,8 @@ TCrossRowWalks::TCrossRowWalks(const TThinningPlanes& planes, TRunSuppressor& su
     Start = Held + 128;
     // No entry has a group yet: Claim sets an entry's state as a group takes it.
     std::ranges::fill(Owner, -1);
+    if (ShortRows)
+        ShortVisited.Fill(1, Planes.Width - 2);
 }
 
 // A group that has left the window behind for good has no walk and no slot,
@@ -100,6 +104,16 @@ void TCrossRowWalks::Finish() {
 }
 
 void TCrossRowWalks::StepRow(int row, bool visits) {
+    if (ShortRows) {
+        StepRowWith(row, visits, ShortNear);
+    } else {
+        TNearRows<TLongRowWindow> rows;
+        StepRowWith(row, visits, rows);
+    }
+}
+
+template <typename TWindow>
+void TCrossRowWalks::StepRowWith(int row, bool visits, TNearRows<TWindow>& rows) {
     const TBitRow bits = Planes.Edges.Row(Index, row);
     const bool walks = Walks() != 0;
     const int offset = Offset(row);
@@ -110,16 +124,23 @@ void TCrossRowWalks::StepRow(int row, bool visits) {
     const int reach = walks ? 1 : 0;
     const int low = std::max(FloorDiv64(-offset) - reach, 0);
     const int high = std::min(FloorDiv64(Planes.Width - 1 - offset) + reach, Groups - 1);
-    // The rows around, found once a visit needs them. A lane k rows on lies
-    // k ColStep columns further on.
-    TBitRow behindBits{};
-    TBitRow aheadBits{};
-    TBitRow furtherBits{}; // no words past the last row
+    // Groups the row before stepped still hold their entries: between two
+    // rows only the groups of one window, fewer than the entries, claim any.
+    for (int group = low; group <= std::min(high, ClaimedLow - 1); ++group)
+        Claim(group);
+    for (int group = std::max(low, ClaimedHigh + 1); group <= high; ++group)
+        Claim(group);
+    ClaimedLow = low;
+    ClaimedHigh = high;
+    // Each group reads and clears its own lines only, so what one group reads
+    // of a row as it was before any group stepped is what it reads of it now:
+    // the rows are read once, the rows around once a visit needs them. A lane
+    // k rows on lies k ColStep columns further on.
+    rows.Here.Read(bits);
     bool near = false;
     for (int group = low; group <= high; ++group) {
         const int first = 64 * group + offset;
-        const std::uint64_t here = Window(bits, first);
-        Claim(group);
+        const std::uint64_t here = rows.Here(first);
         std::uint64_t& walking = Walking[At(group)];
         const std::uint64_t wasWalking = walking;
         if ((here | wasWalking) == 0)
@@ -145,24 +166,28 @@ void TCrossRowWalks::StepRow(int row, bool visits) {
             continue;
         // The pixels of lanes that were walking were entries of the walk;
         // the one visit among them that matters was done as it ended.
-        const std::uint64_t idle = here & ~wasWalking & ~settled & VisitedLanes(first);
+        std::uint64_t visited = 0;
+        if constexpr (std::is_same_v<TWindow, TShortRowWindow>)
+            visited = ShortVisited(first);
+        else
+            visited = VisitedLanes(first);
+        const std::uint64_t idle = here & ~wasWalking & ~settled & visited;
         if (idle == 0)
             continue;
         if (!near) {
-            behindBits = Planes.Edges.Row(Index, row - 1);
-            aheadBits = Planes.Edges.Row(Index, row + 1);
-            if (row + 2 < Planes.Height)
-                furtherBits = Planes.Edges.Row(Index, row + 2);
+            rows.Behind.Read(Planes.Edges.Row(Index, row - 1));
+            rows.Ahead.Read(Planes.Edges.Row(Index, row + 1));
+            // No words past the last row.
+            rows.Further.Read(row + 2 < Planes.Height ? Planes.Edges.Row(Index, row + 2)
+                                                      : TBitRow{});
             near = true;
         }
-        // Each group reads and clears its own lines only, so rows read for
-        // one group hold good for the next.
-        const std::uint64_t behind = Window(behindBits, first - ColStep);
-        const std::uint64_t ahead = Window(aheadBits, first + ColStep);
-        if (const std::uint64_t starts = idle & ~behind & ahead; starts != 0) {
-            const std::uint64_t further = Window(furtherBits, first + 2 * ColStep);
+        const std::uint64_t behind = rows.Behind(first - ColStep);
+        if (const std::uint64_t starts = idle & ~behind & rows.Ahead(first + ColStep);
+            starts != 0) {
+            const std::uint64_t further = rows.Further(first + 2 * ColStep);
             if (const std::uint64_t lone = starts & ~further; lone != 0)
-                SettleLoneEntries(group, row, lone, bits, aheadBits);
+                SettleLoneEntries(group, row, lone, bits, Planes.Edges.Row(Index, row + 1));
             if (const std::uint64_t longer = starts & further; longer != 0)
                 StartWalks(group, row, longer);
         }
@@ -270,15 +295,6 @@ std::uint64_t TCrossRowWalks::Positive(int row, int first, std::uint64_t lanes) 
     return Rows::PositiveKeys(Keys(row, first, edge), lanes);
 }
 
-std::uint64_t TCrossRowWalks::WideWindow(const TBitRow& bits, int first) noexcept {
-    const int q = FloorDiv64(first);
-    const int shift = first & 63;
-    const auto word = [&](int i) { return i >= 0 && i < bits.Count ? bits[i] : std::uint64_t{0}; };
-    if (shift == 0)
-        return word(q);
-    return (word(q) >> shift) | (word(q + 1) << (64 - shift));
-}
-
 void TCrossRowWalks::ClearWindow(const TBitRow& bits, int row, int first,
                                  std::uint64_t lanes) noexcept {
     const int q = FloorDiv64(first);
@@ -294,11 +310,6 @@ void TCrossRowWalks::ClearWindow(const TBitRow& bits, int row, int first,
         for (; lanes != 0; lanes &= lanes - 1)
             Planes.EdgePlane[row][first + std::countr_zero(lanes)] = 0;
     }
-}
-
-// Lanes at columns 1 to Width - 2.
-std::uint64_t TCrossRowWalks::VisitedLanes(int first) const noexcept {
-    return BitRange(1 - first, Planes.Width - 2 - first);
 }
 
 const std::uint16_t* TCrossRowWalks::Keys(int row, int first,

@@ -1,0 +1,71 @@
+// Reading a row of edge bits 64 columns at a time from any column, as
+// thinning's walks across the rows do (CrossRowWalks.h): bit k of a window
+// from column first is column first + k, and columns outside the row read as
+// 0. A row steps each of its groups of lines with up to four windows.
+#pragma once
+
+#include "EdgeBits.h"
+
+#include <cstdint>
+
+namespace Edge {
+
+// The two words a window straddles, from the shift of its first column in
+// the lower one: shifting the upper one by 1 and then by 63 - shift leaves
+// nothing of it when shift is 0, without a branch.
+inline std::uint64_t JoinWindow(std::uint64_t lower, std::uint64_t upper, int shift) noexcept {
+    return (lower >> shift) | ((upper << 1) << (63 - shift));
+}
+
+// A row of at most Words words, copied between zero words: its windows need
+// no bounds checks. Windows start from column -64 Pad on and end before
+// column 64 (Words + Pad); the walks read from one group of lines before the
+// row's first column to one past its last, two rows on, which Pad 3 holds.
+// One is kept from row to row, so that only the row's own words are written.
+class TShortRowWindow {
+public:
+    static constexpr int Words = 2;
+    static constexpr int Pad = 3;
+
+    // bits holds at most Words words.
+    void Read(const TBitRow& bits) noexcept {
+        Padded[Pad] = bits.Count > 0 ? bits[0] : std::uint64_t{0};
+        Padded[Pad + 1] = bits.Count > 1 ? bits[1] : std::uint64_t{0};
+    }
+    // Columns from to to of the row set, the others clear.
+    void Fill(int from, int to) noexcept {
+        for (int i = 0; i < Words; ++i)
+            Padded[Pad + i] = BitRange(from - 64 * i, to - 64 * i);
+    }
+
+    std::uint64_t operator()(int first) const noexcept {
+        const int q = (first >> 6) + Pad;
+        return JoinWindow(Padded[q], Padded[q + 1], first & 63);
+    }
+
+private:
+    static_assert(Words == 2);
+    std::uint64_t Padded[Words + 2 * Pad] = {};
+};
+
+// Any row, read in place: words outside it are tested for, which costs a
+// branch that only the groups at the row's ends take.
+class TLongRowWindow {
+public:
+    void Read(const TBitRow& bits) noexcept { Bits = bits; }
+
+    std::uint64_t operator()(int first) const noexcept {
+        const int q = first >> 6;
+        return JoinWindow(Word(q), Word(q + 1), first & 63);
+    }
+
+private:
+    std::uint64_t Word(int i) const noexcept {
+        return static_cast<unsigned>(i) < static_cast<unsigned>(Bits.Count) ? Bits[i]
+                                                                            : std::uint64_t{0};
+    }
+
+    TBitRow Bits{}; // no words for a row past the last
+};
+
+} // namespace Edge
