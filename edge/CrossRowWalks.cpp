@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <hwy/cache_control.h>
 #include <limits>
 #include <new>
 #include <type_traits>
@@ -21,7 +22,7 @@ int FloorDiv64(int value) noexcept {
 
 TCrossRowWalks::TCrossRowWalks(const TThinningPlanes& planes, TRunSuppressor& suppressor, int index)
     : Planes(planes), Suppressor(suppressor), Index(index), ColStep(SuppressionSteps[index].Col),
-      ShortRows(TEdgeBits::WordsOfRow(planes.Width) <= TShortRowWindow::Words) {
+      RowWords(TEdgeBits::WordsOfRow(planes.Width)) {
     const int lines = ColStep == 0 ? Planes.Width : Planes.Width + Planes.Height - 1;
     Groups = (lines + 63) / 64;
     // The groups a row steps, those with columns in it and one either side,
@@ -52,8 +53,12 @@ TCrossRowWalks::TCrossRowWalks(const TThinningPlanes& planes, TRunSuppressor& su
     Start = Held + 128;
     // No entry has a group yet: Claim sets an entry's state as a group takes it.
     std::ranges::fill(Owner, -1);
-    if (ShortRows)
-        ShortVisited.Fill(1, Planes.Width - 2);
+    WordNear.Visited.Fill(1, Planes.Width - 2);
+    ShortNear.Visited.Fill(1, Planes.Width - 2);
+    // Some 512 bytes past the row two on, the last a row reads, where rows
+    // span cache lines: narrower rows are read one after another.
+    const int rowBytes = 8 * RowWords;
+    FetchAhead = rowBytes >= 64 ? 2 + std::max(2, 512 / rowBytes) : 0;
 }
 
 // A group that has left the window behind for good has no walk and no slot,
@@ -104,7 +109,11 @@ void TCrossRowWalks::Finish() {
 }
 
 void TCrossRowWalks::StepRow(int row, bool visits) {
-    if (ShortRows) {
+    if (FetchAhead > 0)
+        FetchRow(row + FetchAhead);
+    if (RowWords == 1) {
+        StepRowWith(row, visits, WordNear);
+    } else if (RowWords == TShortRowWindow::Words) {
         StepRowWith(row, visits, ShortNear);
     } else {
         TNearRows<TLongRowWindow> rows;
@@ -167,10 +176,10 @@ void TCrossRowWalks::StepRowWith(int row, bool visits, TNearRows<TWindow>& rows)
         // The pixels of lanes that were walking were entries of the walk;
         // the one visit among them that matters was done as it ended.
         std::uint64_t visited = 0;
-        if constexpr (std::is_same_v<TWindow, TShortRowWindow>)
-            visited = ShortVisited(first);
-        else
+        if constexpr (std::is_same_v<TWindow, TLongRowWindow>)
             visited = VisitedLanes(first);
+        else
+            visited = rows.Visited(first);
         const std::uint64_t idle = here & ~wasWalking & ~settled & visited;
         if (idle == 0)
             continue;
@@ -194,6 +203,18 @@ void TCrossRowWalks::StepRowWith(int row, bool visits, TNearRows<TWindow>& rows)
         for (std::uint64_t lanes = idle & behind; lanes != 0; lanes &= lanes - 1)
             Suppressor.SuppressAt(row, first + std::countr_zero(lanes), Index);
     }
+}
+
+// Lines from the first of the row's bits to the last.
+void TCrossRowWalks::FetchRow(int row) const noexcept {
+    if (row >= Planes.Height)
+        return;
+    const TBitRow bits = Planes.Edges.Row(Index, row);
+    const auto* begin = reinterpret_cast<const char*>(bits.Word);
+    const auto* last = reinterpret_cast<const char*>(bits.Word + bits.Count) - 1;
+    for (const char* line = begin; line < last; line += 64)
+        hwy::Prefetch(line);
+    hwy::Prefetch(last);
 }
 
 void TCrossRowWalks::StartWalks(int group, int row, std::uint64_t lanes) {

@@ -38,14 +38,20 @@ private:
     // row or end before it, and the row's own visits are made, unless visits
     // is false.
     void StepRow(int row, bool visits);
-    // The row and those around it, read through TShortRowWindow or
-    // TLongRowWindow.
+    // Asks for the bits of a row ahead: the rows a visit reads past its own
+    // are read first a few words at a time, where visits start walks, too
+    // sparsely for the processor to fetch them unasked.
+    void FetchRow(int row) const noexcept;
+
+    // The row and those around it, read through a window of RowWindow.h;
+    // windows that hold a row of their own keep the columns visited too.
     template <typename TWindow>
     struct TNearRows {
         TWindow Here;
         TWindow Behind;
         TWindow Ahead;
         TWindow Further;
+        TWindow Visited;
     };
     template <typename TWindow>
     void StepRowWith(int row, bool visits, TNearRows<TWindow>& rows);
@@ -100,11 +106,12 @@ private:
     TRunSuppressor& Suppressor;
     const int Index;
     const int ColStep;
-    // Whether a row takes at most TShortRowWindow::Words words; if so, its
-    // windows are kept here, with the columns visited in every row.
-    const bool ShortRows;
+    // Words of a row: rows of 1 or 2 are read through windows kept here.
+    const int RowWords;
+    TNearRows<TWordRowWindow> WordNear;
     TNearRows<TShortRowWindow> ShortNear;
-    TShortRowWindow ShortVisited;
+    // Rows from the one a row steps to the one FetchRow asks for, or 0.
+    int FetchAhead;
     int Groups;
     std::size_t RingMask;
     // The groups the last row stepped, which hold their entries.

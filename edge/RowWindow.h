@@ -17,7 +17,24 @@ inline std::uint64_t JoinWindow(std::uint64_t lower, std::uint64_t upper, int sh
     return (lower >> shift) | ((upper << 1) << (63 - shift));
 }
 
-// A row of at most Words words, copied between zero words: its windows need
+// A row of one word, at most 64 columns, read with a test of the window's
+// reach instead.
+class TWordRowWindow {
+public:
+    void Read(const TBitRow& bits) noexcept { Word = bits.Count > 0 ? bits[0] : std::uint64_t{0}; }
+    void Fill(int from, int to) noexcept { Word = BitRange(from, to); }
+
+    std::uint64_t operator()(int first) const noexcept {
+        if (first <= -64 || first >= 64)
+            return 0;
+        return first >= 0 ? Word >> first : Word << -first;
+    }
+
+private:
+    std::uint64_t Word = 0;
+};
+
+// A row of two words, copied between zero words: its windows need
 // no bounds checks. Windows start from column -64 Pad on and end before
 // column 64 (Words + Pad); the walks read from one group of lines before the
 // row's first column to one past its last, two rows on, which Pad 3 holds.
