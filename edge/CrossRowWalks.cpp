@@ -56,9 +56,10 @@ TCrossRowWalks::TCrossRowWalks(const TThinningPlanes& planes, TRunSuppressor& su
     WordNear.Visited.Fill(1, Planes.Width - 2);
     ShortNear.Visited.Fill(1, Planes.Width - 2);
     // Some 512 bytes past the row two on, the last a row reads, where rows
-    // span cache lines: narrower rows are read one after another.
+    // span cache lines: narrower rows are read one after another. Rows of
+    // over 4 KiB are read along so long that the processor finds them.
     const int rowBytes = 8 * RowWords;
-    FetchAhead = rowBytes >= 64 ? 2 + std::max(2, 512 / rowBytes) : 0;
+    FetchAhead = rowBytes >= 64 && rowBytes <= 4096 ? 2 + std::max(2, 512 / rowBytes) : 0;
 }
 
 // A group that has left the window behind for good has no walk and no slot,
@@ -126,13 +127,15 @@ void TCrossRowWalks::StepRowWith(int row, bool visits, TNearRows<TWindow>& rows)
     const TBitRow bits = Planes.Edges.Row(Index, row);
     const bool walks = Walks() != 0;
     const int offset = Offset(row);
-    // Groups with columns in this row and, while walks go on, one either
-    // side: a group whose lines have just left the picture still has walks
-    // to end. Every other group has nothing set here, no walk and nothing
-    // settled.
+    // Groups with columns in this row and, while walks go on, the one whose
+    // lines have just left the picture, on the side they leave it by (left
+    // when ColStep is negative, right when positive): it still has walks to
+    // end. Every other group has nothing set here, no walk and nothing
+    // settled: lines enter the picture on the other side.
     const int reach = walks ? 1 : 0;
-    const int low = std::max(FloorDiv64(-offset) - reach, 0);
-    const int high = std::min(FloorDiv64(Planes.Width - 1 - offset) + reach, Groups - 1);
+    const int low = std::max(FloorDiv64(-offset) - (ColStep < 0 ? reach : 0), 0);
+    const int high =
+        std::min(FloorDiv64(Planes.Width - 1 - offset) + (ColStep > 0 ? reach : 0), Groups - 1);
     // Groups the row before stepped still hold their entries: between two
     // rows only the groups of one window, fewer than the entries, claim any.
     for (int group = low; group <= std::min(high, ClaimedLow - 1); ++group)
