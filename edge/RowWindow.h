@@ -34,11 +34,13 @@ private:
     std::uint64_t Word = 0;
 };
 
-// A row of two words, copied between zero words: its windows need
-// no bounds checks. Windows start from column -64 Pad on and end before
-// column 64 (Words + Pad); the walks read from one group of lines before the
-// row's first column to one past its last, two rows on, which Pad 3 holds.
-// One is kept from row to row, so that only the row's own words are written.
+// A row of two words, copied between zero words: its windows need no bounds
+// checks. Windows start from column -64 Pad on and end before column
+// 64 (Words + Pad). The walks read windows starting at columns -127 to 191 (a
+// group whose lines have just left the picture) and, of the rows around, 2
+// columns beyond a group with columns in the row, -65 to 129: Pad 2 holds
+// them, 3 leaves a word to spare. One is kept from row to row, so that only
+// the row's own words are written.
 class TShortRowWindow {
 public:
     static constexpr int Words = 2;
