@@ -67,11 +67,16 @@ private:
     std::uint64_t Padded[Words + 2 * Pad] = {};
 };
 
-// Any row, read in place: words outside it are tested for, which costs a
-// branch that only the groups at the row's ends take.
+// A row of more than 64 columns, read in place: such a row starts a word of
+// its own (EdgeBits.h), so its words are its bits as they stand. Words
+// outside it are tested for, which costs a branch that only the groups at the
+// row's ends take.
 class TLongRowWindow {
 public:
-    void Read(const TBitRow& bits) noexcept { Bits = bits; }
+    void Read(const TBitRow& bits) noexcept {
+        Words = bits.Word;
+        Count = bits.Count;
+    }
 
     std::uint64_t operator()(int first) const noexcept {
         const int q = first >> 6;
@@ -80,11 +85,12 @@ public:
 
 private:
     std::uint64_t Word(int i) const noexcept {
-        return static_cast<unsigned>(i) < static_cast<unsigned>(Bits.Count) ? Bits[i]
-                                                                            : std::uint64_t{0};
+        return static_cast<unsigned>(i) < static_cast<unsigned>(Count) ? Words[i]
+                                                                       : std::uint64_t{0};
     }
 
-    TBitRow Bits{}; // no words for a row past the last
+    const std::uint64_t* Words = nullptr;
+    int Count = 0; // none for a row past the last
 };
 
 } // namespace Edge
