@@ -124,7 +124,10 @@ void TCrossRowWalks::StepRow(int row, bool visits) {
 
 template <typename TWindow>
 void TCrossRowWalks::StepRowWith(int row, bool visits, TNearRows<TWindow>& rows) {
-    const TBitRow bits = Planes.Edges.Row(Index, row);
+    // The rows around lie a pitch of bits apart.
+    const std::size_t at = Planes.Edges.Address(Index, row, 0);
+    const auto pitch = static_cast<std::size_t>(Planes.Edges.Step(1, 0));
+    const TBitRow bits = Planes.Edges.RowAt(at);
     const bool walks = Walks() != 0;
     const int offset = Offset(row);
     // Groups with columns in this row and, while walks go on, the one whose
@@ -187,10 +190,10 @@ void TCrossRowWalks::StepRowWith(int row, bool visits, TNearRows<TWindow>& rows)
         if (idle == 0)
             continue;
         if (!near) {
-            rows.Behind.Read(Planes.Edges.Row(Index, row - 1));
-            rows.Ahead.Read(Planes.Edges.Row(Index, row + 1));
+            rows.Behind.Read(Planes.Edges.RowAt(at - pitch));
+            rows.Ahead.Read(Planes.Edges.RowAt(at + pitch));
             // No words past the last row.
-            rows.Further.Read(row + 2 < Planes.Height ? Planes.Edges.Row(Index, row + 2)
+            rows.Further.Read(row + 2 < Planes.Height ? Planes.Edges.RowAt(at + 2 * pitch)
                                                       : TBitRow{});
             near = true;
         }
@@ -199,7 +202,7 @@ void TCrossRowWalks::StepRowWith(int row, bool visits, TNearRows<TWindow>& rows)
             starts != 0) {
             const std::uint64_t further = rows.Further(first + 2 * ColStep);
             if (const std::uint64_t lone = starts & ~further; lone != 0)
-                SettleLoneEntries(group, row, lone, bits, Planes.Edges.Row(Index, row + 1));
+                SettleLoneEntries(group, row, lone, bits, Planes.Edges.RowAt(at + pitch));
             if (const std::uint64_t longer = starts & further; longer != 0)
                 StartWalks(group, row, longer);
         }
