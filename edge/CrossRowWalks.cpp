@@ -25,9 +25,10 @@ TCrossRowWalks::TCrossRowWalks(const TThinningPlanes& planes, TRunSuppressor& su
       RowWords(TEdgeBits::WordsOfRow(planes.Width)) {
     const int lines = ColStep == 0 ? Planes.Width : Planes.Width + Planes.Height - 1;
     Groups = (lines + 63) / 64;
-    // The groups a row steps, those with columns in it and one either side,
-    // are at most (Width - 1) / 64 + 4 neighbours, and the window only moves
-    // on: a ring of more entries than that never holds two of them at once.
+    // The groups a row steps, those with columns in it and the one whose
+    // lines have just left, are at most (Width - 1) / 64 + 3 neighbours, and
+    // the window only moves on: a ring of more entries than that never holds
+    // two of them at once.
     // When the picture has no more groups than that, each has its own entry.
     const int window = (Planes.Width - 1) / 64 + 5;
     const auto entries = static_cast<std::size_t>(
