@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <hwy/cache_control.h>
 #include <limits>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 namespace Edge {
@@ -19,12 +21,14 @@ int FloorDiv64(int value) noexcept {
 } // namespace
 
 TCrossRowWalks::TCrossRowWalks(const TThinningPlanes& planes, TRunSuppressor& suppressor, int index)
-    : Planes(planes), Suppressor(suppressor), Index(index), ColStep(SuppressionSteps[index].Col) {
+    : Planes(planes), Suppressor(suppressor), Index(index), ColStep(SuppressionSteps[index].Col),
+      RowWords(TEdgeBits::WordsOfRow(planes.Width)) {
     const int lines = ColStep == 0 ? Planes.Width : Planes.Width + Planes.Height - 1;
     Groups = (lines + 63) / 64;
-    // The groups a row steps, those with columns in it and one either side,
-    // are at most (Width - 1) / 64 + 4 neighbours, and the window only moves
-    // on: a ring of more entries than that never holds two of them at once.
+    // The groups a row steps, those with columns in it and the one whose
+    // lines have just left, are at most (Width - 1) / 64 + 3 neighbours, and
+    // the window only moves on: a ring of more entries than that never holds
+    // two of them at once.
     // When the picture has no more groups than that, each has its own entry.
     const int window = (Planes.Width - 1) / 64 + 5;
     const auto entries = static_cast<std::size_t>(
@@ -50,6 +54,13 @@ TCrossRowWalks::TCrossRowWalks(const TThinningPlanes& planes, TRunSuppressor& su
     Start = Held + 128;
     // No entry has a group yet: Claim sets an entry's state as a group takes it.
     std::ranges::fill(Owner, -1);
+    WordNear.Visited.Fill(1, Planes.Width - 2);
+    ShortNear.Visited.Fill(1, Planes.Width - 2);
+    // Some 512 bytes past the row two on, the last a row reads, where rows
+    // span cache lines: narrower rows are read one after another. Rows of
+    // over 4 KiB are read along so long that the processor finds them.
+    const int rowBytes = 8 * RowWords;
+    FetchAhead = rowBytes >= 64 && rowBytes <= 4096 ? 2 + std::max(2, 512 / rowBytes) : 0;
 }
 
 // A group that has left the window behind for good has no walk and no slot,
@@ -100,26 +111,52 @@ void TCrossRowWalks::Finish() {
 }
 
 void TCrossRowWalks::StepRow(int row, bool visits) {
-    const TBitRow bits = Planes.Edges.Row(Index, row);
+    if (FetchAhead > 0)
+        FetchRow(row + FetchAhead);
+    if (RowWords == 1) {
+        StepRowWith(row, visits, WordNear);
+    } else if (RowWords == TShortRowWindow::Words) {
+        StepRowWith(row, visits, ShortNear);
+    } else {
+        TNearRows<TLongRowWindow> rows;
+        StepRowWith(row, visits, rows);
+    }
+}
+
+template <typename TWindow>
+void TCrossRowWalks::StepRowWith(int row, bool visits, TNearRows<TWindow>& rows) {
+    // The rows around lie a pitch of bits apart.
+    const std::size_t at = Planes.Edges.Address(Index, row, 0);
+    const auto pitch = static_cast<std::size_t>(Planes.Edges.Step(1, 0));
+    const TBitRow bits = Planes.Edges.RowAt(at);
     const bool walks = Walks() != 0;
     const int offset = Offset(row);
-    // Groups with columns in this row and, while walks go on, one either
-    // side: a group whose lines have just left the picture still has walks
-    // to end. Every other group has nothing set here, no walk and nothing
-    // settled.
+    // Groups with columns in this row and, while walks go on, the one whose
+    // lines have just left the picture, on the side they leave it by (left
+    // when ColStep is negative, right when positive): it still has walks to
+    // end. Every other group has nothing set here, no walk and nothing
+    // settled: lines enter the picture on the other side.
     const int reach = walks ? 1 : 0;
-    const int low = std::max(FloorDiv64(-offset) - reach, 0);
-    const int high = std::min(FloorDiv64(Planes.Width - 1 - offset) + reach, Groups - 1);
-    // The rows around, found once a visit needs them. A lane k rows on lies
-    // k ColStep columns further on.
-    TBitRow behindBits{};
-    TBitRow aheadBits{};
-    TBitRow furtherBits{}; // no words past the last row
+    const int low = std::max(FloorDiv64(-offset) - (ColStep < 0 ? reach : 0), 0);
+    const int high =
+        std::min(FloorDiv64(Planes.Width - 1 - offset) + (ColStep > 0 ? reach : 0), Groups - 1);
+    // Groups the row before stepped still hold their entries: between two
+    // rows only the groups of one window, fewer than the entries, claim any.
+    for (int group = low; group <= std::min(high, ClaimedLow - 1); ++group)
+        Claim(group);
+    for (int group = std::max(low, ClaimedHigh + 1); group <= high; ++group)
+        Claim(group);
+    ClaimedLow = low;
+    ClaimedHigh = high;
+    // Each group reads and clears its own lines only, so what one group reads
+    // of a row as it was before any group stepped is what it reads of it now:
+    // the rows are read once, the rows around once a visit needs them. A lane
+    // k rows on lies k ColStep columns further on.
+    rows.Here.Read(bits);
     bool near = false;
     for (int group = low; group <= high; ++group) {
         const int first = 64 * group + offset;
-        const std::uint64_t here = Window(bits, first);
-        Claim(group);
+        const std::uint64_t here = rows.Here(first);
         std::uint64_t& walking = Walking[At(group)];
         const std::uint64_t wasWalking = walking;
         if ((here | wasWalking) == 0)
@@ -145,30 +182,46 @@ void TCrossRowWalks::StepRow(int row, bool visits) {
             continue;
         // The pixels of lanes that were walking were entries of the walk;
         // the one visit among them that matters was done as it ended.
-        const std::uint64_t idle = here & ~wasWalking & ~settled & VisitedLanes(first);
+        std::uint64_t visited = 0;
+        if constexpr (std::is_same_v<TWindow, TLongRowWindow>)
+            visited = VisitedLanes(first);
+        else
+            visited = rows.Visited(first);
+        const std::uint64_t idle = here & ~wasWalking & ~settled & visited;
         if (idle == 0)
             continue;
         if (!near) {
-            behindBits = Planes.Edges.Row(Index, row - 1);
-            aheadBits = Planes.Edges.Row(Index, row + 1);
-            if (row + 2 < Planes.Height)
-                furtherBits = Planes.Edges.Row(Index, row + 2);
+            rows.Behind.Read(Planes.Edges.RowAt(at - pitch));
+            rows.Ahead.Read(Planes.Edges.RowAt(at + pitch));
+            // No words past the last row.
+            rows.Further.Read(row + 2 < Planes.Height ? Planes.Edges.RowAt(at + 2 * pitch)
+                                                      : TBitRow{});
             near = true;
         }
-        // Each group reads and clears its own lines only, so rows read for
-        // one group hold good for the next.
-        const std::uint64_t behind = Window(behindBits, first - ColStep);
-        const std::uint64_t ahead = Window(aheadBits, first + ColStep);
-        if (const std::uint64_t starts = idle & ~behind & ahead; starts != 0) {
-            const std::uint64_t further = Window(furtherBits, first + 2 * ColStep);
+        const std::uint64_t behind = rows.Behind(first - ColStep);
+        if (const std::uint64_t starts = idle & ~behind & rows.Ahead(first + ColStep);
+            starts != 0) {
+            const std::uint64_t further = rows.Further(first + 2 * ColStep);
             if (const std::uint64_t lone = starts & ~further; lone != 0)
-                SettleLoneEntries(group, row, lone, bits, aheadBits);
+                SettleLoneEntries(group, row, lone, bits, Planes.Edges.RowAt(at + pitch));
             if (const std::uint64_t longer = starts & further; longer != 0)
                 StartWalks(group, row, longer);
         }
         for (std::uint64_t lanes = idle & behind; lanes != 0; lanes &= lanes - 1)
             Suppressor.SuppressAt(row, first + std::countr_zero(lanes), Index);
     }
+}
+
+// Lines from the first of the row's bits to the last.
+void TCrossRowWalks::FetchRow(int row) const noexcept {
+    if (row >= Planes.Height)
+        return;
+    const TBitRow bits = Planes.Edges.Row(Index, row);
+    const auto* begin = reinterpret_cast<const char*>(bits.Word);
+    const auto* last = reinterpret_cast<const char*>(bits.Word + bits.Count) - 1;
+    for (const char* line = begin; line < last; line += 64)
+        hwy::Prefetch(line);
+    hwy::Prefetch(last);
 }
 
 void TCrossRowWalks::StartWalks(int group, int row, std::uint64_t lanes) {
@@ -270,15 +323,6 @@ std::uint64_t TCrossRowWalks::Positive(int row, int first, std::uint64_t lanes) 
     return Rows::PositiveKeys(Keys(row, first, edge), lanes);
 }
 
-std::uint64_t TCrossRowWalks::WideWindow(const TBitRow& bits, int first) noexcept {
-    const int q = FloorDiv64(first);
-    const int shift = first & 63;
-    const auto word = [&](int i) { return i >= 0 && i < bits.Count ? bits[i] : std::uint64_t{0}; };
-    if (shift == 0)
-        return word(q);
-    return (word(q) >> shift) | (word(q + 1) << (64 - shift));
-}
-
 void TCrossRowWalks::ClearWindow(const TBitRow& bits, int row, int first,
                                  std::uint64_t lanes) noexcept {
     const int q = FloorDiv64(first);
@@ -294,11 +338,6 @@ void TCrossRowWalks::ClearWindow(const TBitRow& bits, int row, int first,
         for (; lanes != 0; lanes &= lanes - 1)
             Planes.EdgePlane[row][first + std::countr_zero(lanes)] = 0;
     }
-}
-
-// Lanes at columns 1 to Width - 2.
-std::uint64_t TCrossRowWalks::VisitedLanes(int first) const noexcept {
-    return BitRange(1 - first, Planes.Width - 2 - first);
 }
 
 const std::uint16_t* TCrossRowWalks::Keys(int row, int first,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "HugePageBlock.h"
+#include "RowWindow.h"
 #include "RunSuppressor.h"
 #include "ThinRuns.h"
 
@@ -37,6 +38,23 @@ private:
     // row or end before it, and the row's own visits are made, unless visits
     // is false.
     void StepRow(int row, bool visits);
+    // Asks for the bits of a row ahead: the rows a visit reads past its own
+    // are read first a few words at a time, where visits start walks, too
+    // sparsely for the processor to fetch them unasked.
+    void FetchRow(int row) const noexcept;
+
+    // The row and those around it, read through a window of RowWindow.h;
+    // windows that hold a row of their own keep the columns visited too.
+    template <typename TWindow>
+    struct TNearRows {
+        TWindow Here;
+        TWindow Behind;
+        TWindow Ahead;
+        TWindow Further;
+        TWindow Visited;
+    };
+    template <typename TWindow>
+    void StepRowWith(int row, bool visits, TNearRows<TWindow>& rows);
 
     // A walk's life: it starts at a visit, offers each row's key to its
     // lane's selection, and ends before a clear pixel or at the run's limit,
@@ -70,19 +88,13 @@ private:
             return 0;
         return ColStep < 0 ? -row : row - (Planes.Height - 1);
     }
-    // The bits of a row from column first on, one a lane, and their clearing;
-    // bits is the row's, without words for a row past the last.
-    static std::uint64_t Window(const TBitRow& bits, int first) noexcept {
-        if (bits.Count != 1)
-            return WideWindow(bits, first);
-        // A row of at most 64 columns, in one word.
-        if (first <= -64 || first >= 64)
-            return 0;
-        return first >= 0 ? bits[0] >> first : bits[0] << -first;
-    }
-    static std::uint64_t WideWindow(const TBitRow& bits, int first) noexcept;
+    // The clearing of the bits of a row from column first on, one a lane
+    // (RowWindow.h).
     void ClearWindow(const TBitRow& bits, int row, int first, std::uint64_t lanes) noexcept;
-    std::uint64_t VisitedLanes(int first) const noexcept;
+    // Lanes at columns 1 to Width - 2.
+    std::uint64_t VisitedLanes(int first) const noexcept {
+        return BitRange(1 - first, Planes.Width - 2 - first);
+    }
     bool Visited(int row, int col) const noexcept {
         return row >= 1 && row <= Planes.Height - 2 && col >= 1 && col <= Planes.Width - 2;
     }
@@ -94,8 +106,17 @@ private:
     TRunSuppressor& Suppressor;
     const int Index;
     const int ColStep;
+    // Words of a row: rows of 1 or 2 are read through windows kept here.
+    const int RowWords;
+    TNearRows<TWordRowWindow> WordNear;
+    TNearRows<TShortRowWindow> ShortNear;
+    // Rows from the one a row steps to the one FetchRow asks for, or 0.
+    int FetchAhead;
     int Groups;
     std::size_t RingMask;
+    // The groups the last row stepped, which hold their entries.
+    int ClaimedLow = 0;
+    int ClaimedHigh = -1;
     // Everything below lies in one block: a wide picture has thousands of
     // groups, whose state and slots, in blocks of their own, were faulted in
     // a 4 KiB page at a time.

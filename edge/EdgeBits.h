@@ -56,8 +56,9 @@ public:
         return 4 * WordsOfPlane(height, width);
     }
 
-    TBitRow Row(int codeIndex, int y) const noexcept {
-        const std::size_t bit = Address(codeIndex, y, 0);
+    TBitRow Row(int codeIndex, int y) const noexcept { return RowAt(Address(codeIndex, y, 0)); }
+    // The row whose first bit is bit, Address(codeIndex, y, 0).
+    TBitRow RowAt(std::size_t bit) const noexcept {
         return {Words + bit / 64, static_cast<int>(bit % 64), RowMask, RowWords};
     }
 

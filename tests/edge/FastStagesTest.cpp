@@ -402,7 +402,10 @@ TEST_P(FastSuppression, MatchesTheSuppressionScanAcrossBandsOfEveryWidth) {
     for (const std::int32_t code : {0, 45, 90, 135}) {
         for (const auto& [size, rising] :
              {std::pair{TSize{360, 140}, false}, std::pair{TSize{140, 360}, false},
-              std::pair{TSize{380, 380}, false}, std::pair{TSize{380, 380}, true}}) {
+              std::pair{TSize{380, 380}, false}, std::pair{TSize{380, 380}, true},
+              // Diagonal lines far outnumber the groups a row steps, so that
+              // groups share state; walks run off the sides.
+              std::pair{TSize{1500, 5}, false}, std::pair{TSize{1500, 70}, false}}) {
             TWalkPlanes planes(size.Height, size.Width);
             FillFrom(planes.Direction,
                      {code, code, code, code, code, code, code, code, code, (code + 90) % 180},

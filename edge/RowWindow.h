@@ -1,0 +1,96 @@
+// Reading a row of edge bits 64 columns at a time from any column, as
+// thinning's walks across the rows do (CrossRowWalks.h): bit k of a window
+// from column first is column first + k, and columns outside the row read as
+// 0. A row steps each of its groups of lines with up to four windows.
+#pragma once
+
+#include "EdgeBits.h"
+
+#include <cstdint>
+
+namespace Edge {
+
+// The two words a window straddles, from the shift of its first column in
+// the lower one: shifting the upper one by 1 and then by 63 - shift leaves
+// nothing of it when shift is 0, without a branch.
+inline std::uint64_t JoinWindow(std::uint64_t lower, std::uint64_t upper, int shift) noexcept {
+    return (lower >> shift) | ((upper << 1) << (63 - shift));
+}
+
+// A row of one word, at most 64 columns, read with a test of the window's
+// reach instead.
+class TWordRowWindow {
+public:
+    void Read(const TBitRow& bits) noexcept { Word = bits.Count > 0 ? bits[0] : std::uint64_t{0}; }
+    void Fill(int from, int to) noexcept { Word = BitRange(from, to); }
+
+    std::uint64_t operator()(int first) const noexcept {
+        if (first <= -64 || first >= 64)
+            return 0;
+        return first >= 0 ? Word >> first : Word << -first;
+    }
+
+private:
+    std::uint64_t Word = 0;
+};
+
+// A row of two words, copied between zero words: its windows need no bounds
+// checks. Windows start from column -64 Pad on and end before column
+// 64 (Words + Pad). The walks read windows starting at columns -127 to 191 (a
+// group whose lines have just left the picture) and, of the rows around, 2
+// columns beyond a group with columns in the row, -65 to 129: Pad 2 holds
+// them, 3 leaves a word to spare. One is kept from row to row, so that only
+// the row's own words are written.
+class TShortRowWindow {
+public:
+    static constexpr int Words = 2;
+    static constexpr int Pad = 3;
+
+    // bits holds at most Words words.
+    void Read(const TBitRow& bits) noexcept {
+        Padded[Pad] = bits.Count > 0 ? bits[0] : std::uint64_t{0};
+        Padded[Pad + 1] = bits.Count > 1 ? bits[1] : std::uint64_t{0};
+    }
+    // Columns from to to of the row set, the others clear.
+    void Fill(int from, int to) noexcept {
+        for (int i = 0; i < Words; ++i)
+            Padded[Pad + i] = BitRange(from - 64 * i, to - 64 * i);
+    }
+
+    std::uint64_t operator()(int first) const noexcept {
+        const int q = (first >> 6) + Pad;
+        return JoinWindow(Padded[q], Padded[q + 1], first & 63);
+    }
+
+private:
+    static_assert(Words == 2);
+    std::uint64_t Padded[Words + 2 * Pad] = {};
+};
+
+// A row of more than 64 columns, read in place: such a row starts a word of
+// its own (EdgeBits.h), so its words are its bits as they stand. Words
+// outside it are tested for, which costs a branch that only the groups at the
+// row's ends take.
+class TLongRowWindow {
+public:
+    void Read(const TBitRow& bits) noexcept {
+        Words = bits.Word;
+        Count = bits.Count;
+    }
+
+    std::uint64_t operator()(int first) const noexcept {
+        const int q = first >> 6;
+        return JoinWindow(Word(q), Word(q + 1), first & 63);
+    }
+
+private:
+    std::uint64_t Word(int i) const noexcept {
+        return static_cast<unsigned>(i) < static_cast<unsigned>(Count) ? Words[i]
+                                                                       : std::uint64_t{0};
+    }
+
+    const std::uint64_t* Words = nullptr;
+    int Count = 0; // none for a row past the last
+};
+
+} // namespace Edge
