@@ -129,4 +129,11 @@ inline std::uint64_t BitRange(int from, int to) noexcept {
     return upTo & (~std::uint64_t{0} << from);
 }
 
+// The 64 bits of a run from bit shift (0 to 63) of lower on, the rest from
+// upper, the word after it. Shifting upper by 1 and then by 63 - shift leaves
+// nothing of it when shift is 0, without a branch or a shift by 64.
+inline std::uint64_t JoinWords(std::uint64_t lower, std::uint64_t upper, int shift) noexcept {
+    return (lower >> shift) | ((upper << 1) << (63 - shift));
+}
+
 } // namespace Edge

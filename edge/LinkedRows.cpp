@@ -67,9 +67,7 @@ void TLinkedRows::Linked(std::ptrdiff_t word, std::uint64_t (&linked)[4]) const 
             const std::uint64_t* here = Plane[index] + word;
             const auto from = [&](TOffset offset) {
                 const std::uint64_t* at = here + offset.Words;
-                // (x << 1) << (63 - s) is x << (64 - s), and 0 for s = 0,
-                // without a shift by 64.
-                return (at[0] >> offset.Shift) | ((at[1] << 1) << (63 - offset.Shift));
+                return JoinWords(at[0], at[1], offset.Shift);
             };
             linked[index] = here[0] & (from(Ahead[index]) | from(Behind[index]));
         }
@@ -87,7 +85,7 @@ std::uint64_t TLinkedRows::From(int index, std::ptrdiff_t word, int shift) const
     const auto at = [&](std::ptrdiff_t i) {
         return i >= 0 && i <= LastWord ? Plane[index][i] : std::uint64_t{0};
     };
-    return (at(word) >> shift) | ((at(word + 1) << 1) << (63 - shift));
+    return JoinWords(at(word), at(word + 1), shift);
 }
 
 } // namespace Edge

@@ -10,13 +10,6 @@
 
 namespace Edge {
 
-// The two words a window straddles, from the shift of its first column in
-// the lower one: shifting the upper one by 1 and then by 63 - shift leaves
-// nothing of it when shift is 0, without a branch.
-inline std::uint64_t JoinWindow(std::uint64_t lower, std::uint64_t upper, int shift) noexcept {
-    return (lower >> shift) | ((upper << 1) << (63 - shift));
-}
-
 // A row of one word, at most 64 columns, read with a test of the window's
 // reach instead.
 class TWordRowWindow {
@@ -59,7 +52,7 @@ public:
 
     std::uint64_t operator()(int first) const noexcept {
         const int q = (first >> 6) + Pad;
-        return JoinWindow(Padded[q], Padded[q + 1], first & 63);
+        return JoinWords(Padded[q], Padded[q + 1], first & 63);
     }
 
 private:
@@ -80,7 +73,7 @@ public:
 
     std::uint64_t operator()(int first) const noexcept {
         const int q = first >> 6;
-        return JoinWindow(Word(q), Word(q + 1), first & 63);
+        return JoinWords(Word(q), Word(q + 1), first & 63);
     }
 
 private:

@@ -1,5 +1,6 @@
 // Stage 4 of the pass: a row of trace flags split into bit rows, one per code,
 // and short rows of bits spread out to their place in the edge bits.
+#include "EdgeBits.h"
 #include "Rows.h"
 
 #include <algorithm>
@@ -72,8 +73,7 @@ void SpreadLongRows(const std::uint64_t* const* bits, int width, int rows,
             const std::uint64_t* from = bits[k] + at / 64;
             std::uint64_t* row = out[k] + to;
             for (int j = 0; j < RowWords; ++j) {
-                const std::uint64_t word =
-                    (from[j] >> shift) | ((from[j + 1] << 1) << (63 - shift));
+                const std::uint64_t word = JoinWords(from[j], from[j + 1], shift);
                 row[j] = j + 1 == RowWords ? word & lastMask : word;
             }
         }
@@ -104,8 +104,7 @@ void SpreadRowsImpl(const std::uint64_t* HWY_RESTRICT bits, int width, int pitch
         // The word's rows, one after another from bit 0.
         const int at = first * width;
         const int shift = at % 64;
-        const std::uint64_t packed =
-            (bits[at / 64] >> shift) | ((bits[at / 64 + 1] << 1) << (63 - shift));
+        const std::uint64_t packed = JoinWords(bits[at / 64], bits[at / 64 + 1], shift);
 #if HWY_TARGET <= HWY_AVX2 && !defined(HWY_DISABLE_BMI2_FMA)
         out[j] = _pdep_u64(packed, mask);
 #else
