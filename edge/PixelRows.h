@@ -47,6 +47,10 @@ struct TEdgeRows {
     std::uint8_t* Top;
     std::ptrdiff_t Stride;
     TEdgeBytes Bytes;
+    // Bytes from the start of each row that the write-back may write: the
+    // row's pixels when 0, and the padding after them as well where
+    // the rows own it. The write-back leaves the padding it writes 0.
+    std::size_t RowSpan = 0;
 
     std::uint8_t* Row(int y) const noexcept { return Top + y * Stride; }
 };

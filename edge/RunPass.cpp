@@ -196,18 +196,39 @@ std::int32_t PixelLuminance(const std::uint8_t* pixel) noexcept {
 // nowhere and thinning visits nothing, so the clean-up leaves 255 where the
 // luminance is 255 and 0 elsewhere. Each pixel is read just before its edge is
 // written, which no later pixel of its row lies under, so the edge rows may be
-// the source's.
-template <TChannels Channels, int EdgeBytes>
+// the source's. Columns is the width when it is known here (pictures one or
+// two pixels wide, a row each of their millions), 0 when not.
+template <TChannels Channels, int EdgeBytes, int Columns>
 void RunTrivialPass(const TSourceRows& source, const TEdgeRows& edges, int height, int width) {
     constexpr int step = BytesPerPixel(Channels);
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* pixel = source.Row(y);
-        std::uint8_t* edge = edges.Row(y);
+    if constexpr (Columns > 0)
+        width = Columns;
+    // In locals: the byte stores could change the rows as far as the
+    // compiler knows, which it would then read again.
+    const std::ptrdiff_t sourceStride = source.Stride;
+    const std::ptrdiff_t edgeStride = edges.Stride;
+    const std::uint8_t* sourceRow = source.Row(0);
+    std::uint8_t* edgeRow = edges.Row(0);
+    for (int y = 0; y < height; ++y, sourceRow += sourceStride, edgeRow += edgeStride) {
+        const std::uint8_t* pixel = sourceRow;
+        std::uint8_t* edge = edgeRow;
         for (int x = 0; x < width; ++x, pixel += step, edge += EdgeBytes) {
             const std::uint8_t value = PixelLuminance<Channels>(pixel) == 255 ? 255 : 0;
             for (int b = 0; b < EdgeBytes; ++b)
                 edge[b] = value;
         }
+    }
+}
+
+template <TChannels Channels, int EdgeBytes>
+void RunTrivialPass(const TSourceRows& source, const TEdgeRows& edges, int height, int width) {
+    switch (width) {
+    case 1:
+        return RunTrivialPass<Channels, EdgeBytes, 1>(source, edges, height, width);
+    case 2:
+        return RunTrivialPass<Channels, EdgeBytes, 2>(source, edges, height, width);
+    default:
+        return RunTrivialPass<Channels, EdgeBytes, 0>(source, edges, height, width);
     }
 }
 
@@ -266,6 +287,69 @@ void WritePixelsOfBits(const std::uint64_t* bits, int width, std::uint8_t* out) 
                   static_cast<std::size_t>(Bytes * (width - x)));
 }
 
+// Rows of up to eight pixels whose span (TEdgeRows::RowSpan) holds Span
+// bytes, Bytes * width of them the pixels': each row's eight-pixel entry in
+// the table is stored whole, one move or two of a constant size, the zeros of
+// the pixels past the row's width (their bits are clear) going to the
+// padding after it.
+template <int Bytes, std::size_t Span>
+void WriteBackRowsOfEight(const TEdgeBits& bits, const TEdgeRows& edges, int height, int width) {
+    static constexpr auto pixelsOfBits = PixelsOfBitsTable<Bytes>();
+    static_assert(Span <= pixelsOfBits[0].size());
+    const std::ptrdiff_t stride = edges.Stride;
+    std::uint8_t* out = edges.Row(0);
+    const int pitch = TEdgeBits::RowPitch(width);
+    const int rowsOfWord = 64 / pitch;
+    const std::uint64_t row = (std::uint64_t{1} << width) - 1;
+    for (int top = 0; top < height; top += rowsOfWord) {
+        std::uint64_t word = bits.UnionOfShortRows(top);
+        const int rows = std::min(height - top, rowsOfWord);
+        for (int k = 0; k < rows; ++k, out += stride, word >>= pitch)
+            std::memcpy(out, pixelsOfBits[word & row].data(), Span);
+    }
+}
+
+// Writes rows of up to eight pixels as above where the span's bytes that
+// whole moves of four can fill from a table entry cover the row's pixels, and
+// tells whether it did.
+template <int Bytes>
+bool WriteBackRowsOfEight(const TEdgeBits& bits, const TEdgeRows& edges, int height, int width) {
+    const auto pixelBytes = static_cast<std::size_t>(Bytes * width);
+    const std::size_t span =
+        std::min(std::max(edges.RowSpan, pixelBytes), std::size_t{8 * Bytes}) & ~std::size_t{3};
+    if (width > 8 || span < pixelBytes)
+        return false;
+    switch (span) {
+    case 4:
+        WriteBackRowsOfEight<Bytes, 4>(bits, edges, height, width);
+        return true;
+    case 8:
+        WriteBackRowsOfEight<Bytes, 8>(bits, edges, height, width);
+        return true;
+    default:
+        break;
+    }
+    if constexpr (Bytes == 3) {
+        switch (span) {
+        case 12:
+            WriteBackRowsOfEight<Bytes, 12>(bits, edges, height, width);
+            return true;
+        case 16:
+            WriteBackRowsOfEight<Bytes, 16>(bits, edges, height, width);
+            return true;
+        case 20:
+            WriteBackRowsOfEight<Bytes, 20>(bits, edges, height, width);
+            return true;
+        case 24:
+            WriteBackRowsOfEight<Bytes, 24>(bits, edges, height, width);
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
 // Rows of a few words of edge bits or less are too short for vectors to pay
 // their way: the union of the four codes is taken a word, one row or a few,
 // at a time, or a row of a few words at a time, and its pixels are written
@@ -275,6 +359,8 @@ void WriteBackShortRows(const TEdgeBits& bits, const TEdgeRows& edges, int heigh
                         std::uint64_t* unionRow) {
     // The rows are stepped through in locals: the byte stores could change
     // edges as far as the compiler knows, which it would then read again.
+    if (WriteBackRowsOfEight<Bytes>(bits, edges, height, width))
+        return;
     const std::ptrdiff_t stride = edges.Stride;
     std::uint8_t* out = edges.Row(0);
     if (width > 64) {
@@ -392,8 +478,10 @@ void RunPass(TBitmap& picture, TPlaneMemory& memory, const TThresholds& threshol
     std::uint8_t* const top = picture.ScanLine(0);
     const std::ptrdiff_t stride = -picture.RowStride();
     // The picture's pixels are spent once read, and hold the keys as well.
-    Pass({top, stride, TChannels::Bgr}, {top, stride, TEdgeBytes::Bgr}, height, width, memory,
-         thresholds, observer, true);
+    // The padding of the rows is the picture's own.
+    Pass({top, stride, TChannels::Bgr},
+         {top, stride, TEdgeBytes::Bgr, static_cast<std::size_t>(picture.RowStride())}, height,
+         width, memory, thresholds, observer, true);
 }
 
 std::size_t PassArenaBytesInPlace(int height, int width) {

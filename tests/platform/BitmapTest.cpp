@@ -253,22 +253,33 @@ TEST(Bitmap, SaveToStreamWritesTheFileSaveToBufferGives) {
     }
 }
 
-// Rows padded by 3, 2 and 1 bytes.
+// Rows padded by 3, 2 and 1 bytes, every row's padding set or one row's: the
+// rows around that one go out straight from memory, the block that holds it
+// through the writer's own buffer.
 TEST_F(TempFolder, SaveToStreamWritesZeroPaddingWhateverTheFileHeld) {
-    for (const int width : {1, 2, 3, 5}) {
-        const std::vector<std::uint8_t> clean = Patterned(width, 4).SaveToBuffer();
+    struct TCase {
+        int Width;
+        int Height;
+        int DirtyRow; // -1: every row
+    };
+    for (const TCase c : {TCase{1, 4, -1}, TCase{2, 4, -1}, TCase{3, 4, -1}, TCase{5, 4, -1},
+                          TCase{1001, 700, 500}, TCase{7, 20000, 0}, TCase{7, 20000, 19999}}) {
+        const std::vector<std::uint8_t> clean = Patterned(c.Width, c.Height).SaveToBuffer();
         std::vector<std::uint8_t> file = clean;
-        const std::size_t rowBytes = 3 * static_cast<std::size_t>(width);
+        const std::size_t rowBytes = 3 * static_cast<std::size_t>(c.Width);
         const std::size_t stride = (rowBytes + 3) / 4 * 4;
-        for (std::size_t row = 0; row < 4; ++row)
+        for (std::size_t row = 0; row < static_cast<std::size_t>(c.Height); ++row) {
+            if (c.DirtyRow >= 0 && row != static_cast<std::size_t>(c.DirtyRow))
+                continue;
             for (std::size_t k = rowBytes; k < stride; ++k)
                 file[54 + stride * row + k] = 0xAB;
+        }
         ASSERT_TRUE(BmpFixture::WriteFile(PathOf("padded.bmp"), file));
         TBitmap loaded;
         loaded.LoadFromFile(PathOf("padded.bmp"));
         TByteSink sink;
         loaded.SaveToStream(&sink);
-        EXPECT_EQ(sink.Bytes, clean) << "width " << width;
+        EXPECT_EQ(sink.Bytes, clean) << c.Width << " x " << c.Height << ", row " << c.DirtyRow;
     }
 }
 

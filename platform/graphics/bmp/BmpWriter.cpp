@@ -81,6 +81,23 @@ void ClearPadding(std::uint8_t* padding, std::size_t bytes) noexcept {
     }
 }
 
+// Whether the padding after each of count rows, stride bytes apart, each of
+// rowBytes bytes and 1 to 3 bytes of padding, is all 0: one load of the row's
+// last four bytes each.
+bool PaddingClear(const std::uint8_t* rows, std::size_t count, std::size_t stride,
+                  std::size_t rowBytes) noexcept {
+    const std::size_t padding = stride - rowBytes;
+    const std::uint32_t mask = ~std::uint32_t{0} << (8 * (4 - padding));
+    std::uint32_t set = 0;
+    const std::uint8_t* last = rows + stride - 4;
+    for (std::size_t r = 0; r < count; ++r, last += stride) {
+        std::uint32_t word;
+        std::memcpy(&word, last, 4);
+        set |= word;
+    }
+    return (set & mask) == 0;
+}
+
 // Copies a row of rowBytes bytes to out and clears the padding after it, up
 // to stride; the row's memory holds at least stride bytes. Rows of up to 16
 // bytes (pictures up to five pixels wide) take moves of a constant size, which
@@ -134,27 +151,28 @@ void WriteBmp24(const TBmpImage& source, TStream& stream) {
     std::size_t used = TFileLayout::HeaderBytes;
     if (source.Stride == layout.Stride && layout.Stride <= blockBytes) {
         // The rows lie in memory as in the file, bottom row first: they go
-        // through the block as many at a time as it holds, and only their
-        // padding is cleared one row at a time.
+        // out as many at a time as the block holds, straight from memory
+        // where their padding is already clear (the edge map's is), else
+        // through the block, where only their padding is cleared one row at
+        // a time.
         const std::uint8_t* rows = source.Row(source.Height - 1);
+        const std::size_t rowsOfBlock = blockBytes / layout.Stride;
+        stream.WriteBuffer(block.get(), used);
         for (std::size_t left = static_cast<std::size_t>(source.Height); left > 0;) {
-            const std::size_t count = std::min(left, (blockBytes - used) / layout.Stride);
-            if (count == 0) {
-                stream.WriteBuffer(block.get(), used);
-                used = 0;
-                continue;
-            }
-            std::uint8_t* out = block.get() + used;
-            std::memcpy(out, rows, count * layout.Stride);
-            if (padding > 0) {
+            const std::size_t count = std::min(left, rowsOfBlock);
+            const std::size_t bytes = count * layout.Stride;
+            if (PaddingClear(rows, count, layout.Stride, rowBytes)) {
+                stream.WriteBuffer(rows, bytes);
+            } else {
+                std::uint8_t* out = block.get();
+                std::memcpy(out, rows, bytes);
                 for (std::size_t r = 0; r < count; ++r)
                     ClearPadding(out + r * layout.Stride + rowBytes, padding);
+                stream.WriteBuffer(out, bytes);
             }
-            used += count * layout.Stride;
-            rows += count * layout.Stride;
+            rows += bytes;
             left -= count;
         }
-        stream.WriteBuffer(block.get(), used);
         return;
     }
     const std::uint8_t zeros[4] = {};
