@@ -90,16 +90,18 @@ std::size_t TPictureInput::ReadOnce(std::uint8_t* into, std::size_t count) {
 }
 
 void TPictureInput::Fill(std::size_t count) {
-    if (Buffer.empty()) {
-        Buffer.resize(BufferSize);
+    if (!Buffer) {
+        Buffer = std::make_unique_for_overwrite<std::uint8_t[]>(BufferSize);
     }
     if (Start > 0) {
-        std::memmove(Buffer.data(), Buffer.data() + Start, End - Start);
+        std::memmove(Buffer.get(), Buffer.get() + Start, End - Start);
         End -= Start;
         Start = 0;
     }
     while (End < count) {
-        const std::size_t got = ReadOnce(Buffer.data() + End, Buffer.size() - End);
+        const std::size_t asked = std::min(BufferSize - End, std::max(count - End, ReadSize));
+        ReadSize = std::min(2 * ReadSize, BufferSize);
+        const std::size_t got = ReadOnce(Buffer.get() + End, asked);
         if (got == 0) {
             return;
         }
@@ -112,7 +114,7 @@ std::span<const std::uint8_t> TPictureInput::Peek(std::size_t count) {
     if (End - Start < count) {
         Fill(count);
     }
-    return {Buffer.data() + Start, std::min(count, End - Start)};
+    return {Buffer.get() + Start, std::min(count, End - Start)};
 }
 
 std::size_t TPictureInput::Read(void* into, std::size_t count) {
@@ -135,7 +137,7 @@ std::size_t TPictureInput::Read(void* into, std::size_t count) {
             }
         }
         const std::size_t part = std::min(count - done, End - Start);
-        std::memcpy(bytes + done, Buffer.data() + Start, part);
+        std::memcpy(bytes + done, Buffer.get() + Start, part);
         Start += part;
         done += part;
     }

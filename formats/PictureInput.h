@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -76,8 +77,13 @@ private:
     std::uint64_t FileSize = 0;
     std::uint64_t Offset = 0;
     // Bytes read from the file that Read has not handed out yet:
-    // Buffer[Start, End).
-    std::vector<std::uint8_t> Buffer;
+    // Buffer[Start, End). Made on the first fill, BufferSize bytes, and left
+    // uncleared: only the pages reads reach are ever touched.
+    std::unique_ptr<std::uint8_t[]> Buffer;
+    // Bytes a fill asks for at least: a few kilobytes at first, for the
+    // headers of a file whose pixels mostly go straight to their place,
+    // twice as many each fill after, up to BufferSize.
+    std::size_t ReadSize = std::size_t{1} << 12;
     std::size_t Start = 0;
     std::size_t End = 0;
     // Bytes taken from the file so far, buffered ones included.

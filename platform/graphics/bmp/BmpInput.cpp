@@ -21,11 +21,12 @@ bool TBmpInput::Refill() {
         LimitReached = true;
         return false;
     }
-    if (Buffer.empty()) {
-        Buffer.resize(BufferSize);
+    if (!Buffer) {
+        Buffer = std::make_unique_for_overwrite<std::uint8_t[]>(BufferSize);
     }
-    const std::size_t got = Source.ReadSome(
-        Buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(Buffer.size(), allowed)));
+    const std::size_t asked = static_cast<std::size_t>(std::min<std::uint64_t>(ReadSize, allowed));
+    ReadSize = std::min(2 * ReadSize, BufferSize);
+    const std::size_t got = Source.ReadSome(Buffer.get(), asked);
     Fetched += got;
     End = got;
     return got > 0;
@@ -34,14 +35,14 @@ bool TBmpInput::Refill() {
 bool TBmpInput::Take(std::uint8_t* into, std::size_t bytes) {
     if (bytes <= Buffered()) {
         if (bytes > 0) {
-            std::memcpy(into, Buffer.data() + Begin, bytes);
+            std::memcpy(into, Buffer.get() + Begin, bytes);
             Begin += bytes;
         }
         return true;
     }
     std::size_t done = Buffered();
     if (done > 0) {
-        std::memcpy(into, Buffer.data() + Begin, done);
+        std::memcpy(into, Buffer.get() + Begin, done);
     }
     Begin = 0;
     End = 0;
@@ -66,7 +67,7 @@ bool TBmpInput::Take(std::uint8_t* into, std::size_t bytes) {
             return false;
         }
         const std::size_t part = std::min(wanted, Buffered());
-        std::memcpy(into + done, Buffer.data() + Begin, part);
+        std::memcpy(into + done, Buffer.get() + Begin, part);
         Begin += part;
         done += part;
     }

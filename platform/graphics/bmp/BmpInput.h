@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -44,7 +45,13 @@ private:
     bool Refill();
 
     TByteSource& Source;
-    std::vector<std::uint8_t> Buffer;
+    // Made on the first refill and left uncleared: only the pages reads
+    // reach are ever touched.
+    std::unique_ptr<std::uint8_t[]> Buffer;
+    // Bytes a refill asks for: a few kilobytes at first, for the headers of
+    // a file whose rows mostly go straight to their place, twice as many each
+    // refill after, up to the buffer's size.
+    std::size_t ReadSize = std::size_t{1} << 12;
     std::size_t Begin = 0;
     std::size_t End = 0;
     std::uint64_t Fetched = 0;
