@@ -4,7 +4,9 @@
 // relocating them costs every process several milliseconds.
 #pragma once
 
+#include "Classes.h"
 #include "CodecTable.h"
+#include "Graphics.h"
 
 namespace Formats {
 
@@ -21,15 +23,38 @@ public:
     TCodecModule(const TCodecModule&) = delete;
     TCodecModule& operator=(const TCodecModule&) = delete;
 
-    const TCodecTable& Codecs() const noexcept { return *Table; }
+    const TCodecTable& Table() const noexcept { return *Functions; }
+
+    // The module's codecs. Each throws what the codec threw, as its type with
+    // its message; a writer, what stream threw.
+    TBitmap ReadPng(TPictureInput& input) const { return ReadWith(Functions->ReadPng, input); }
+    TBitmap ReadJpeg(TPictureInput& input) const { return ReadWith(Functions->ReadJpeg, input); }
+    TBitmap ReadTiff(TPictureInput& input) const { return ReadWith(Functions->ReadTiff, input); }
+    TBitmap ReadWebP(TPictureInput& input) const { return ReadWith(Functions->ReadWebP, input); }
+    void WritePng(TStream& stream, const TBitmap& edgeMap) const {
+        WriteWith(Functions->WritePng, stream, edgeMap);
+    }
+    void WriteJpeg(TStream& stream, const TBitmap& edgeMap) const {
+        WriteWith(Functions->WriteJpeg, stream, edgeMap);
+    }
+    void WriteTiff(TStream& stream, const TBitmap& edgeMap) const {
+        WriteWith(Functions->WriteTiff, stream, edgeMap);
+    }
+    void WriteWebP(TStream& stream, const TBitmap& edgeMap) const {
+        WriteWith(Functions->WriteWebP, stream, edgeMap);
+    }
+
+    // One reader or writer of a table called as above (CodecCalls.cpp).
+    static TBitmap ReadWith(TCodecReader reader, TPictureInput& input);
+    static void WriteWith(TCodecWriter writer, TStream& stream, const TBitmap& edgeMap);
 
 private:
     void* Handle = nullptr;
-    const TCodecTable* Table = nullptr;
+    const TCodecTable* Functions = nullptr;
 };
 
 // The codecs of this build's module, loaded by the first call; a call after
 // a failed load tries again. Throws as TCodecModule's constructor.
-const TCodecTable& Codecs();
+const TCodecModule& Codecs();
 
 } // namespace Formats

@@ -1,12 +1,11 @@
 // The codec module as the program meets it: found beside the library, its
-// functions its own copies (not the codecs this test links), what they throw
-// caught here as the platform's own exception types, pictures they make used
+// functions its own copies (not the codecs this test links), what they report
+// thrown here as the platform's own exception types, pictures they make used
 // and freed here, and a module that cannot be loaded a plain Exception.
 
 #include "CodecModule.h"
 
 #include "FormatFixtures.h"
-#include "FormatReaders.h"
 #include "PictureInput.h"
 #include "PipeFeeder.h"
 #include "SysUtils.h"
@@ -43,43 +42,35 @@ TBitmap Squares() {
     return picture;
 }
 
-using TReader = TBitmap (*)(Formats::TPictureInput&);
-using TWriter = void (*)(TStream&, const TBitmap&);
-
 struct TModuleCodec {
     const char* Name;
     const char* MessagePrefix;
-    TReader Formats::TCodecTable::*Read;
-    TWriter Formats::TCodecTable::*Write;
-    TReader Linked; // the test's own copy of the reader
+    Formats::TCodecReader Formats::TCodecTable::*Read;
+    Formats::TCodecWriter Formats::TCodecTable::*Write;
 };
 
 const TModuleCodec ModuleCodecs[] = {
-    {"Png", "PNG: ", &Formats::TCodecTable::ReadPng, &Formats::TCodecTable::WritePng,
-     Formats::ReadPng},
-    {"Jpeg", "JPEG: ", &Formats::TCodecTable::ReadJpeg, &Formats::TCodecTable::WriteJpeg,
-     Formats::ReadJpeg},
-    {"Tiff", "TIFF: ", &Formats::TCodecTable::ReadTiff, &Formats::TCodecTable::WriteTiff,
-     Formats::ReadTiff},
-    {"WebP", "WebP: ", &Formats::TCodecTable::ReadWebP, &Formats::TCodecTable::WriteWebP,
-     Formats::ReadWebP},
+    {"Png", "PNG: ", &Formats::TCodecTable::ReadPng, &Formats::TCodecTable::WritePng},
+    {"Jpeg", "JPEG: ", &Formats::TCodecTable::ReadJpeg, &Formats::TCodecTable::WriteJpeg},
+    {"Tiff", "TIFF: ", &Formats::TCodecTable::ReadTiff, &Formats::TCodecTable::WriteTiff},
+    {"WebP", "WebP: ", &Formats::TCodecTable::ReadWebP, &Formats::TCodecTable::WriteWebP},
 };
 
 class ModuleCodec : public ::testing::TestWithParam<TModuleCodec> {
 protected:
-    TReader Reader() const { return Formats::Codecs().*GetParam().Read; }
-    TWriter Writer() const { return Formats::Codecs().*GetParam().Write; }
+    Formats::TCodecReader Reader() const { return Formats::Codecs().Table().*GetParam().Read; }
+    Formats::TCodecWriter Writer() const { return Formats::Codecs().Table().*GetParam().Write; }
 
     TBytes Written(const TBitmap& picture) const {
         TMemoryStream stream;
-        Writer()(stream, picture);
+        Formats::TCodecModule::WriteWith(Writer(), stream, picture);
         return stream.Bytes;
     }
     // Reads bytes through the module's reader, as a stream from a pipe.
     TBitmap Read(const TBytes& bytes) const {
         TPipeFeeder feeder(bytes);
         Formats::TPictureInput input(feeder.ReadEnd(), "pipe");
-        return Reader()(input);
+        return Formats::TCodecModule::ReadWith(Reader(), input);
     }
 };
 
@@ -91,7 +82,6 @@ TEST_P(ModuleCodec, IsTheModulesOwnCode) {
         EXPECT_NE(std::string(info.dli_fname).find("/libcannyedge-codecs-"), std::string::npos)
             << info.dli_fname;
     }
-    EXPECT_NE(Reader(), GetParam().Linked);
 }
 
 TEST_P(ModuleCodec, PicturesCrossBothWays) {
@@ -109,9 +99,8 @@ TEST_P(ModuleCodec, PicturesCrossBothWays) {
     }
 }
 
-// What the module throws is caught here by the platform's types, which exist
-// once in the program and once in the module: the unwinder matches them by
-// name. Caught by the most derived type, then by the base.
+// What the module reports is thrown here as the platform's types: caught by
+// the most derived type, then by the base.
 TEST_P(ModuleCodec, ItsExceptionsAreThePlatformsHere) {
     const TBytes whole = Written(Squares());
     TBytes garbled = whole;
