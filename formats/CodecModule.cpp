@@ -77,7 +77,8 @@ TCodecModule::TCodecModule(const char* fileName) {
         const char* reason = ::dlerror();
         ThrowNotLoaded(reason != nullptr ? reason : fileName);
     }
-    const auto entry = reinterpret_cast<TCodecEntry>(::dlsym(Handle, CodecEntryName));
+    const auto entry =
+        reinterpret_cast<TCodecEntry>(::dlvsym(Handle, CodecEntryName, CodecEntryVersion));
     Functions = entry != nullptr ? entry() : nullptr;
     if (Functions == nullptr || std::strcmp(Functions->Build, CANNY_CODECS_BUILD) != 0) {
         ::dlclose(Handle);

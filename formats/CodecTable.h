@@ -77,8 +77,11 @@ struct TCodecTable {
     TCodecWriter WriteWebP;
 };
 
-// The name of the function the module exports, of type TCodecEntry.
+// The name of the function the module exports, of type TCodecEntry, and its
+// symbol version (codecs.map), raised whenever the table changes, so that a
+// module of the same version number built before the change is refused too.
 inline constexpr const char* CodecEntryName = "CannyEdgeCodecs";
+inline constexpr const char* CodecEntryVersion = "CANNYEDGE_CODECS_2";
 using TCodecEntry = const TCodecTable* (*)() noexcept;
 
 } // namespace Formats

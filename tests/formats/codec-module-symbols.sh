@@ -7,7 +7,7 @@ set -euo pipefail
 module=$1
 
 symbols=$(nm -D --defined-only "$module" | awk '{ print $3 }' | sort)
-expected=$'CANNYEDGE_CODECS_1\nCannyEdgeCodecs@@CANNYEDGE_CODECS_1'
+expected=$'CANNYEDGE_CODECS_2\nCannyEdgeCodecs@@CANNYEDGE_CODECS_2'
 if [ "$symbols" != "$expected" ]; then
     echo "the module exports:"
     echo "$symbols"
