@@ -222,9 +222,9 @@ public:
     int Writes = 0;
 };
 
-// Small pictures of every padding, one of more rows than a block of the
-// writer holds, one whose rows are each longer than a block, and one larger
-// than a block whose rows need no padding, which go out as they lie.
+// Small pictures of every padding, one of more rows than the writer sends at
+// once, one whose rows are each longer than its block, and one larger than a
+// block whose rows need no padding, which go out as they lie.
 TEST(Bitmap, SaveToStreamWritesTheFileSaveToBufferGives) {
     struct TCase {
         int Width;
@@ -232,7 +232,7 @@ TEST(Bitmap, SaveToStreamWritesTheFileSaveToBufferGives) {
         bool InPieces;
     };
     for (const TCase c : {TCase{1, 1, false}, TCase{2, 3, false}, TCase{3, 2, false},
-                          TCase{4, 5, false}, TCase{5, 7, false}, TCase{1001, 700, true},
+                          TCase{4, 5, false}, TCase{5, 7, false}, TCase{1001, 1500, true},
                           TCase{400001, 2, true}, TCase{1000, 300, false}}) {
         const TBitmap bitmap = Patterned(c.Width, c.Height);
         TByteSink sink;

@@ -62,6 +62,11 @@ void WriteHeaders(const TBmpImage& source, const TFileLayout& layout, std::uint8
 // longer than that goes on its own. The block's fresh pages are faulted in on
 // every write: a megabyte's cost more than the system calls they saved.
 constexpr std::size_t WriteBlockBytes = std::size_t{1} << 17;
+// Rows that go out straight from memory go a run of this size at a time: their
+// padding is checked while the run is in the cache, and each write to a file
+// costs a good deal of its own (128 KiB a write took a tenth longer end to end
+// on a picture 7 pixels wide).
+constexpr std::size_t DirectWriteBytes = std::size_t{1} << 22;
 
 // Clears a row's padding, 0 to 3 bytes, by stores of their own: a library
 // call a row, which a loop over them would become, costs more than the row.
@@ -151,26 +156,30 @@ void WriteBmp24(const TBmpImage& source, TStream& stream) {
     std::size_t used = TFileLayout::HeaderBytes;
     if (source.Stride == layout.Stride && layout.Stride <= blockBytes) {
         // The rows lie in memory as in the file, bottom row first: they go
-        // out as many at a time as the block holds, straight from memory
-        // where their padding is already clear (the edge map's is), else
-        // through the block, where only their padding is cleared one row at
-        // a time.
+        // out a few megabytes at a time, straight from memory where their
+        // padding is already clear (the edge map's is), else through the
+        // block, where only their padding is cleared one row at a time.
         const std::uint8_t* rows = source.Row(source.Height - 1);
         const std::size_t rowsOfBlock = blockBytes / layout.Stride;
+        const std::size_t rowsOfRun = std::max(DirectWriteBytes / layout.Stride, rowsOfBlock);
         stream.WriteBuffer(block.get(), used);
         for (std::size_t left = static_cast<std::size_t>(source.Height); left > 0;) {
-            const std::size_t count = std::min(left, rowsOfBlock);
-            const std::size_t bytes = count * layout.Stride;
+            const std::size_t count = std::min(left, rowsOfRun);
             if (PaddingClear(rows, count, layout.Stride, rowBytes)) {
-                stream.WriteBuffer(rows, bytes);
+                stream.WriteBuffer(rows, count * layout.Stride);
             } else {
-                std::uint8_t* out = block.get();
-                std::memcpy(out, rows, bytes);
-                for (std::size_t r = 0; r < count; ++r)
-                    ClearPadding(out + r * layout.Stride + rowBytes, padding);
-                stream.WriteBuffer(out, bytes);
+                for (std::size_t done = 0; done < count;) {
+                    const std::size_t part = std::min(count - done, rowsOfBlock);
+                    const std::size_t bytes = part * layout.Stride;
+                    std::uint8_t* out = block.get();
+                    std::memcpy(out, rows + done * layout.Stride, bytes);
+                    for (std::size_t r = 0; r < part; ++r)
+                        ClearPadding(out + r * layout.Stride + rowBytes, padding);
+                    stream.WriteBuffer(out, bytes);
+                    done += part;
+                }
             }
-            rows += bytes;
+            rows += count * layout.Stride;
             left -= count;
         }
         return;
