@@ -22,30 +22,30 @@ TLinkedRows::TLinkedRows(const TEdgeBits& edges, int height, int width) noexcept
     RowMask = pitch == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << pitch) - 1;
 }
 
-TLinkedRows::TRow TLinkedRows::Next(int row, int end) const noexcept {
-    std::uint64_t linked[4];
+TLinkedRows::TRow TLinkedRows::Next(int row, int end) noexcept {
     while (row < end) {
         const std::ptrdiff_t bit = static_cast<std::ptrdiff_t>(row) << LogPitch;
         const int shift = static_cast<int>(bit & 63);
-        Linked(bit >> 6, linked);
+        if (bit >> 6 != KeptWord)
+            Linked(bit >> 6);
         // Rows from end on, whatever their bits, are clipped.
-        if (const std::uint64_t rest = (linked[0] | linked[1] | linked[2] | linked[3]) >> shift;
+        if (const std::uint64_t rest = (Kept[0] | Kept[1] | Kept[2] | Kept[3]) >> shift;
             rest != 0) {
             const int found = row + (std::countr_zero(rest) >> LogPitch);
             if (found >= end)
                 break;
-            return {found, PlanesOfRow(linked, shift + ((found - row) << LogPitch))};
+            return {found, PlanesOfRow(Kept, shift + ((found - row) << LogPitch))};
         }
         row += (64 - shift) >> LogPitch;
     }
     return {end, 0};
 }
 
-unsigned TLinkedRows::Planes(int row) const noexcept {
+unsigned TLinkedRows::Planes(int row) noexcept {
     const std::ptrdiff_t bit = static_cast<std::ptrdiff_t>(row) << LogPitch;
-    std::uint64_t linked[4];
-    Linked(bit >> 6, linked);
-    return PlanesOfRow(linked, static_cast<int>(bit & 63));
+    if (bit >> 6 != KeptWord)
+        Linked(bit >> 6);
+    return PlanesOfRow(Kept, static_cast<int>(bit & 63));
 }
 
 unsigned TLinkedRows::PlanesOfRow(const std::uint64_t (&linked)[4], int shift) const noexcept {
@@ -59,7 +59,8 @@ unsigned TLinkedRows::PlanesOfRow(const std::uint64_t (&linked)[4], int shift) c
 // the one before. A line that leaves the row at one side comes back at the
 // other, a row on, and bits past the last row may hold anything: both only
 // add bits.
-void TLinkedRows::Linked(std::ptrdiff_t word, std::uint64_t (&linked)[4]) const noexcept {
+void TLinkedRows::Linked(std::ptrdiff_t word) noexcept {
+    KeptWord = word;
     // A step is at most 65 bits: away from the plane's ends, the two words
     // either side can be read as they are.
     if (word >= 2 && word + 2 <= LastWord) {
@@ -69,15 +70,15 @@ void TLinkedRows::Linked(std::ptrdiff_t word, std::uint64_t (&linked)[4]) const 
                 const std::uint64_t* at = here + offset.Words;
                 return JoinWords(at[0], at[1], offset.Shift);
             };
-            linked[index] = here[0] & (from(Ahead[index]) | from(Behind[index]));
+            Kept[index] = here[0] & (from(Ahead[index]) | from(Behind[index]));
         }
         return;
     }
     for (int index = 0; index < 4; ++index) {
         const TOffset ahead = Ahead[index];
         const TOffset behind = Behind[index];
-        linked[index] = Plane[index][word] & (From(index, word + ahead.Words, ahead.Shift) |
-                                              From(index, word + behind.Words, behind.Shift));
+        Kept[index] = Plane[index][word] & (From(index, word + ahead.Words, ahead.Shift) |
+                                            From(index, word + behind.Words, behind.Shift));
     }
 }
 

@@ -21,17 +21,24 @@ public:
         int Row;
         unsigned Planes;
     };
+    // Both tell a row's linked pixels as its word of rows stood when this
+    // last read it, where that word is the row's, rows being asked for in
+    // order: thinning clears bits of the rows ahead of the one it visits and
+    // only sets again, as a walk or a run ends, pixels it cleared itself
+    // since, so every pixel linked now was linked then. A row visited for a
+    // code with nothing linked in it changes nothing.
+    //
     // The first row from row on, before end, with a linked pixel in any
     // plane; Row is end if there is none.
-    TRow Next(int row, int end) const noexcept;
+    TRow Next(int row, int end) noexcept;
     // The planes with a linked pixel in the row.
-    unsigned Planes(int row) const noexcept;
+    unsigned Planes(int row) noexcept;
 
 private:
     // The set bits of a word of each plane that are linked; a few that are
     // not may come too (where a line runs off one side of a row and on at
-    // the other), never fewer.
-    void Linked(std::ptrdiff_t word, std::uint64_t (&linked)[4]) const noexcept;
+    // the other), never fewer. Kept as KeptWord's.
+    void Linked(std::ptrdiff_t word) noexcept;
     // The planes with a bit of the row starting at bit shift of linked.
     unsigned PlanesOfRow(const std::uint64_t (&linked)[4], int shift) const noexcept;
     // 64 bits of a plane from bit shift of the given word on; words before
@@ -51,6 +58,9 @@ private:
     std::uint64_t RowMask;
     TOffset Ahead[4];
     TOffset Behind[4];
+    // The word Linked last read, and its linked bits.
+    std::ptrdiff_t KeptWord = -1;
+    std::uint64_t Kept[4] = {};
 };
 
 } // namespace Edge

@@ -29,7 +29,7 @@ void VisitEveryRow(const TThinningPlanes& planes, TRunSuppressor& suppressor,
 void VisitLinkedRows(const TThinningPlanes& planes, TRunSuppressor& suppressor,
                      TCrossRowWalks (&walks)[3]) {
     const int end = planes.Height - 1;
-    const TLinkedRows linked(planes.Edges, planes.Height, planes.Width);
+    TLinkedRows linked(planes.Edges, planes.Height, planes.Width);
     const auto pending = [](const TCrossRowWalks& code) { return code.Pending(); };
     // The keys of the rows visited are read in order but far apart, too far
     // for the processor to fetch them ahead unasked: they are asked for some
