@@ -17,6 +17,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace Edge {
 namespace {
@@ -287,67 +288,49 @@ void WritePixelsOfBits(const std::uint64_t* bits, int width, std::uint8_t* out) 
                   static_cast<std::size_t>(Bytes * (width - x)));
 }
 
-// Rows of up to eight pixels whose span (TEdgeRows::RowSpan) holds Span
-// bytes, Bytes * width of them the pixels': each row's eight-pixel entry in
-// the table is stored whole, one move or two of a constant size, the zeros of
-// the pixels past the row's width (their bits are clear) going to the
-// padding after it.
-template <int Bytes, std::size_t Span>
-void WriteBackRowsOfEight(const TEdgeBits& bits, const TEdgeRows& edges, int height, int width) {
-    static constexpr auto pixelsOfBits = PixelsOfBitsTable<Bytes>();
-    static_assert(Span <= pixelsOfBits[0].size());
+// Calls writeRow(out, pixels) for each row of up to 64 pixels, out its first
+// byte and pixels the union of its four codes' bits, a word of edge bits, one
+// row or a few, at a time. The rows are stepped through in locals: the byte
+// stores could change edges as far as the compiler knows, which it would
+// then read again.
+template <typename TWriteRow>
+void ForEachShortRow(const TEdgeBits& bits, const TEdgeRows& edges, int height, int width,
+                     TWriteRow writeRow) {
     const std::ptrdiff_t stride = edges.Stride;
     std::uint8_t* out = edges.Row(0);
     const int pitch = TEdgeBits::RowPitch(width);
     const int rowsOfWord = 64 / pitch;
-    const std::uint64_t row = (std::uint64_t{1} << width) - 1;
+    const std::uint64_t row = width == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1;
     for (int top = 0; top < height; top += rowsOfWord) {
-        std::uint64_t word = bits.UnionOfShortRows(top);
+        const std::uint64_t word = bits.UnionOfShortRows(top);
         const int rows = std::min(height - top, rowsOfWord);
-        for (int k = 0; k < rows; ++k, out += stride, word >>= pitch)
-            std::memcpy(out, pixelsOfBits[word & row].data(), Span);
+        for (int k = 0; k < rows; ++k, out += stride)
+            writeRow(out, (word >> (k * pitch)) & row);
     }
 }
 
-// Writes rows of up to eight pixels as above where the span's bytes that
-// whole moves of four can fill from a table entry cover the row's pixels, and
-// tells whether it did.
-template <int Bytes>
-bool WriteBackRowsOfEight(const TEdgeBits& bits, const TEdgeRows& edges, int height, int width) {
+// Rows of up to eight pixels whose span (TEdgeRows::RowSpan) holds 4 * Quads
+// bytes, Bytes * width of them the pixels', one of Quads from 1 to 2 * Bytes:
+// each row's eight-pixel entry in the table is stored whole, one move or two
+// of a constant size, the zeros of the pixels past the row's width (their
+// bits are clear) going to the padding after it. Tells whether it wrote them.
+template <int Bytes, std::size_t... Quads>
+bool WriteBackRowsOfEight(const TEdgeBits& bits, const TEdgeRows& edges, int height, int width,
+                          std::index_sequence<Quads...>) {
+    static constexpr auto pixelsOfBits = PixelsOfBitsTable<Bytes>();
     const auto pixelBytes = static_cast<std::size_t>(Bytes * width);
+    // The bytes of the span that whole moves of four fill from an entry.
     const std::size_t span =
-        std::min(std::max(edges.RowSpan, pixelBytes), std::size_t{8 * Bytes}) & ~std::size_t{3};
+        std::min(std::max(edges.RowSpan, pixelBytes), pixelsOfBits[0].size()) & ~std::size_t{3};
     if (width > 8 || span < pixelBytes)
         return false;
-    switch (span) {
-    case 4:
-        WriteBackRowsOfEight<Bytes, 4>(bits, edges, height, width);
+    const auto writeRows = [&]<std::size_t Span>() {
+        ForEachShortRow(bits, edges, height, width, [](std::uint8_t* out, std::uint64_t pixels) {
+            std::memcpy(out, pixelsOfBits[pixels].data(), Span);
+        });
         return true;
-    case 8:
-        WriteBackRowsOfEight<Bytes, 8>(bits, edges, height, width);
-        return true;
-    default:
-        break;
-    }
-    if constexpr (Bytes == 3) {
-        switch (span) {
-        case 12:
-            WriteBackRowsOfEight<Bytes, 12>(bits, edges, height, width);
-            return true;
-        case 16:
-            WriteBackRowsOfEight<Bytes, 16>(bits, edges, height, width);
-            return true;
-        case 20:
-            WriteBackRowsOfEight<Bytes, 20>(bits, edges, height, width);
-            return true;
-        case 24:
-            WriteBackRowsOfEight<Bytes, 24>(bits, edges, height, width);
-            return true;
-        default:
-            break;
-        }
-    }
-    return false;
+    };
+    return ((span == 4 * (Quads + 1) && writeRows.template operator()<4 * (Quads + 1)>()) || ...);
 }
 
 // Rows of a few words of edge bits or less are too short for vectors to pay
@@ -357,29 +340,21 @@ bool WriteBackRowsOfEight(const TEdgeBits& bits, const TEdgeRows& edges, int hei
 template <int Bytes>
 void WriteBackShortRows(const TEdgeBits& bits, const TEdgeRows& edges, int height, int width,
                         std::uint64_t* unionRow) {
-    // The rows are stepped through in locals: the byte stores could change
-    // edges as far as the compiler knows, which it would then read again.
-    if (WriteBackRowsOfEight<Bytes>(bits, edges, height, width))
+    if (WriteBackRowsOfEight<Bytes>(bits, edges, height, width,
+                                    std::make_index_sequence<2 * Bytes>()))
         return;
-    const std::ptrdiff_t stride = edges.Stride;
-    std::uint8_t* out = edges.Row(0);
-    if (width > 64) {
-        for (int y = 0; y < height; ++y, out += stride) {
-            bits.Union(y, unionRow);
-            WritePixelsOfBits<Bytes>(unionRow, width, out);
-        }
+    if (width <= 64) {
+        ForEachShortRow(bits, edges, height, width,
+                        [width](std::uint8_t* out, std::uint64_t pixels) {
+                            WritePixelsOfBits<Bytes>(&pixels, width, out);
+                        });
         return;
     }
-    const int pitch = TEdgeBits::RowPitch(width);
-    const int rowsOfWord = 64 / pitch;
-    const std::uint64_t row = width == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1;
-    for (int top = 0; top < height; top += rowsOfWord) {
-        const std::uint64_t word = bits.UnionOfShortRows(top);
-        const int rows = std::min(height - top, rowsOfWord);
-        for (int k = 0; k < rows; ++k, out += stride) {
-            const std::uint64_t pixels = (word >> (k * pitch)) & row;
-            WritePixelsOfBits<Bytes>(&pixels, width, out);
-        }
+    const std::ptrdiff_t stride = edges.Stride;
+    std::uint8_t* out = edges.Row(0);
+    for (int y = 0; y < height; ++y, out += stride) {
+        bits.Union(y, unionRow);
+        WritePixelsOfBits<Bytes>(unionRow, width, out);
     }
 }
 

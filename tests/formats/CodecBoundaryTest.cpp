@@ -130,27 +130,8 @@ TEST(CodecFailure, EachKindIsThrownAgainAsItsTypeWithItsMessage) {
 
 // A black and white picture with edges.
 TBitmap Squares() {
-    TBitmap picture;
-    picture.SetSize(40, 24);
-    for (int y = 6; y < 18; ++y) {
-        std::uint8_t* row = picture.ScanLine(y);
-        for (int x = 9; x < 31; ++x) {
-            row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = 255;
-        }
-    }
-    return picture;
+    return WhiteBox(40, 24, 9, 6, 31, 18);
 }
-
-class TMemoryStream final : public TStream {
-public:
-    void WriteBuffer(const void* Buffer, std::size_t Count) override {
-        const auto* bytes = static_cast<const std::uint8_t*>(Buffer);
-        Bytes.insert(Bytes.end(), bytes, bytes + Count);
-        ++Writes;
-    }
-    TBytes Bytes;
-    int Writes = 0;
-};
 
 using TLinkedReader = TBitmap (*)(Formats::TPictureInput&);
 using TLinkedWriter = void (*)(TStream&, const TBitmap&);

@@ -20,26 +20,9 @@ namespace {
 using namespace FormatTests;
 using TBytes = std::vector<std::uint8_t>;
 
-class TMemoryStream final : public TStream {
-public:
-    void WriteBuffer(const void* Buffer, std::size_t Count) override {
-        const auto* bytes = static_cast<const std::uint8_t*>(Buffer);
-        Bytes.insert(Bytes.end(), bytes, bytes + Count);
-    }
-    TBytes Bytes;
-};
-
 // A black and white picture, which every written format holds exactly.
 TBitmap Squares() {
-    TBitmap picture;
-    picture.SetSize(21, 13);
-    for (int y = 3; y < 10; ++y) {
-        std::uint8_t* row = picture.ScanLine(y);
-        for (int x = 5; x < 17; ++x) {
-            row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = 255;
-        }
-    }
-    return picture;
+    return WhiteBox(21, 13, 5, 3, 17, 10);
 }
 
 struct TModuleCodec {

@@ -2,9 +2,12 @@
 // fills before they run, a private scratch folder, and picture comparison.
 #pragma once
 
+#include "Classes.h"
 #include "Graphics.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -80,6 +83,33 @@ inline std::string FirstDifference(const TBitmap& got, const TBitmap& want) {
     }
     return "";
 }
+
+// A black picture with a white box, from column left and row top up to, not
+// including, right and bottom: black and white, so every written format holds
+// it exactly, with edges.
+inline TBitmap WhiteBox(int width, int height, int left, int top, int right, int bottom) {
+    TBitmap picture;
+    picture.SetSize(width, height);
+    for (int y = top; y < bottom; ++y) {
+        std::uint8_t* row = picture.ScanLine(y);
+        for (int x = left; x < right; ++x) {
+            row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = 255;
+        }
+    }
+    return picture;
+}
+
+// A stream into memory, counting its writes.
+class TMemoryStream final : public TStream {
+public:
+    void WriteBuffer(const void* Buffer, std::size_t Count) override {
+        const auto* bytes = static_cast<const std::uint8_t*>(Buffer);
+        Bytes.insert(Bytes.end(), bytes, bytes + Count);
+        ++Writes;
+    }
+    std::vector<std::uint8_t> Bytes;
+    int Writes = 0;
+};
 
 inline TBitmap LoadBmp(const std::string& path) {
     TBitmap bitmap;
