@@ -94,8 +94,30 @@ void TCrossRowWalks::FreeSlotIfIdle(int group) {
 }
 
 void TCrossRowWalks::VisitRow(int row) {
+    // Rows of two words are stepped group by group for a handful of set bits:
+    // while nothing is pending, one without a linked pixel of this code is
+    // passed over, as ThinRuns passes over those of narrower pictures.
+    if (RowWords == TShortRowWindow::Words && !Pending() && !Linked(row))
+        return;
     SettledAhead = false;
     StepRow(row, true);
+}
+
+bool TCrossRowWalks::Linked(int row) const noexcept {
+    // Such a row is its two words, the row behind the two before, the row
+    // ahead the two after.
+    const std::uint64_t* here = Planes.Edges.Row(Index, row).Word;
+    const auto window = [](const std::uint64_t* words, int i, int first) {
+        if (first == 0)
+            return words[i];
+        if (first > 0)
+            return (words[i] >> 1) | (i == 0 ? words[1] << 63 : std::uint64_t{0});
+        return (words[i] << 1) | (i == 1 ? words[0] >> 63 : std::uint64_t{0});
+    };
+    std::uint64_t linked = 0;
+    for (int i = 0; i < TShortRowWindow::Words; ++i)
+        linked |= here[i] & (window(here - 2, i, -ColStep) | window(here + 2, i, ColStep));
+    return linked != 0;
 }
 
 void TCrossRowWalks::Finish() {

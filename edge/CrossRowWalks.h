@@ -34,6 +34,9 @@ public:
     bool Pending() const noexcept { return Walks() != 0 || SettledAhead; }
 
 private:
+    // Whether a row of two words, 1 to Height - 2, holds a linked pixel of
+    // this code (ThinRuns.h).
+    bool Linked(int row) const noexcept;
     // Steps every group of lanes with columns in the row: walks gather the
     // row or end before it, and the row's own visits are made, unless visits
     // is false.

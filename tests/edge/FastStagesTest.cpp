@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -445,6 +446,28 @@ TEST_P(FastSuppression, MatchesTheSuppressionScanAcrossBandsOfEveryWidth) {
                 }
             }
             ExpectSameSuppression(planes, DescribeBands(code, size) + (rising ? " rising" : ""));
+        }
+    }
+}
+
+// Stretches of three pixels of equal magnitude on a line across the rows, in
+// rows otherwise empty, the first two each side of the boundary between the
+// two words of edge bits of a row of 65 to 128: the visit at the first keeps
+// the second, a visit at the second would keep the third. So a row holding a
+// stretch's first pixel is never to be passed over, however its link crosses
+// the boundary.
+TEST_P(FastSuppression, MatchesTheSuppressionScanForStretchesAcrossTheWordsOfARow) {
+    for (const std::int32_t code : {0, 45, 135}) {
+        for (const int width : {66, 100, 128}) {
+            TWalkPlanes planes(15, width, code);
+            planes.Magnitude.Fill(80.0f);
+            // Down to the right, down to the left, and down one column.
+            for (const auto& [row, col, colStep] :
+                 {std::tuple{2, 63, 1}, std::tuple{6, 64, -1}, std::tuple{10, 63, 0}}) {
+                for (int k = 0; k < 3; ++k)
+                    planes.Edge(row + k, col + k * colStep) = 255;
+            }
+            ExpectSameSuppression(planes, DescribeBands(code, {15, width}));
         }
     }
 }
