@@ -39,10 +39,12 @@ public:
     static constexpr int Words = 2;
     static constexpr int Pad = 3;
 
-    // bits holds at most Words words.
+    // bits is a row of Words words, which starts a word of its own
+    // (EdgeBits.h), or none, past the last row.
     void Read(const TBitRow& bits) noexcept {
-        Padded[Pad] = bits.Count > 0 ? bits[0] : std::uint64_t{0};
-        Padded[Pad + 1] = bits.Count > 1 ? bits[1] : std::uint64_t{0};
+        const bool row = bits.Count > 0;
+        Padded[Pad] = row ? bits.Word[0] : std::uint64_t{0};
+        Padded[Pad + 1] = row ? bits.Word[1] : std::uint64_t{0};
     }
     // Columns from to to of the row set, the others clear.
     void Fill(int from, int to) noexcept {
