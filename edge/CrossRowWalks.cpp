@@ -198,6 +198,8 @@ void TCrossRowWalks::StepRowWith(int row, bool visits, TNearRows<TWindow>& rows)
                     EndWalks(group, full, true);
                     FreeSlotIfIdle(group);
                 }
+                if (walking != 0)
+                    FetchNextKeys(row, first);
             }
         }
         if (!visits)
@@ -226,8 +228,10 @@ void TCrossRowWalks::StepRowWith(int row, bool visits, TNearRows<TWindow>& rows)
             const std::uint64_t further = rows.Further(first + 2 * ColStep);
             if (const std::uint64_t lone = starts & ~further; lone != 0)
                 SettleLoneEntries(group, row, lone, bits, Planes.Edges.RowAt(at + pitch));
-            if (const std::uint64_t longer = starts & further; longer != 0)
+            if (const std::uint64_t longer = starts & further; longer != 0) {
                 StartWalks(group, row, longer);
+                FetchNextKeys(row, first);
+            }
         }
         for (std::uint64_t lanes = idle & behind; lanes != 0; lanes &= lanes - 1)
             Suppressor.SuppressAt(row, first + std::countr_zero(lanes), Index);
@@ -244,6 +248,21 @@ void TCrossRowWalks::FetchRow(int row) const noexcept {
     for (const char* line = begin; line < last; line += 64)
         hwy::Prefetch(line);
     hwy::Prefetch(last);
+}
+
+// The 64 keys span two or three cache lines.
+void TCrossRowWalks::FetchNextKeys(int row, int first) const noexcept {
+    const int next = row + 1;
+    if (next >= Planes.Height)
+        return;
+    const std::uint16_t* keys = Planes.KeyRow(next);
+    const int from = std::max(first + ColStep, 0);
+    const int to = std::min(first + ColStep + 63, Planes.Width - 1);
+    if (from > to)
+        return;
+    hwy::Prefetch(keys + from);
+    hwy::Prefetch(keys + (from + to) / 2);
+    hwy::Prefetch(keys + to);
 }
 
 void TCrossRowWalks::StartWalks(int group, int row, std::uint64_t lanes) {

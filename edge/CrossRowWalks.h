@@ -46,6 +46,11 @@ private:
     // sparsely for the processor to fetch them unasked.
     void FetchRow(int row) const noexcept;
 
+    // Asks for the keys that walks of a group, from column first on in a row,
+    // gather in the next row if they go on: on rows of kilobytes, walks
+    // gather too few keys for the processor to see where the next lie.
+    void FetchNextKeys(int row, int first) const noexcept;
+
     // The row and those around it, read through a window of RowWindow.h;
     // windows that hold a row of their own keep the columns visited too.
     template <typename TWindow>
