@@ -56,6 +56,8 @@ TCrossRowWalks::TCrossRowWalks(const TThinningPlanes& planes, TRunSuppressor& su
     std::ranges::fill(Owner, -1);
     WordNear.Visited.Fill(1, Planes.Width - 2);
     ShortNear.Visited.Fill(1, Planes.Width - 2);
+    Near4.Visited.Fill(1, Planes.Width - 2);
+    Near8.Visited.Fill(1, Planes.Width - 2);
     // Some 512 bytes past the row two on, the last a row reads, where rows
     // span cache lines: narrower rows are read one after another. Rows of
     // over 4 KiB are read along so long that the processor finds them.
@@ -139,6 +141,10 @@ void TCrossRowWalks::StepRow(int row, bool visits) {
         StepRowWith(row, visits, WordNear);
     } else if (RowWords == TShortRowWindow::Words) {
         StepRowWith(row, visits, ShortNear);
+    } else if (RowWords <= 4) {
+        StepRowWith(row, visits, Near4);
+    } else if (RowWords <= 8) {
+        StepRowWith(row, visits, Near8);
     } else {
         TNearRows<TLongRowWindow> rows;
         StepRowWith(row, visits, rows);

@@ -114,10 +114,12 @@ private:
     TRunSuppressor& Suppressor;
     const int Index;
     const int ColStep;
-    // Words of a row: rows of 1 or 2 are read through windows kept here.
+    // Words of a row: rows of up to 8 are read through windows kept here.
     const int RowWords;
     TNearRows<TWordRowWindow> WordNear;
     TNearRows<TShortRowWindow> ShortNear;
+    TNearRows<TPaddedRowWindow<4>> Near4;
+    TNearRows<TPaddedRowWindow<8>> Near8;
     // Rows from the one a row steps to the one FetchRow asks for, or 0.
     int FetchAhead;
     int Groups;

@@ -27,24 +27,24 @@ private:
     std::uint64_t Word = 0;
 };
 
-// A row of two words, copied between zero words: its windows need no bounds
-// checks. Windows start from column -64 Pad on and end before column
-// 64 (Words + Pad). The walks read windows starting at columns -127 to 191 (a
-// group whose lines have just left the picture) and, of the rows around, 2
-// columns beyond a group with columns in the row, -65 to 129: Pad 2 holds
-// them, 3 leaves a word to spare. One is kept from row to row, so that only
-// the row's own words are written.
-class TShortRowWindow {
+// A row of up to RowWords words, copied between zero words: its windows need
+// no bounds checks. Windows start from column -64 Pad on and end before column
+// 64 (Words + Pad). The walks read windows starting at columns -127 to 64
+// Words + 63 (a group whose lines have just left the picture) and, of the rows
+// around, 2 columns beyond a group with columns in the row: Pad 2 holds them,
+// 3 leaves a word to spare. One is kept from row to row, so that only the
+// row's own words are written.
+template <int RowWords>
+class TPaddedRowWindow {
 public:
-    static constexpr int Words = 2;
+    static constexpr int Words = RowWords;
     static constexpr int Pad = 3;
 
-    // bits is a row of Words words, which starts a word of its own
+    // bits is a row of at most Words words, which starts a word of its own
     // (EdgeBits.h), or none, past the last row.
     void Read(const TBitRow& bits) noexcept {
-        const bool row = bits.Count > 0;
-        Padded[Pad] = row ? bits.Word[0] : std::uint64_t{0};
-        Padded[Pad + 1] = row ? bits.Word[1] : std::uint64_t{0};
+        for (int i = 0; i < Words; ++i)
+            Padded[Pad + i] = i < bits.Count ? bits.Word[i] : std::uint64_t{0};
     }
     // Columns from to to of the row set, the others clear.
     void Fill(int from, int to) noexcept {
@@ -58,11 +58,13 @@ public:
     }
 
 private:
-    static_assert(Words == 2);
     std::uint64_t Padded[Words + 2 * Pad] = {};
 };
 
-// A row of more than 64 columns, read in place: such a row starts a word of
+// Rows of 65 to 128 pixels.
+using TShortRowWindow = TPaddedRowWindow<2>;
+
+// A row of more than 512 columns, read in place: such a row starts a word of
 // its own (EdgeBits.h), so its words are its bits as they stand. Words
 // outside it are tested for, which costs a branch that only the groups at the
 // row's ends take.

@@ -31,7 +31,7 @@ std::vector<TSize> ComparisonSizes() {
     for (int height = 0; height <= 9; ++height)
         for (int width = 0; width <= 9; ++width)
             sizes.push_back({height, width});
-    for (const int width : {15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 200})
+    for (const int width : {15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 200, 300, 513})
         sizes.push_back({11, width});
     sizes.push_back({70, 3});
     return sizes;
