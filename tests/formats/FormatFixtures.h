@@ -2,8 +2,8 @@
 // fills before they run, a private scratch folder, and picture comparison.
 #pragma once
 
-#include "Classes.h"
 #include "Graphics.h"
+#include "MemoryStream.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -98,18 +98,6 @@ inline TBitmap WhiteBox(int width, int height, int left, int top, int right, int
     }
     return picture;
 }
-
-// A stream into memory, counting its writes.
-class TMemoryStream final : public TStream {
-public:
-    void WriteBuffer(const void* Buffer, std::size_t Count) override {
-        const auto* bytes = static_cast<const std::uint8_t*>(Buffer);
-        Bytes.insert(Bytes.end(), bytes, bytes + Count);
-        ++Writes;
-    }
-    std::vector<std::uint8_t> Bytes;
-    int Writes = 0;
-};
 
 inline TBitmap LoadBmp(const std::string& path) {
     TBitmap bitmap;

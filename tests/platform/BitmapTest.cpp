@@ -3,6 +3,7 @@
 
 #include "BmpFixture.h"
 #include "Graphics.h"
+#include "MemoryStream.h"
 #include "PictureRows.h"
 #include "SysUtils.h"
 #include "TempFolderTest.h"
@@ -210,18 +211,6 @@ TEST(Bitmap, SavingAnEmptyBitmapThrows) {
     EXPECT_THROW(TBitmap().SaveToBuffer(), Exception);
 }
 
-// Keeps what a picture writes, and how many writes it took.
-class TByteSink : public TStream {
-public:
-    void WriteBuffer(const void* Buffer, std::size_t Count) override {
-        const auto* bytes = static_cast<const std::uint8_t*>(Buffer);
-        Bytes.insert(Bytes.end(), bytes, bytes + Count);
-        ++Writes;
-    }
-    std::vector<std::uint8_t> Bytes;
-    int Writes = 0;
-};
-
 // Small pictures of every padding, one of more rows than the writer sends at
 // once, one whose rows are each longer than its block, and one larger than a
 // block whose rows need no padding, which go out as they lie.
@@ -235,7 +224,7 @@ TEST(Bitmap, SaveToStreamWritesTheFileSaveToBufferGives) {
                           TCase{4, 5, false}, TCase{5, 7, false}, TCase{1001, 1500, true},
                           TCase{400001, 2, true}, TCase{1000, 300, false}}) {
         const TBitmap bitmap = Patterned(c.Width, c.Height);
-        TByteSink sink;
+        TMemoryStream sink;
         bitmap.SaveToStream(&sink);
         EXPECT_EQ(sink.Bytes, bitmap.SaveToBuffer()) << c.Width << " x " << c.Height;
         // Both go through the same writer: the reader checks what it wrote.
@@ -277,7 +266,7 @@ TEST_F(TempFolder, SaveToStreamWritesZeroPaddingWhateverTheFileHeld) {
         ASSERT_TRUE(BmpFixture::WriteFile(PathOf("padded.bmp"), file));
         TBitmap loaded;
         loaded.LoadFromFile(PathOf("padded.bmp"));
-        TByteSink sink;
+        TMemoryStream sink;
         loaded.SaveToStream(&sink);
         EXPECT_EQ(sink.Bytes, clean) << c.Width << " x " << c.Height << ", row " << c.DirtyRow;
     }
@@ -285,7 +274,7 @@ TEST_F(TempFolder, SaveToStreamWritesZeroPaddingWhateverTheFileHeld) {
 
 TEST(Bitmap, SaveToStreamConvertsOtherFormatsAndPassesFailuresOn) {
     const TBitmap indexed = WhiteThenBlackOneBit();
-    TByteSink sink;
+    TMemoryStream sink;
     indexed.SaveToStream(&sink);
     EXPECT_EQ(sink.Bytes, indexed.SaveToBuffer());
 
