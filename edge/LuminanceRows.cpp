@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
+#include <type_traits>
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "LuminanceRows.cpp"
@@ -25,16 +27,24 @@ static_assert(std::int32_t{1} << LuminanceShift == LuminanceDivisor);
 
 // Pixels of Bytes bytes holding red first (RGB order) or blue first (the
 // picture's own BGR); a fourth byte is loaded and left unused.
+// The weighted sums of bytes (at most 255 * LuminanceDivisor) fit 16-bit lanes,
+// which take twice as many pixels a vector as 32-bit ones: rows of bytes are
+// worked on in those.
+template <typename Cell>
+using LuminanceLane = std::conditional_t<sizeof(Cell) == 1, std::uint16_t, std::int32_t>;
+static_assert(255 * LuminanceDivisor <= UINT16_MAX);
+
 template <int Bytes, bool RedFirst, typename Cell>
 void ColourLuminance(const std::uint8_t* HWY_RESTRICT pixels, int width, Cell* HWY_RESTRICT gray,
                      Cell* HWY_RESTRICT edge) {
     static_assert(Bytes == 3 || Bytes == 4);
-    const hn::ScalableTag<std::int32_t> d;
+    using Lane = LuminanceLane<Cell>;
+    const hn::ScalableTag<Lane> d;
     const hn::Rebind<std::uint8_t, decltype(d)> d8;
     const int n = static_cast<int>(hn::Lanes(d));
-    const auto blueWeight = hn::Set(d, BlueWeight);
-    const auto greenWeight = hn::Set(d, GreenWeight);
-    const auto redWeight = hn::Set(d, RedWeight);
+    const auto blueWeight = hn::Set(d, static_cast<Lane>(BlueWeight));
+    const auto greenWeight = hn::Set(d, static_cast<Lane>(GreenWeight));
+    const auto redWeight = hn::Set(d, static_cast<Lane>(RedWeight));
     constexpr int blueAt = RedFirst ? 2 : 0;
     constexpr int redAt = RedFirst ? 0 : 2;
     const auto luminanceAt = [&](int x) {
@@ -79,7 +89,7 @@ static_assert(BlueWeight + GreenWeight + RedWeight == LuminanceDivisor);
 template <typename Cell>
 void GreyLuminance(const std::uint8_t* HWY_RESTRICT grey, int width, Cell* HWY_RESTRICT gray,
                    Cell* HWY_RESTRICT edge) {
-    const hn::ScalableTag<std::int32_t> d;
+    const hn::ScalableTag<LuminanceLane<Cell>> d;
     const hn::Rebind<std::uint8_t, decltype(d)> d8;
     const int n = static_cast<int>(hn::Lanes(d));
     int x = 0;

@@ -1,7 +1,7 @@
-// Loads and stores of the cells the row loops work on, lane by lane as 32-bit
+// Loads and stores of the cells the row loops work on, lane by lane as
 // integers: 32-bit cells as they are, the pass's byte cells (every luminance
-// and smoothed value lies in 0 to 255) widened on the way in and narrowed on
-// the way out. Included by each *Rows.cpp once per instruction set.
+// and smoothed value lies in 0 to 255) widened to the lanes on the way in and
+// narrowed on the way out. Included by each *Rows.cpp once per instruction set.
 #if defined(EDGE_ROW_CELLS_INL_H_) == defined(HWY_TARGET_TOGGLE)
 #ifdef EDGE_ROW_CELLS_INL_H_
 #undef EDGE_ROW_CELLS_INL_H_
@@ -32,12 +32,15 @@ HWY_INLINE void StoreCells(hwy::HWY_NAMESPACE::Vec<D> values, D d,
     hwy::HWY_NAMESPACE::StoreU(values, d, cells);
 }
 
-// values must lie in 0 to 255.
+// values must lie in 0 to 255; they are narrowed as signed lanes, which every
+// instruction set narrows to bytes.
 template <class D>
 HWY_INLINE void StoreCells(hwy::HWY_NAMESPACE::Vec<D> values, D /*d*/,
                            std::uint8_t* HWY_RESTRICT cells) {
     const hwy::HWY_NAMESPACE::Rebind<std::uint8_t, D> d8;
-    hwy::HWY_NAMESPACE::StoreU(hwy::HWY_NAMESPACE::DemoteTo(d8, values), d8, cells);
+    const hwy::HWY_NAMESPACE::RebindToSigned<D> di;
+    hwy::HWY_NAMESPACE::StoreU(
+        hwy::HWY_NAMESPACE::DemoteTo(d8, hwy::HWY_NAMESPACE::BitCast(di, values)), d8, cells);
 }
 
 } // namespace Edge::Rows::HWY_NAMESPACE

@@ -3,6 +3,9 @@
 #include "Rows.h"
 #include "SmoothQuotient.h"
 
+#include <cstdint>
+#include <type_traits>
+
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "SmoothRows.cpp"
 // clang-format off
@@ -19,9 +22,27 @@ namespace hn = hwy::HWY_NAMESPACE;
 // are added first.
 static_assert(GaussianMask[0] == GaussianMask[4] && GaussianMask[1] == GaussianMask[3]);
 
+// Sums over bytes (at most LargestSmoothSum) fit 16-bit lanes, which take twice
+// as many pixels a vector as 32-bit ones.
+template <typename Cell>
+using SmoothLane = std::conditional_t<sizeof(Cell) == 1, std::uint16_t, std::int32_t>;
+static_assert(LargestSmoothSum <= UINT16_MAX && SmoothMultiplier <= UINT16_MAX);
+
+// SmoothQuotient, lane by lane. In 16-bit lanes the high half of the product
+// is the product shifted right by 16, so shifting it by SmoothShift - 16 more
+// gives the same quotient.
+template <class D>
+HWY_INLINE hn::Vec<D> SmoothQuotients(D d, hn::Vec<D> sums) {
+    if constexpr (sizeof(hn::TFromD<D>) == 2)
+        return hn::ShiftRight<SmoothShift - 16>(hn::MulHigh(sums, hn::Set(d, SmoothMultiplier)));
+    else
+        return hn::ShiftRight<SmoothShift>(hn::Mul(sums, hn::Set(d, SmoothMultiplier)));
+}
+
 template <typename Cell>
 void SmoothCells(const Cell* const* rows, int width, Cell* HWY_RESTRICT out) {
-    const hn::ScalableTag<std::int32_t> d;
+    using Lane = SmoothLane<Cell>;
+    const hn::ScalableTag<Lane> d;
     using V = hn::Vec<decltype(d)>;
     const int n = static_cast<int>(hn::Lanes(d));
     const Cell* HWY_RESTRICT r0 = rows[0];
@@ -29,7 +50,7 @@ void SmoothCells(const Cell* const* rows, int width, Cell* HWY_RESTRICT out) {
     const Cell* HWY_RESTRICT r2 = rows[2];
     const Cell* HWY_RESTRICT r3 = rows[3];
     const Cell* HWY_RESTRICT r4 = rows[4];
-    auto k = [&](std::int32_t value) { return hn::Set(d, value); };
+    auto k = [&](std::int32_t value) { return hn::Set(d, static_cast<Lane>(value)); };
     const auto smoothAt = [&](int x) {
         V sum = hn::Zero(d);
         for (int o = -2; o <= 2; ++o) {
@@ -40,7 +61,7 @@ void SmoothCells(const Cell* const* rows, int width, Cell* HWY_RESTRICT out) {
             sum = hn::Add(sum, hn::Mul(inner, k(GaussianMask[1][o + 2])));
             sum = hn::Add(sum, hn::Mul(centre, k(GaussianMask[2][o + 2])));
         }
-        StoreCells(hn::ShiftRight<SmoothShift>(hn::Mul(sum, k(SmoothMultiplier))), d, out + x);
+        StoreCells(SmoothQuotients(d, sum), d, out + x);
     };
     int x = 2;
     for (; x + n <= width - 2; x += n)

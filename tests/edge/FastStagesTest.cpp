@@ -60,6 +60,43 @@ TEST_P(FastStage, SmoothingMatchesThePlainLoop) {
     }
 }
 
+// The pass smooths rows of bytes in lanes of its own width; the sums of bright
+// rows come close to the largest sum those lanes hold. Each row is exactly as
+// long as its pixels, so that a read past its end shows under the sanitizer.
+TEST_P(FastStage, SmoothingOfByteRowsMatchesThePlainLoop) {
+    std::mt19937 random(13);
+    enum class TFill { Random, Bright, White };
+    for (const TFill fill : {TFill::Random, TFill::Bright, TFill::White}) {
+        for (int width = 0; width <= 80; ++width) {
+            TGrid<std::int32_t> gray(5, width);
+            std::vector<std::vector<std::uint8_t>> bytes(5, std::vector<std::uint8_t>(width));
+            for (int row = 0; row < 5; ++row) {
+                for (int col = 0; col < width; ++col) {
+                    const auto value = fill == TFill::White ? 255
+                                       : fill == TFill::Bright
+                                           ? 240 + static_cast<int>(random() % 16)
+                                           : static_cast<int>(random() % 256);
+                    gray(row, col) = value;
+                    bytes[row][col] = static_cast<std::uint8_t>(value);
+                }
+            }
+            TGrid<std::int32_t> plain(5, width, -1);
+            Reference::SmoothLuminance(gray.Plane(), plain.Plane(), 5, width);
+            const std::uint8_t* rows[5];
+            for (int row = 0; row < 5; ++row)
+                rows[row] = bytes[row].data();
+            std::vector<std::uint8_t> fast(width, 7);
+            Rows::Smooth(rows, width, fast.data());
+            for (int col = 0; col < width; ++col) {
+                // Columns 2 to width - 3 are smoothed; the loop leaves the rest.
+                const int expected = col >= 2 && col < width - 2 ? plain(2, col) : 7;
+                EXPECT_EQ(fast[col], expected)
+                    << "width " << width << " column " << col << " fill " << static_cast<int>(fill);
+            }
+        }
+    }
+}
+
 TEST_P(FastStage, GradientsMatchThePlainLoop) {
     std::mt19937 random(2);
     for (const TSize& size : ComparisonSizes()) {
@@ -98,9 +135,10 @@ TEST_P(FastStage, LuminanceOfEveryPixelLayoutMatchesTheDefinition) {
         const int size = BytesPerPixel(layout.Channels);
         for (const TSize& shape : ComparisonSizes()) {
             const int width = shape.Width;
+            // Bright pixels make the largest weighted sums.
             std::vector<std::uint8_t> row(static_cast<std::size_t>(width * size));
             for (std::uint8_t& byte : row)
-                byte = static_cast<std::uint8_t>(random());
+                byte = random() % 3 == 0 ? 255 : static_cast<std::uint8_t>(random());
             std::vector<std::int32_t> gray(static_cast<std::size_t>(width), -1);
             std::vector<std::int32_t> edge(static_cast<std::size_t>(width), -1);
             Rows::Luminance(row.data(), layout.Channels, width, gray.data(), edge.data());
@@ -115,6 +153,11 @@ TEST_P(FastStage, LuminanceOfEveryPixelLayoutMatchesTheDefinition) {
             std::fill(gray.begin(), gray.end(), -1);
             Rows::Luminance(row.data(), layout.Channels, width, gray.data(), nullptr);
             EXPECT_EQ(gray, expected) << static_cast<int>(layout.Channels) << " " << width;
+            // The pass's rows of bytes.
+            std::vector<std::uint8_t> bytes(static_cast<std::size_t>(width), 7);
+            Rows::Luminance(row.data(), layout.Channels, width, bytes.data());
+            EXPECT_EQ(std::vector<std::int32_t>(bytes.begin(), bytes.end()), expected)
+                << static_cast<int>(layout.Channels) << " " << width;
         }
     }
 }
