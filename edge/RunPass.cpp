@@ -32,6 +32,25 @@ constexpr int GradientRows = 3;
 // per cent less, 170 even, 192 and 256 2 to 3 per cent more.
 constexpr int ShortRowWidth = 160;
 
+// How far ahead the sweep asks for rows of the picture shorter than
+// PrefetchedRowBytes.
+constexpr std::size_t PrefetchDistance = 4096;
+constexpr std::size_t PrefetchedRowBytes = 4096;
+
+// How many rows of rowBytes bytes ahead that is; height, none, for longer rows.
+int RowsToPrefetch(std::size_t rowBytes, int height) {
+    if (rowBytes == 0 || rowBytes >= PrefetchedRowBytes)
+        return height;
+    return static_cast<int>((PrefetchDistance + rowBytes - 1) / rowBytes);
+}
+
+// Asks for the bytes of a row, to be read (ForWriting 0) or written (1).
+template <int ForWriting>
+void PrefetchRow(const std::uint8_t* row, std::size_t bytes) {
+    for (std::size_t at = 0; at < bytes; at += 64)
+        __builtin_prefetch(row + at, ForWriting);
+}
+
 // A block of a TPlaneMemory, given back when it goes.
 class TBlock {
 public:
@@ -180,6 +199,11 @@ private:
     const int Width;
     const TKeyRows Keys;
     TTraceFront Front;
+    // Rows of a few hundred pixels are asked for some kilobytes ahead, which
+    // the processor does not do by itself for rows so short; longer rows are
+    // left to it.
+    const std::size_t RowBytes;
+    const int RowsAhead;
 };
 
 // The luminance of a pixel of the given kind.
@@ -425,7 +449,12 @@ void Pass(const TSourceRows& source, const TEdgeRows& edges, int height, int wid
         done("write-back");
         return;
     }
+    const std::size_t edgeRowBytes =
+        static_cast<std::size_t>(width) * (edges.Bytes == TEdgeBytes::Bgr ? 3 : 1);
+    const int rowsAhead = RowsToPrefetch(edgeRowBytes, height);
     for (int y = 0; y < height; ++y) {
+        if (y + rowsAhead < height)
+            PrefetchRow<1>(edges.Row(y + rowsAhead), edgeRowBytes);
         scratch.Edges.Union(y, scratch.UnionRow);
         if (edges.Bytes == TEdgeBytes::Bgr)
             Rows::WriteBackBits(scratch.UnionRow, width, edges.Row(y));
@@ -478,13 +507,18 @@ namespace {
 TSweep::TSweep(const TSourceRows& source, const TLayout& layout, const TScratch& scratch,
                const TKeyRows& keys) noexcept
     : Source(source), Layout(layout), Scratch(scratch), Height(layout.Height), Width(layout.Width),
-      Keys(keys), Front(layout.RowWords, scratch.FrontStorage) {
+      Keys(keys), Front(layout.RowWords, scratch.FrontStorage),
+      RowBytes(static_cast<std::size_t>(BytesPerPixel(source.Channels)) *
+               static_cast<std::size_t>(layout.Width)),
+      RowsAhead(RowsToPrefetch(RowBytes, layout.Height)) {
     std::memset(Scratch.Flags, 0, sizeof(std::uint64_t) * layout.FlagWords());
 }
 
 // With smoothing, the luminance goes to its ring; without, it is the smoothed
 // row itself.
 void TSweep::LuminanceRow(int y) {
+    if (y + RowsAhead < Height)
+        PrefetchRow<0>(Source.Row(y + RowsAhead), RowBytes);
     Rows::Luminance(Source.Row(y), Source.Channels, Width,
                     Layout.Smooths ? GrayRow(y) : EdgeRow(y));
 }
