@@ -3,6 +3,7 @@
 #include "Rows.h"
 #include "SmoothQuotient.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <type_traits>
 
@@ -39,6 +40,33 @@ HWY_INLINE hn::Vec<D> SmoothQuotients(D d, hn::Vec<D> sums) {
         return hn::ShiftRight<SmoothShift>(hn::Mul(sums, hn::Set(d, SmoothMultiplier)));
 }
 
+// Every column of the mask weighs the rows -2 and +2 alike and the rows -1 and
+// +1 alike, so a column of the mask applied to a column of the picture is
+// Outer * (row -2 + row +2) + Inner * (row -1 + row +1) + Centre * row 0: a
+// column profile. The columns +1 and -1 of the mask are the same, and column
+// +2 is column -2 but for its centre. So the five columns of a sum are three
+// profiles, worked out once for each column of the picture and used by the
+// five pixels around it, and a correction of the centre of column +2.
+struct TColumnWeights {
+    std::int32_t Outer, Inner, Centre;
+};
+constexpr TColumnWeights MaskColumn(int column) {
+    return {GaussianMask[0][column], GaussianMask[1][column], GaussianMask[2][column]};
+}
+static_assert([] {
+    for (int row = 0; row < 5; ++row) {
+        if (GaussianMask[row][3] != GaussianMask[row][1] ||
+            (row != 2 && GaussianMask[row][4] != GaussianMask[row][0]))
+            return false;
+    }
+    return true;
+}());
+// What column +2's centre weighs beyond column -2's.
+constexpr std::int32_t CentreCorrection = GaussianMask[2][4] - GaussianMask[2][0];
+
+// The profiles are kept for a stretch of a row at a time, in the cache.
+constexpr int SmoothStretch = 512;
+
 template <typename Cell>
 void SmoothCells(const Cell* const* rows, int width, Cell* HWY_RESTRICT out) {
     using Lane = SmoothLane<Cell>;
@@ -51,25 +79,57 @@ void SmoothCells(const Cell* const* rows, int width, Cell* HWY_RESTRICT out) {
     const Cell* HWY_RESTRICT r3 = rows[3];
     const Cell* HWY_RESTRICT r4 = rows[4];
     auto k = [&](std::int32_t value) { return hn::Set(d, static_cast<Lane>(value)); };
-    const auto smoothAt = [&](int x) {
-        V sum = hn::Zero(d);
-        for (int o = -2; o <= 2; ++o) {
-            const V outer = hn::Add(LoadCells(d, r0 + x + o), LoadCells(d, r4 + x + o));
-            const V inner = hn::Add(LoadCells(d, r1 + x + o), LoadCells(d, r3 + x + o));
-            const V centre = LoadCells(d, r2 + x + o);
-            sum = hn::Add(sum, hn::Mul(outer, k(GaussianMask[0][o + 2])));
-            sum = hn::Add(sum, hn::Mul(inner, k(GaussianMask[1][o + 2])));
-            sum = hn::Add(sum, hn::Mul(centre, k(GaussianMask[2][o + 2])));
-        }
+    // In 16-bit lanes the sums wrap around while the correction is taken off,
+    // and come out right: every step is exact modulo 2^16, and the sum itself
+    // lies in 0 to LargestSmoothSum.
+    constexpr int padded = SmoothStretch + 4;
+    Lane profiles[3][padded];
+    // Columns first - 2 to last + 1 of rows[2], each profile at its column
+    // less first - 2; the last vector ends with the last column, over columns
+    // already done.
+    const auto profilesOf = [&](int first, int last) {
+        const auto at = [&](int c) {
+            const V outer = hn::Add(LoadCells(d, r0 + c), LoadCells(d, r4 + c));
+            const V inner = hn::Add(LoadCells(d, r1 + c), LoadCells(d, r3 + c));
+            const V centre = LoadCells(d, r2 + c);
+            for (int p = 0; p < 3; ++p) {
+                const TColumnWeights w = MaskColumn(p);
+                const V profile =
+                    hn::Add(hn::Add(hn::Mul(outer, k(w.Outer)), hn::Mul(inner, k(w.Inner))),
+                            hn::Mul(centre, k(w.Centre)));
+                hn::StoreU(profile, d, profiles[p] + (c - (first - 2)));
+            }
+        };
+        int c = first - 2;
+        for (; c + n <= last + 2; c += n)
+            at(c);
+        if (c < last + 2)
+            at(last + 2 - n);
+    };
+    const auto smoothAt = [&](int first, int x) {
+        const int i = x - first + 2;
+        const V sides =
+            hn::Add(hn::LoadU(d, profiles[0] + i - 2), hn::LoadU(d, profiles[0] + i + 2));
+        const V near =
+            hn::Add(hn::LoadU(d, profiles[1] + i - 1), hn::LoadU(d, profiles[1] + i + 1));
+        V sum = hn::Add(hn::Add(sides, near), hn::LoadU(d, profiles[2] + i));
+        sum = hn::Add(sum, hn::Mul(LoadCells(d, r2 + x + 2), k(CentreCorrection)));
         StoreCells(SmoothQuotients(d, sum), d, out + x);
     };
     int x = 2;
-    for (; x + n <= width - 2; x += n)
-        smoothAt(x);
-    // The rest in one more vector that ends with the row, over cells already
-    // done, which it gives the same values: out is none of the rows.
-    if (x < width - 2 && n <= width - 4) {
-        smoothAt(width - 2 - n);
+    // Stretches of at least one vector and its four neighbouring columns.
+    if (n <= width - 4) {
+        for (int first = 2; first < width - 2; first += SmoothStretch) {
+            const int last = std::min(first + SmoothStretch, width - 2);
+            // A stretch shorter than a vector starts early enough to hold one,
+            // over columns already done.
+            const int start = std::min(first, last - n);
+            profilesOf(start, last);
+            for (x = start; x + n <= last; x += n)
+                smoothAt(start, x);
+            if (x < last)
+                smoothAt(start, last - n);
+        }
         return;
     }
     for (; x < width - 2; ++x) {

@@ -66,8 +66,16 @@ TEST_P(FastStage, SmoothingMatchesThePlainLoop) {
 TEST_P(FastStage, SmoothingOfByteRowsMatchesThePlainLoop) {
     std::mt19937 random(13);
     enum class TFill { Random, Bright, White };
+    // Widths around the vector lengths, and rows smoothed a stretch of some
+    // hundred columns at a time whose last stretch is shorter than a vector.
+    std::vector<int> widths;
+    for (int width = 0; width <= 80; ++width)
+        widths.push_back(width);
+    for (const int width : {200, 513, 514, 515, 516, 517, 518, 520, 530, 547, 548, 1027, 1028, 1029,
+                            1030, 1040, 1100})
+        widths.push_back(width);
     for (const TFill fill : {TFill::Random, TFill::Bright, TFill::White}) {
-        for (int width = 0; width <= 80; ++width) {
+        for (const int width : widths) {
             TGrid<std::int32_t> gray(5, width);
             std::vector<std::vector<std::uint8_t>> bytes(5, std::vector<std::uint8_t>(width));
             for (int row = 0; row < 5; ++row) {
