@@ -53,12 +53,20 @@ HWY_INLINE V32 CodeOfIndex(D32 d, V32 index) {
     return hn::Mul(index, hn::Set(d, CodeSpacing));
 }
 
-// SquareSumKey, lane by lane.
-HWY_INLINE V32 KeyOfSquareSum(D32 d, V32 squareSum) {
-    const hn::RebindToFloat<D32> df;
-    const V32 root = hn::ConvertTo(d, hn::Sqrt(hn::ConvertTo(df, squareSum)));
-    const V32 fraction = hn::IfThenElseZero(hn::Ne(hn::Mul(root, root), squareSum), hn::Set(d, 1));
-    return hn::Add(hn::Add(root, root), fraction);
+// SquareSumKey, lane by lane, for square sums from 0 to MaxSquareSum. With r
+// the single-precision root (GradientMagnitude), floor(r) + ceil(r) is
+// 2 * floor(r) + (r is not whole), which is MagnitudeKey(r): exactly the key,
+// with no test of the whole root squared. Both parts are whole and below 2^11,
+// so adding them to 2^23 is exact and gives the float of exponent 23 whose
+// mantissa is the key; its bits less those of 2^23 are the key, with none of
+// the overflow handling of a conversion to whole numbers.
+template <class D>
+HWY_INLINE hn::Vec<D> KeyOfSquareSum(D d, hn::Vec<D> squareSum) {
+    const hn::RebindToFloat<D> df;
+    const auto root = hn::Sqrt(hn::ConvertTo(df, squareSum));
+    const auto mantissaUnit = hn::Set(df, 8388608.0f); // 2^23
+    const auto key = hn::Add(hn::Add(hn::Trunc(root), mantissaUnit), hn::Ceil(root));
+    return hn::Sub(hn::BitCast(d, key), hn::BitCast(d, mantissaUnit));
 }
 
 void SquareSumKeysImpl(const std::int32_t* HWY_RESTRICT squareSums, int count,
@@ -92,27 +100,26 @@ void PolarImpl(const std::int32_t* HWY_RESTRICT gx, const std::int32_t* HWY_REST
 }
 
 // Gx and Gy of the pixels at x to x + lanes - 1 of the middle row, GxMask and
-// GyMask written out; the scalar loops take them as they stand.
+// GyMask written out; the scalar loops take them as they stand. In 16-bit
+// lanes too: every partial sum lies within -1020 to 1020.
+template <class D>
 struct TSobel {
-    V32 Gx;
-    V32 Gy;
+    hn::Vec<D> Gx;
+    hn::Vec<D> Gy;
 };
 
-template <typename Cell>
-HWY_INLINE TSobel Sobel(D32 d, const Cell* HWY_RESTRICT above, const Cell* HWY_RESTRICT middle,
-                        const Cell* HWY_RESTRICT below, int x) {
-    const V32 aLeft = LoadCells(d, above + x - 1);
-    const V32 aRight = LoadCells(d, above + x + 1);
-    const V32 cLeft = LoadCells(d, below + x - 1);
-    const V32 cRight = LoadCells(d, below + x + 1);
-    const V32 bDiff = hn::Sub(LoadCells(d, middle + x + 1), LoadCells(d, middle + x - 1));
-    const V32 gx =
-        hn::Add(hn::Add(hn::Sub(aRight, aLeft), hn::Sub(cRight, cLeft)), hn::Add(bDiff, bDiff));
-    const V32 aMid = LoadCells(d, above + x);
-    const V32 cMid = LoadCells(d, below + x);
-    const V32 gy = hn::Sub(hn::Add(hn::Add(aLeft, aRight), hn::Add(aMid, aMid)),
-                           hn::Add(hn::Add(cLeft, cRight), hn::Add(cMid, cMid)));
-    return {gx, gy};
+template <class D, typename Cell>
+HWY_INLINE TSobel<D> Sobel(D d, const Cell* HWY_RESTRICT above, const Cell* HWY_RESTRICT middle,
+                           const Cell* HWY_RESTRICT below, int x) {
+    using V = hn::Vec<D>;
+    // The corners once for both: (aRight - aLeft) + (cRight - cLeft) = p + q
+    // and (aLeft + aRight) - (cLeft + cRight) = p - q.
+    const V p = hn::Sub(LoadCells(d, above + x + 1), LoadCells(d, below + x - 1));
+    const V q = hn::Sub(LoadCells(d, below + x + 1), LoadCells(d, above + x - 1));
+    const V bDiff = hn::Sub(LoadCells(d, middle + x + 1), LoadCells(d, middle + x - 1));
+    const V mDiff = hn::Sub(LoadCells(d, above + x), LoadCells(d, below + x));
+    return {hn::Add(hn::Add(p, q), hn::Add(bDiff, bDiff)),
+            hn::Add(hn::Sub(p, q), hn::Add(mDiff, mDiff))};
 }
 
 // The same for the one pixel at x.
@@ -161,7 +168,7 @@ void GradientImpl(const std::int32_t* const* rows, int width, float* HWY_RESTRIC
     const TFlagSquares squares(thresholds);
     int x = 1;
     for (; x + n <= width - 1; x += n) {
-        const TSobel g = Sobel(d, rows[0], rows[1], rows[2], x);
+        const TSobel<D32> g = Sobel(d, rows[0], rows[1], rows[2], x);
         const TPolar polar = Polar(d, g.Gx, g.Gy);
         hn::StoreU(polar.Magnitude, df, magnitude + x);
         hn::StoreU(CodeOfIndex(d, polar.Index), d, direction + x);
@@ -181,13 +188,14 @@ void GradientImpl(const std::int32_t* const* rows, int width, float* HWY_RESTRIC
     }
 }
 
-// Keys and, unless flagsOut is null, trace flags of one vector of pixels from x
-// on, stored at keysOut and flagsOut.
+#if HWY_TARGET == HWY_SCALAR
+
+// One lane a vector, which cannot pair lanes: the 32-bit lanes of Gradient.
 HWY_INLINE void KeysAt(D32 d, const std::uint8_t* const* rows, int x, const TFlagSquares& squares,
                        std::uint16_t* HWY_RESTRICT keysOut, std::uint8_t* HWY_RESTRICT flagsOut) {
     const hn::Rebind<std::uint16_t, D32> d16;
     const hn::Rebind<std::uint8_t, D32> d8;
-    const TSobel g = Sobel(d, rows[0], rows[1], rows[2], x);
+    const TSobel<D32> g = Sobel(d, rows[0], rows[1], rows[2], x);
     const TPolar polar = Polar(d, g.Gx, g.Gy);
     hn::StoreU(hn::DemoteTo(d16, KeyOfSquareSum(d, polar.SquareSum)), d16, keysOut);
     if (flagsOut != nullptr)
@@ -197,33 +205,185 @@ HWY_INLINE void KeysAt(D32 d, const std::uint8_t* const* rows, int x, const TFla
 void GradientKeysImpl(const std::uint8_t* const* rows, int width, std::uint16_t* HWY_RESTRICT keys,
                       std::uint8_t* HWY_RESTRICT flags, const TThresholds& thresholds) {
     const D32 d;
-    const int n = static_cast<int>(hn::Lanes(d));
     const TFlagSquares squares(thresholds);
-    int x = 1;
-    for (; x + n <= width - 1; x += n)
+    for (int x = 1; x < width - 1; ++x)
         KeysAt(d, rows, x, squares, keys + x, flags == nullptr ? nullptr : flags + x);
-    // The rest of the row in one more vector, whose lanes past the row read the
-    // rows' slack and are not stored: a narrow picture's rows are all tail.
-    if (x < width - 1 && n <= GradientSlack) {
+}
+
+#else
+
+// The trace flags go by keys, against those of the thresholds: a magnitude m
+// exceeds a whole t >= 0 exactly when its key exceeds 2t (MagnitudeKey.h, with
+// t as the held whole part), and KeyOfSquareSum gives MagnitudeKey(m) of the
+// magnitude m = GradientMagnitude(Gx^2 + Gy^2) that the flags are defined by.
+// A t of 2048 or more stands for 2048: no magnitude exceeds either (all are
+// below 1443), and no key (at most 2885) exceeds 4096. So 2t fits 16 bits.
+constexpr std::int16_t KeyOfThreshold(int t) {
+    return static_cast<std::int16_t>(2 * (t < 2048 ? t : 2048));
+}
+static_assert(1443 * 1443 > MaxSquareSum && 2 * 1442 + 1 < KeyOfThreshold(2048));
+
+// What the vectors of a row read besides the cells: its rows and the keys of
+// the thresholds, held apart from the caller's arrays, which the stores of
+// flags (bytes) might alias as far as the compiler knows, so that they stay in
+// registers across the loop.
+struct TSobelRows {
+    TSobelRows(const std::uint8_t* const* rows, const TThresholds& thresholds) noexcept
+        : Above(rows[0]), Middle(rows[1]), Below(rows[2]), Lower(KeyOfThreshold(thresholds.Lower)),
+          Upper(KeyOfThreshold(thresholds.Upper)) {}
+
+    const std::uint8_t* Above;
+    const std::uint8_t* Middle;
+    const std::uint8_t* Below;
+    std::int16_t Lower;
+    std::int16_t Upper;
+};
+
+// The sector tests of GradientCodeIndex as the signs of whole-number forms in
+// |Gx| and |Gy|, each sector's own factors (products up to 1562 * 1020, well
+// within 32 bits):
+//   index 0 when, for Gy >= 0, Over |Gy| - Zero |Gx| >= 0 (Zero |Gx| < Over
+//   |Gy| + 1 between whole numbers), and for Gy < 0, Zero |Gx| - Over |Gy| < 0:
+//   when the form's sign is Gy's;
+//   index 2 when Flat |Gy| - Steep |Gx| < 0, on either side.
+// The forms multiply Gy as it is, so below the Gx axis (|Gy| = -Gy) the factor
+// of Gy changes its sign.
+static_assert(UpperSector.Bias == 1 && LowerSector.Bias == 0);
+
+// The factors of a form as the two 16-bit lanes of one 32-bit lane: that of
+// |Gx| in the lower half, which is the even lane, and that of Gy in the upper
+// half, the odd lane.
+constexpr std::int32_t FactorPair(std::int32_t ofGx, std::int32_t ofGy) {
+    return static_cast<std::int32_t>((static_cast<std::uint32_t>(ofGy) << 16) |
+                                     (static_cast<std::uint32_t>(ofGx) & 0xFFFFu));
+}
+inline constexpr std::int32_t UpperZeroForm = FactorPair(-UpperSector.Zero, UpperSector.Over);
+inline constexpr std::int32_t LowerZeroForm = FactorPair(LowerSector.Zero, LowerSector.Over);
+inline constexpr std::int32_t UpperSteepForm = FactorPair(-UpperSector.Steep, UpperSector.Flat);
+inline constexpr std::int32_t LowerSteepForm = FactorPair(-LowerSector.Steep, -LowerSector.Flat);
+
+// Lane i: a[2i] * b[2i] + a[2i + 1] * b[2i + 1], in 32 bits (one vpmaddwd on
+// x86), exact as long as no pair is -32768 times -32768.
+template <class D32, class V16>
+HWY_INLINE hn::Vec<D32> PairSums(D32 d32, V16 a, V16 b) {
+    hn::Vec<D32> odd = hn::Zero(d32);
+    const hn::Vec<D32> even = hn::ReorderWidenMulAccumulate(d32, a, b, hn::Zero(d32), odd);
+    return hn::RearrangeToOddPlusEven(even, odd);
+}
+
+// Of pixels paired up as (|Gx|, Gy) in 16-bit lanes 2i and 2i + 1, lane i of
+// each: the square sum Gx^2 + Gy^2 and the two sector forms. No lane holds
+// -32768: all lie within -1020 to 1020 or are factors.
+template <class D32>
+struct TPairForms {
+    hn::Vec<D32> SquareSum;
+    hn::Vec<D32> ZeroForm;
+    hn::Vec<D32> SteepForm;
+};
+
+template <class D32, class V16>
+HWY_INLINE TPairForms<D32> PairForms(D32 d32, V16 pairs) {
+    const hn::DFromV<V16> d16;
+    // Gy is the upper half of the pair's 32-bit lane, so the lane is negative
+    // exactly when Gy is. The factors are picked as floats, one blend on AVX2
+    // (as integers, the compiler adds a comparison). IfNegativeThenElse would
+    // spare the comparison, but on SSSE3 it takes the lane itself for a mask
+    // of whole lanes, which it is not.
+    const hn::RebindToFloat<D32> df;
+    const auto below = hn::RebindMask(df, hn::Lt(hn::BitCast(d32, pairs), hn::Zero(d32)));
+    const auto pick = [&](std::int32_t forUpper, std::int32_t forLower) {
+        return hn::BitCast(d16, hn::IfThenElse(below, hn::BitCast(df, hn::Set(d32, forLower)),
+                                               hn::BitCast(df, hn::Set(d32, forUpper))));
+    };
+    return {PairSums(d32, pairs, pairs), PairSums(d32, pairs, pick(UpperZeroForm, LowerZeroForm)),
+            PairSums(d32, pairs, pick(UpperSteepForm, LowerSteepForm))};
+}
+
+// Keys and, unless flagsOut is null, trace flags of one vector of pixels from x
+// on, stored at keysOut and flagsOut, in 16-bit lanes: Gx and Gy, then each
+// pixel's pair (|Gx|, Gy) side by side for the 32-bit square sum and sector
+// forms. Within each 128-bit block, of pixels j to j + 7, InterleaveLower
+// pairs up j to j + 3 and InterleaveUpper j + 4 to j + 7, and ReorderDemote2To
+// packs the first's four 32-bit lanes, then the second's: j to j + 7 again, on
+// every instruction set here (each works a block at a time, and the vectors of
+// 128 bits are one block). The pack saturates, which keeps each form's sign.
+template <class D16>
+HWY_INLINE void KeysAt(D16 d, TSobelRows rows, int x, std::uint16_t* HWY_RESTRICT keysOut,
+                       std::uint8_t* HWY_RESTRICT flagsOut) {
+    using V16 = hn::Vec<D16>;
+    using DW = hn::RepartitionToWide<D16>;
+    const DW d32;
+    const hn::RebindToUnsigned<D16> du16;
+    const hn::Rebind<std::uint8_t, D16> d8;
+    const TSobel<D16> g = Sobel(d, rows.Above, rows.Middle, rows.Below, x);
+    const V16 size = hn::Abs(g.Gx);
+    const TPairForms<DW> first = PairForms(d32, hn::InterleaveLower(d, size, g.Gy));
+    const TPairForms<DW> second = PairForms(d32, hn::InterleaveUpper(d, size, g.Gy));
+    // Keys are at most 2885.
+    const V16 keys = hn::ReorderDemote2To(d, KeyOfSquareSum(d32, first.SquareSum),
+                                          KeyOfSquareSum(d32, second.SquareSum));
+    hn::StoreU(hn::BitCast(du16, keys), du16, keysOut);
+    if (flagsOut == nullptr)
+        return;
+    const V16 zeroForm = hn::ReorderDemote2To(d, first.ZeroForm, second.ZeroForm);
+    const V16 steepForm = hn::ReorderDemote2To(d, first.SteepForm, second.SteepForm);
+    const V16 zero = hn::Zero(d);
+    // Index 0 exactly when the signs of the zero form and Gy agree.
+    const auto notZero = hn::Lt(hn::Xor(zeroForm, g.Gy), zero);
+    const auto steep = hn::Lt(steepForm, zero);
+    // Upper right or lower left is index 1; the signs agree there.
+    const auto disagree = hn::Lt(hn::Xor(g.Gx, g.Gy), zero);
+    const V16 diagonal = hn::IfThenElse(disagree, hn::Set(d, 3), hn::Set(d, 1));
+    const V16 index = hn::IfThenElseZero(notZero, hn::IfThenElse(steep, hn::Set(d, 2), diagonal));
+    const V16 qualifies =
+        hn::IfThenElseZero(hn::Gt(keys, hn::Set(d, rows.Lower)), hn::Set(d, QualifiesFlag));
+    const V16 strong =
+        hn::IfThenElseZero(hn::Gt(keys, hn::Set(d, rows.Upper)), hn::Set(d, StrongFlag));
+    hn::StoreU(hn::DemoteTo(d8, hn::Or(index, hn::Or(qualifies, strong))), d8, flagsOut);
+}
+
+// Whole vectors of d from x on while they end by end; returns where they stop.
+template <class D16>
+HWY_INLINE int KeyVectors(D16 d, TSobelRows rows, int x, int end, std::uint16_t* HWY_RESTRICT keys,
+                          std::uint8_t* HWY_RESTRICT flags) {
+    const int n = static_cast<int>(hn::Lanes(d));
+    if (flags == nullptr) {
+        for (; x + n <= end; x += n)
+            KeysAt(d, rows, x, keys + x, nullptr);
+    } else {
+        for (; x + n <= end; x += n)
+            KeysAt(d, rows, x, keys + x, flags + x);
+    }
+    return x;
+}
+
+void GradientKeysImpl(const std::uint8_t* const* rows, int width, std::uint16_t* HWY_RESTRICT keys,
+                      std::uint8_t* HWY_RESTRICT flags, const TThresholds& thresholds) {
+    const hn::ScalableTag<std::int16_t> d;
+    // A vector from x reads cells x - 1 to x + n; the last one, from x <=
+    // width - 2, reads n - 1 cells past the row, within its slack for n up to
+    // GradientSlack. The vectors of AVX-512 are longer: they leave the end of
+    // the row to vectors of half their length.
+    const hn::CappedTag<std::int16_t, GradientSlack> dTail;
+    static_assert(hn::MaxLanes(dTail) <= GradientSlack);
+    const TSobelRows sobelRows(rows, thresholds);
+    const int end = width - 1;
+    int x = KeyVectors(d, sobelRows, 1, end, keys, flags);
+    x = KeyVectors(dTail, sobelRows, x, end, keys, flags);
+    // The rest of the row in one more vector, whose lanes past the row are not
+    // stored: a narrow picture's rows are all tail.
+    if (x < end) {
         std::uint16_t keyLanes[GradientSlack];
         std::uint8_t flagLanes[GradientSlack];
-        KeysAt(d, rows, x, squares, keyLanes, flagLanes);
-        const int rest = width - 1 - x;
+        KeysAt(dTail, sobelRows, x, keyLanes, flagLanes);
+        const int rest = end - x;
         std::copy(keyLanes, keyLanes + rest, keys + x);
         if (flags != nullptr)
             std::copy(flagLanes, flagLanes + rest, flags + x);
-        return;
-    }
-    for (; x < width - 1; ++x) {
-        std::int32_t gx;
-        std::int32_t gy;
-        Sobel(rows, x, gx, gy);
-        const std::int32_t squareSum = gx * gx + gy * gy;
-        keys[x] = SquareSumKey(squareSum);
-        if (flags != nullptr)
-            flags[x] = squares.Flags(GradientCodeIndex(gx, gy), squareSum);
     }
 }
+
+#endif
 
 } // namespace Edge::Rows::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();

@@ -81,7 +81,7 @@ void SpreadLongRows(const std::uint64_t* const* bits, int width, int rows,
 // of each pixel only the key of its magnitude (MagnitudeKey.h) and, unless
 // flags is null, its trace flags by thresholds. Each of the rows must be
 // readable GradientSlack cells past width: the row's last pixels are done as
-// one whole vector.
+// one whole vector of at most GradientSlack lanes.
 void GradientKeys(const std::uint8_t* const* rows, int width, std::uint16_t* keys,
                   std::uint8_t* flags, const TThresholds& thresholds);
 inline constexpr int GradientSlack = 16;

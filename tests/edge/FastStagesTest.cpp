@@ -4,6 +4,7 @@
 #include "Definition.h"
 #include "EdgeBits.h"
 #include "EveryTarget.h"
+#include "MagnitudeKey.h"
 #include "PixelRows.h"
 #include "PlaneGrid.h"
 #include "Reference.h"
@@ -12,9 +13,13 @@
 #include "TestPictures.h"
 #include "ThinRuns.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
 #include <string>
 #include <tuple>
@@ -124,6 +129,177 @@ TEST_P(FastStage, GradientsMatchThePlainLoop) {
                                         plainDirection.Plane(), size.Height, size.Width);
             EXPECT_EQ(BitPatterns(fastMagnitude), BitPatterns(plainMagnitude)) << Describe(size);
             EXPECT_EQ(fastDirection.AllCells(), plainDirection.AllCells()) << Describe(size);
+        }
+    }
+}
+
+// A 3 x 3 neighbourhood of bytes, rows a, b and c from above, columns 0 to 2
+// from the left, whose gradient is (gx, gy), or none if no neighbourhood has
+// it. Gx + Gy is twice a sum of cells, so Gx and Gy have the same parity. The edge cells b0 and b2
+// give Gx an even part of at most 510 in size, a1 and c1 the same to Gy; the corners give the rest,
+// u to Gx and v to Gy, through a2 - c0 = (u + v) / 2 and c2 - a0 = (u - v) / 2, each at most 255 in
+// size. The edge cells giving all they can leaves the corners the least, so every gradient that
+// some neighbourhood has is made: 1,822,741 of them, which is what adding up the reaches of the
+// eight cells one after another counts.
+using TNeighbourhood = std::array<std::array<std::uint8_t, 3>, 3>;
+
+std::optional<TNeighbourhood> NeighbourhoodOf(int gx, int gy) {
+    if ((gx - gy) % 2 != 0)
+        return std::nullopt;
+    const auto edgePart = [](int g) { return std::clamp(g - g % 2, -510, 510); };
+    const int e = edgePart(gx);
+    const int f = edgePart(gy);
+    const int p = (gx - e + gy - f) / 2;
+    const int q = (gx - e - gy + f) / 2;
+    if (std::abs(p) > 255 || std::abs(q) > 255)
+        return std::nullopt;
+    const auto cell = [](int value) { return static_cast<std::uint8_t>(std::max(value, 0)); };
+    return TNeighbourhood{{{cell(-q), cell(f / 2), cell(p)},
+                           {cell(-e / 2), 0, cell(e / 2)},
+                           {cell(-p), cell(-f / 2), cell(q)}}};
+}
+
+// Gx and Gy of the middle row's pixel x, by the masks.
+std::pair<int, int> GradientAt(const std::uint8_t* const* rows, int x) {
+    int gx = 0;
+    int gy = 0;
+    for (int m = 0; m < 3; ++m) {
+        for (int o = 0; o < 3; ++o) {
+            gx += GxMask[m][o] * rows[m][x + o - 1];
+            gy += GyMask[m][o] * rows[m][x + o - 1];
+        }
+    }
+    return {gx, gy};
+}
+
+// Three rows for one call of GradientKeys, neighbourhood k at columns 3k to
+// 3k + 2, so that pixel 3k + 1 has its gradient and the pixels between have
+// mixtures; its centre b1, which its own gradient does not read, and the rows'
+// slack random. Beside them the plain stage's
+// magnitude and code index of every pixel of the middle row.
+struct TGradientRows {
+    int Width = 0;
+    std::vector<std::uint8_t> Cells[3];
+    std::vector<float> Magnitude;
+    std::vector<std::uint8_t> Index;
+    std::size_t Made = 0;
+};
+
+// Every gradient a neighbourhood has, Gy fastest, in rows of many lengths:
+// whole vectors and every kind of tail.
+const std::vector<TGradientRows>& EveryGradientRows() {
+    static const std::vector<TGradientRows> all = [] {
+        std::vector<TNeighbourhood> made;
+        for (int gx = -1020; gx <= 1020; ++gx)
+            for (int gy = -1020; gy <= 1020; ++gy)
+                if (const std::optional<TNeighbourhood> cells = NeighbourhoodOf(gx, gy))
+                    made.push_back(*cells);
+        std::mt19937 random(21);
+        std::vector<TGradientRows> rows;
+        const int lengths[] = {2731, 1, 1000, 2, 100, 5, 21, 6, 16, 11};
+        for (std::size_t first = 0; first < made.size();) {
+            const std::size_t count = std::min<std::size_t>(
+                static_cast<std::size_t>(lengths[rows.size() % std::size(lengths)]),
+                made.size() - first);
+            TGradientRows& row = rows.emplace_back();
+            row.Width = static_cast<int>(3 * count);
+            row.Made = count;
+            for (int m = 0; m < 3; ++m) {
+                row.Cells[m].resize(static_cast<std::size_t>(row.Width + Rows::GradientSlack));
+                for (std::uint8_t& cell : row.Cells[m])
+                    cell = static_cast<std::uint8_t>(random());
+                for (std::size_t k = 0; k < count; ++k)
+                    for (int o = 0; o < 3; ++o)
+                        if (m != 1 || o != 1)
+                            row.Cells[m][3 * k + o] = made[first + k][m][o];
+            }
+            TGrid<std::int32_t> edge(3, row.Width);
+            for (int m = 0; m < 3; ++m)
+                for (int col = 0; col < row.Width; ++col)
+                    edge(m, col) = row.Cells[m][col];
+            TGrid<float> magnitude(3, row.Width);
+            TGrid<std::int32_t> direction(3, row.Width);
+            Reference::ComputeGradients(edge.Plane(), magnitude.Plane(), direction.Plane(), 3,
+                                        row.Width);
+            for (int col = 0; col < row.Width; ++col) {
+                row.Magnitude.push_back(magnitude(1, col));
+                row.Index.push_back(static_cast<std::uint8_t>(CodeIndex(direction(1, col))));
+            }
+            first += count;
+        }
+        return rows;
+    }();
+    return all;
+}
+
+TEST(GradientNeighbourhoods, HaveTheirGradientsTheExtremesAndBothSignsOfGyAmongThem) {
+    std::size_t made = 0;
+    for (const TGradientRows& row : EveryGradientRows())
+        made += row.Made;
+    EXPECT_EQ(made, 1822741u);
+    struct TCase {
+        int Gx, Gy;
+        bool Exists;
+    };
+    for (const TCase c :
+         {TCase{0, 0, true}, TCase{1020, 0, true}, TCase{-1020, 0, true}, TCase{0, 1020, true},
+          TCase{0, -1020, true}, TCase{1020, 510, true}, TCase{-1020, -510, true},
+          TCase{510, -1020, true}, TCase{765, 765, true}, TCase{-765, 765, true},
+          TCase{1, -1, true}, TCase{-1019, -1, true}, TCase{1018, 0, true}, TCase{0, -1, false},
+          TCase{1020, 512, false}, TCase{767, 765, false}}) {
+        const std::optional<TNeighbourhood> cells = NeighbourhoodOf(c.Gx, c.Gy);
+        ASSERT_EQ(cells.has_value(), c.Exists) << c.Gx << ", " << c.Gy;
+        if (!cells)
+            continue;
+        const std::uint8_t* rows[3] = {(*cells)[0].data(), (*cells)[1].data(), (*cells)[2].data()};
+        EXPECT_EQ(GradientAt(rows, 1), std::make_pair(c.Gx, c.Gy));
+    }
+}
+
+// The pass's gradient loop against the plain stage, for every possible
+// gradient in every lane of a vector and across its blocks, with thresholds
+// that magnitudes meet exactly (1020 is the magnitude of (1020, 0)), just miss
+// and never reach, up to the largest a caller may give; each row's first and
+// last pixel and what lies past them are left alone.
+TEST_P(FastStage, GradientKeysOfEveryPossibleGradientMatchThePlainStage) {
+    const TThresholds thresholds[] = {
+        {30, 60},     {0, 0},       {1, 2},          {1020, 1442},
+        {1442, 1443}, {2047, 2048}, {2048, 1 << 30}, {INT32_MAX, INT32_MAX}};
+    constexpr std::uint16_t KeyLeft = 0xBEEF;
+    constexpr std::uint8_t FlagsLeft = 0xEE;
+    for (const TThresholds& limits : thresholds) {
+        for (const bool withFlags : {true, false}) {
+            if (!withFlags && limits != TThresholds{})
+                continue;
+            for (const TGradientRows& row : EveryGradientRows()) {
+                const std::uint8_t* rows[3] = {row.Cells[0].data(), row.Cells[1].data(),
+                                               row.Cells[2].data()};
+                const auto width = static_cast<std::size_t>(row.Width);
+                std::vector<std::uint16_t> keys(width + Rows::GradientSlack, KeyLeft);
+                std::vector<std::uint8_t> flags(width + Rows::GradientSlack, FlagsLeft);
+                Rows::GradientKeys(rows, row.Width, keys.data(), withFlags ? flags.data() : nullptr,
+                                   limits);
+                for (std::size_t x = 0; x < keys.size(); ++x) {
+                    const bool inside = x >= 1 && x + 1 < width;
+                    const float magnitude = inside ? row.Magnitude[x] : 0.0f;
+                    const auto above = [&](int t) { return magnitude > static_cast<float>(t); };
+                    const int expectedFlags =
+                        !inside || !withFlags
+                            ? FlagsLeft
+                            : row.Index[x] | (above(limits.Lower) ? Rows::QualifiesFlag : 0) |
+                                  (above(limits.Upper) ? Rows::StrongFlag : 0);
+                    const auto where = [&] {
+                        const auto [gx, gy] =
+                            inside ? GradientAt(rows, static_cast<int>(x)) : std::pair{0, 0};
+                        return "width " + std::to_string(width) + " pixel " + std::to_string(x) +
+                               " gradient " + std::to_string(gx) + ", " + std::to_string(gy) +
+                               " thresholds " + std::to_string(limits.Lower) + "/" +
+                               std::to_string(limits.Upper);
+                    };
+                    ASSERT_EQ(keys[x], inside ? MagnitudeKey(magnitude) : KeyLeft) << where();
+                    ASSERT_EQ(flags[x], expectedFlags) << where();
+                }
+            }
         }
     }
 }
