@@ -5,6 +5,7 @@
 #include "EdgeBits.h"
 #include "KeyRows.h"
 #include "PlaneArena.h"
+#include "PrefetchRows.h"
 #include "Rows.h"
 #include "ShortCopy.h"
 #include "ShortRowSweep.h"
@@ -42,13 +43,6 @@ int RowsToPrefetch(std::size_t rowBytes, int height) {
     if (rowBytes == 0 || rowBytes >= PrefetchedRowBytes)
         return height;
     return static_cast<int>((PrefetchDistance + rowBytes - 1) / rowBytes);
-}
-
-// Asks for the bytes of a row, to be read (ForWriting 0) or written (1).
-template <int ForWriting>
-void PrefetchRow(const std::uint8_t* row, std::size_t bytes) {
-    for (std::size_t at = 0; at < bytes; at += 64)
-        __builtin_prefetch(row + at, ForWriting);
 }
 
 // A block of a TPlaneMemory, given back when it goes.

@@ -1,5 +1,6 @@
 #include "ShortRowSweep.h"
 
+#include "PrefetchRows.h"
 #include "Rows.h"
 #include "ShortCopy.h"
 
@@ -111,6 +112,15 @@ void TShortRowSweep::Run(const TThresholds& thresholds) {
 
 void TShortRowSweep::LuminanceUpTo(int end) {
     const TRowBuffer& out = Smooths ? Gray : Smooth;
+    // The rows of the next batch are asked for a batch ahead. Rows of under
+    // two cache lines share lines, which the processor fetches well enough
+    // unasked.
+    const std::size_t rowBytes =
+        static_cast<std::size_t>(BytesPerPixel(Source.Channels)) * static_cast<std::size_t>(Width);
+    if (rowBytes >= 128) {
+        for (int y = end; y < std::min(Height, 2 * end - LuminanceDone); ++y)
+            PrefetchRow<0>(Source.Row(y), rowBytes);
+    }
     if (LuminanceDone < end)
         Rows::Luminance(Source, LuminanceDone, end - LuminanceDone, Width,
                         out.Row(LuminanceDone, Width));
