@@ -63,14 +63,16 @@ void ColourLuminance(const std::uint8_t* HWY_RESTRICT pixels, int width, Cell* H
         if (edge != nullptr)
             StoreCells(lum, d, edge + x);
     };
+    // An interleaved load reads the bytes of its pixels and no more, on every
+    // instruction set, so the vectors go to the end of the row.
     int x = 0;
-    for (; x + n + RowSlack <= width; x += n)
+    for (; x + n <= width; x += n)
         luminanceAt(x);
-    // One more vector as far on as it may go, over pixels already done, which
+    // One more vector that ends with the row, over pixels already done, which
     // it gives the same values: the pixels are none of the outputs.
-    if (const int last = width - RowSlack - n; x < last + n && last >= 0) {
-        luminanceAt(last);
-        x = last + n;
+    if (x < width && n <= width) {
+        luminanceAt(width - n);
+        x = width;
     }
     for (; x < width; ++x) {
         const std::uint8_t* pixel = pixels + Bytes * x;
