@@ -79,13 +79,10 @@ void SmoothCells(const Cell* const* rows, int width, Cell* HWY_RESTRICT out) {
     const Cell* HWY_RESTRICT r3 = rows[3];
     const Cell* HWY_RESTRICT r4 = rows[4];
     auto k = [&](std::int32_t value) { return hn::Set(d, static_cast<Lane>(value)); };
-    // In 16-bit lanes the sums wrap around while the correction is taken off,
-    // and come out right: every step is exact modulo 2^16, and the sum itself
-    // lies in 0 to LargestSmoothSum.
     constexpr int padded = SmoothStretch + 4;
     Lane profiles[3][padded];
-    // Columns first - 2 to last + 1 of rows[2], each profile at its column
-    // less first - 2; the last vector ends with the last column, over columns
+    // The profiles of columns first - 2 to last + 1, each at its column less
+    // first - 2; the last vector ends with the last column, over columns
     // already done.
     const auto profilesOf = [&](int first, int last) {
         const auto at = [&](int c) {
@@ -106,6 +103,9 @@ void SmoothCells(const Cell* const* rows, int width, Cell* HWY_RESTRICT out) {
         if (c < last + 2)
             at(last + 2 - n);
     };
+    // In 16-bit lanes the sum wraps around while the correction (negative) is
+    // added, and comes out right: every step is exact modulo 2^16, and the sum
+    // itself lies in 0 to LargestSmoothSum.
     const auto smoothAt = [&](int first, int x) {
         const int i = x - first + 2;
         const V sides =
@@ -122,7 +122,8 @@ void SmoothCells(const Cell* const* rows, int width, Cell* HWY_RESTRICT out) {
         for (int first = 2; first < width - 2; first += SmoothStretch) {
             const int last = std::min(first + SmoothStretch, width - 2);
             // A stretch shorter than a vector starts early enough to hold one,
-            // over columns already done.
+            // over columns already done, as does the last vector of a stretch:
+            // out is none of the rows.
             const int start = std::min(first, last - n);
             profilesOf(start, last);
             for (x = start; x + n <= last; x += n)
