@@ -114,9 +114,10 @@ void WriteBackBytes(const std::uint64_t* bits, int width, std::uint8_t* out);
 // the standalone write-back's loop.
 void WriteBackValues(const std::int32_t* values, int width, std::uint8_t* bgr);
 
-// Pixels by which the loops over 24-bit rows stop short of the row's end:
-// interleaved loads and stores of partial vectors may touch a few bytes past
-// the last pixel they use.
+// Pixels by which the write-back's loops over 24-bit rows stop short of the
+// row's end: interleaved stores of partial vectors may touch a few bytes past
+// the last pixel they write. (Interleaved loads read their pixels and no more,
+// so the luminance's vectors go to the row's end.)
 inline constexpr int RowSlack = 6;
 
 } // namespace Edge::Rows
