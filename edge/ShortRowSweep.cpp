@@ -188,30 +188,59 @@ void TShortRowSweep::GradientsAndTrace(int first, int end, const TThresholds& th
             std::fill_n(Flags + rowStart(y), Width, std::uint8_t{0});
         }
     }
-    // Each row's ends are cleared, its keys where the row finally lies. The
-    // loop keeps what it reads in locals: its byte stores could otherwise
-    // change any of the sweep's members, which would be read again each row.
-    const std::ptrdiff_t width = Width;
-    const std::ptrdiff_t pitch = Keys.Pitch;
-    std::uint8_t* flags = Flags;
-    const std::uint16_t* from = keys;
-    std::uint16_t* row = Keys.Row(first);
-    const auto keyBytes = sizeof(std::uint16_t) * static_cast<std::size_t>(width);
-    for (int y = first; y < end; ++y) {
-        flags[0] = 0;
-        flags[width - 1] = 0;
-        if (!keysInPlace)
-            CopyShort(reinterpret_cast<std::uint8_t*>(row),
-                      reinterpret_cast<const std::uint8_t*>(from), keyBytes);
-        row[0] = 0;
-        row[width - 1] = 0;
-        flags += width;
-        from += width;
-        row += pitch;
-    }
+    FinishRows(keysInPlace ? nullptr : keys, Keys.Row(first), end - first);
     Batch.Trace(Flags, end - first);
     PutMarks(first, end - first);
     MarkWhite(first, end - first);
+}
+
+// Clears each row's ends, its flags and its keys where the row finally lies,
+// copying the keys there from the batch's long row when from is not null.
+// Columns is the width when it is known here (rows of up to eight pixels, the
+// most rows a batch has), 0 when not. The loop keeps what it reads in locals:
+// its byte stores could otherwise change any of the sweep's members, which
+// would be read again each row.
+template <int Columns>
+void TShortRowSweep::FinishRowsOf(const std::uint16_t* from, std::uint16_t* row, int rows) const {
+    const std::ptrdiff_t width = Columns > 0 ? Columns : Width;
+    const std::ptrdiff_t pitch = Keys.Pitch;
+    const auto keyBytes = sizeof(std::uint16_t) * static_cast<std::size_t>(width);
+    std::uint8_t* flags = Flags;
+    for (int k = 0; k < rows; ++k) {
+        flags[0] = 0;
+        flags[width - 1] = 0;
+        if (from != nullptr) {
+            if constexpr (Columns > 0)
+                std::memcpy(row, from, keyBytes);
+            else
+                CopyShort(reinterpret_cast<std::uint8_t*>(row),
+                          reinterpret_cast<const std::uint8_t*>(from), keyBytes);
+            from += width;
+        }
+        row[0] = 0;
+        row[width - 1] = 0;
+        flags += width;
+        row += pitch;
+    }
+}
+
+void TShortRowSweep::FinishRows(const std::uint16_t* from, std::uint16_t* row, int rows) const {
+    switch (Width) {
+    case 3:
+        return FinishRowsOf<3>(from, row, rows);
+    case 4:
+        return FinishRowsOf<4>(from, row, rows);
+    case 5:
+        return FinishRowsOf<5>(from, row, rows);
+    case 6:
+        return FinishRowsOf<6>(from, row, rows);
+    case 7:
+        return FinishRowsOf<7>(from, row, rows);
+    case 8:
+        return FinishRowsOf<8>(from, row, rows);
+    default:
+        return FinishRowsOf<0>(from, row, rows);
+    }
 }
 
 // A batch starts at a row that starts a word of edge bits, so its rows of

@@ -49,6 +49,9 @@ private:
     void LuminanceUpTo(int end);
     void SmoothUpTo(int end);
     void GradientsAndTrace(int first, int end, const TThresholds& thresholds);
+    void FinishRows(const std::uint16_t* from, std::uint16_t* row, int rows) const;
+    template <int Columns>
+    void FinishRowsOf(const std::uint16_t* from, std::uint16_t* row, int rows) const;
     void PutMarks(int first, int rows);
     void MarkWhite(int first, int rows);
 
