@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #undef HWY_TARGET_INCLUDE
@@ -135,6 +136,21 @@ void PixelLuminanceBytesImpl(const std::uint8_t* HWY_RESTRICT pixels, TChannels 
     PixelLuminance<std::uint8_t>(pixels, channels, width, gray, nullptr);
 }
 
+// Copies count rows of rowBytes bytes, stride apart from row on, end to end
+// into gathered; Columns is the width when it is known (WithShortWidth), 0
+// when not.
+template <int Bytes, int Columns>
+void GatherRows(const std::uint8_t* row, std::ptrdiff_t stride, int count, int rowBytes,
+                std::uint8_t* HWY_RESTRICT gathered) {
+    const auto bytes = static_cast<std::size_t>(Columns > 0 ? Bytes * Columns : rowBytes);
+    for (int i = 0; i < count; ++i, row += stride, gathered += bytes) {
+        if constexpr (Columns > 0)
+            std::memcpy(gathered, row, bytes);
+        else
+            CopyShort(gathered, row, bytes);
+    }
+}
+
 // Rows of fewer than GatheredWidth pixels are gathered end to end, a few
 // kilobytes and at least eight rows at a time, and their luminance is taken as
 // of one long row: by itself such a row is mostly, or wholly, left to the
@@ -156,9 +172,9 @@ void ColourRows(const TSourceRows& source, int first, int rows, int width,
     const int rowsAtOnce = GatheredBytes / rowBytes;
     for (int y = first; y < first + rows;) {
         const int count = std::min(rowsAtOnce, first + rows - y);
-        for (int i = 0; i < count; ++i)
-            CopyShort(gathered + i * rowBytes, source.Row(y + i),
-                      static_cast<std::size_t>(rowBytes));
+        WithShortWidth(width, [&]<int Columns>() {
+            GatherRows<Bytes, Columns>(source.Row(y), source.Stride, count, rowBytes, gathered);
+        });
         ColourLuminance<Bytes, RedFirst, std::uint8_t>(gathered, count * width, out, nullptr);
         y += count;
         out += count * width;

@@ -196,10 +196,9 @@ void TShortRowSweep::GradientsAndTrace(int first, int end, const TThresholds& th
 
 // Clears each row's ends, its flags and its keys where the row finally lies,
 // copying the keys there from the batch's long row when from is not null.
-// Columns is the width when it is known here (rows of up to eight pixels, the
-// most rows a batch has), 0 when not. The loop keeps what it reads in locals:
-// its byte stores could otherwise change any of the sweep's members, which
-// would be read again each row.
+// Columns is the width when it is known here (WithShortWidth), 0 when not. The loop keeps what it
+// reads in locals: its byte stores could otherwise change any of the sweep's members, which would
+// be read again each row.
 template <int Columns>
 void TShortRowSweep::FinishRowsOf(const std::uint16_t* from, std::uint16_t* row, int rows) const {
     const std::ptrdiff_t width = Columns > 0 ? Columns : Width;
@@ -225,22 +224,7 @@ void TShortRowSweep::FinishRowsOf(const std::uint16_t* from, std::uint16_t* row,
 }
 
 void TShortRowSweep::FinishRows(const std::uint16_t* from, std::uint16_t* row, int rows) const {
-    switch (Width) {
-    case 3:
-        return FinishRowsOf<3>(from, row, rows);
-    case 4:
-        return FinishRowsOf<4>(from, row, rows);
-    case 5:
-        return FinishRowsOf<5>(from, row, rows);
-    case 6:
-        return FinishRowsOf<6>(from, row, rows);
-    case 7:
-        return FinishRowsOf<7>(from, row, rows);
-    case 8:
-        return FinishRowsOf<8>(from, row, rows);
-    default:
-        return FinishRowsOf<0>(from, row, rows);
-    }
+    WithShortWidth(Width, [&]<int Columns>() { FinishRowsOf<Columns>(from, row, rows); });
 }
 
 // A batch starts at a row that starts a word of edge bits, so its rows of
