@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace Edge {
 
@@ -31,24 +32,15 @@ inline void CopyShort(std::uint8_t* to, const std::uint8_t* from, std::size_t by
 // Calls run.template operator()<Columns>(), Columns the width when it is 3 to
 // 8 and 0 for any other width: a loop over rows of a few pixels, millions of
 // them in a thin picture, then moves each row with a size it knows.
+template <typename TRun, int... Widths>
+void WithWidthAmong(int width, TRun& run, std::integer_sequence<int, Widths...>) {
+    if (!((width == Widths && (run.template operator()<Widths>(), true)) || ...))
+        run.template operator()<0>();
+}
+
 template <typename TRun>
 void WithShortWidth(int width, TRun&& run) {
-    switch (width) {
-    case 3:
-        return run.template operator()<3>();
-    case 4:
-        return run.template operator()<4>();
-    case 5:
-        return run.template operator()<5>();
-    case 6:
-        return run.template operator()<6>();
-    case 7:
-        return run.template operator()<7>();
-    case 8:
-        return run.template operator()<8>();
-    default:
-        return run.template operator()<0>();
-    }
+    WithWidthAmong(width, run, std::integer_sequence<int, 3, 4, 5, 6, 7, 8>{});
 }
 
 } // namespace Edge
