@@ -8,7 +8,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "LuminanceRows.cpp"
@@ -26,20 +25,16 @@ namespace hn = hwy::HWY_NAMESPACE;
 constexpr int LuminanceShift = std::countr_zero(static_cast<unsigned>(LuminanceDivisor));
 static_assert(std::int32_t{1} << LuminanceShift == LuminanceDivisor);
 
-// Pixels of Bytes bytes holding red first (RGB order) or blue first (the
-// picture's own BGR); a fourth byte is loaded and left unused.
-// The weighted sums of bytes (at most 255 * LuminanceDivisor) fit 16-bit lanes,
-// which take twice as many pixels a vector as 32-bit ones: rows of bytes are
-// worked on in those.
-template <typename Cell>
-using LuminanceLane = std::conditional_t<sizeof(Cell) == 1, std::uint16_t, std::int32_t>;
+// The weighted sums of bytes fit the 16-bit lanes of rows of bytes (CellLane).
 static_assert(255 * LuminanceDivisor <= UINT16_MAX);
 
+// Pixels of Bytes bytes holding red first (RGB order) or blue first (the
+// picture's own BGR); a fourth byte is loaded and left unused.
 template <int Bytes, bool RedFirst, typename Cell>
 void ColourLuminance(const std::uint8_t* HWY_RESTRICT pixels, int width, Cell* HWY_RESTRICT gray,
                      Cell* HWY_RESTRICT edge) {
     static_assert(Bytes == 3 || Bytes == 4);
-    using Lane = LuminanceLane<Cell>;
+    using Lane = CellLane<Cell>;
     const hn::ScalableTag<Lane> d;
     const hn::Rebind<std::uint8_t, decltype(d)> d8;
     const int n = static_cast<int>(hn::Lanes(d));
@@ -92,7 +87,7 @@ static_assert(BlueWeight + GreenWeight + RedWeight == LuminanceDivisor);
 template <typename Cell>
 void GreyLuminance(const std::uint8_t* HWY_RESTRICT grey, int width, Cell* HWY_RESTRICT gray,
                    Cell* HWY_RESTRICT edge) {
-    const hn::ScalableTag<LuminanceLane<Cell>> d;
+    const hn::ScalableTag<CellLane<Cell>> d;
     const hn::Rebind<std::uint8_t, decltype(d)> d8;
     const int n = static_cast<int>(hn::Lanes(d));
     int x = 0;

@@ -11,9 +11,16 @@
 
 #include <cstdint>
 #include <hwy/highway.h>
+#include <type_traits>
 
 HWY_BEFORE_NAMESPACE();
 namespace Edge::Rows::HWY_NAMESPACE {
+
+// The lanes a loop works its cells in: 32-bit cells in 32-bit lanes, byte
+// cells in 16-bit ones, twice as many a vector, for the loops whose sums over
+// bytes fit 16 bits (each checks that its own do).
+template <typename Cell>
+using CellLane = std::conditional_t<sizeof(Cell) == 1, std::uint16_t, std::int32_t>;
 
 template <class D>
 HWY_INLINE hwy::HWY_NAMESPACE::Vec<D> LoadCells(D d, const std::int32_t* HWY_RESTRICT cells) {

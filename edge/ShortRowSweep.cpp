@@ -196,9 +196,9 @@ void TShortRowSweep::GradientsAndTrace(int first, int end, const TThresholds& th
 
 // Clears each row's ends, its flags and its keys where the row finally lies,
 // copying the keys there from the batch's long row when from is not null.
-// Columns is the width when it is known here (WithShortWidth), 0 when not. The loop keeps what it
-// reads in locals: its byte stores could otherwise change any of the sweep's members, which would
-// be read again each row.
+// Columns is the width when it is known here (WithShortWidth), 0 when not.
+// The loop keeps what it reads in locals: its byte stores could otherwise
+// change any of the sweep's members, which would be read again each row.
 template <int Columns>
 void TShortRowSweep::FinishRowsOf(const std::uint16_t* from, std::uint16_t* row, int rows) const {
     const std::ptrdiff_t width = Columns > 0 ? Columns : Width;

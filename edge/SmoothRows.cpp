@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <type_traits>
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "SmoothRows.cpp"
@@ -23,10 +22,8 @@ namespace hn = hwy::HWY_NAMESPACE;
 // are added first.
 static_assert(GaussianMask[0] == GaussianMask[4] && GaussianMask[1] == GaussianMask[3]);
 
-// Sums over bytes (at most LargestSmoothSum) fit 16-bit lanes, which take twice
-// as many pixels a vector as 32-bit ones.
-template <typename Cell>
-using SmoothLane = std::conditional_t<sizeof(Cell) == 1, std::uint16_t, std::int32_t>;
+// Sums over bytes (at most LargestSmoothSum) and the multiplier fit the 16-bit
+// lanes of rows of bytes (CellLane).
 static_assert(LargestSmoothSum <= UINT16_MAX && SmoothMultiplier <= UINT16_MAX);
 
 // SmoothQuotient, lane by lane. In 16-bit lanes the high half of the product
@@ -69,7 +66,7 @@ constexpr int SmoothStretch = 512;
 
 template <typename Cell>
 void SmoothCells(const Cell* const* rows, int width, Cell* HWY_RESTRICT out) {
-    using Lane = SmoothLane<Cell>;
+    using Lane = CellLane<Cell>;
     const hn::ScalableTag<Lane> d;
     using V = hn::Vec<decltype(d)>;
     const int n = static_cast<int>(hn::Lanes(d));
