@@ -87,6 +87,8 @@ void SpreadLongRowsImpl(const std::uint64_t* const* bits, int width, int rows,
     SpreadLongRows<2>(bits, width, rows, out);
 }
 
+// Words of whole rows go in a loop of their own, each read from where its
+// first row starts in the run, the last word's few rows after it.
 void SpreadRowsImpl(const std::uint64_t* HWY_RESTRICT bits, int width, int pitch, int rows,
                     std::uint64_t* HWY_RESTRICT out) {
     const int perWord = 64 / pitch;
@@ -94,26 +96,27 @@ void SpreadRowsImpl(const std::uint64_t* HWY_RESTRICT bits, int width, int pitch
     std::uint64_t rowsOfWord = 0;
     for (int i = 0; i < perWord; ++i)
         rowsOfWord |= row << (i * pitch);
-    const int words = (rows * pitch + 63) / 64;
-    for (int j = 0; j < words; ++j) {
-        const int first = j * perWord;
-        const int count = std::min(perWord, rows - first);
-        const std::uint64_t mask = count == perWord
-                                       ? rowsOfWord
-                                       : rowsOfWord & ((std::uint64_t{1} << (count * pitch)) - 1);
+    const auto spread = [&](std::size_t at, std::uint64_t mask, int count) {
         // The word's rows, one after another from bit 0.
-        const int at = first * width;
-        const int shift = at % 64;
-        const std::uint64_t packed = JoinWords(bits[at / 64], bits[at / 64 + 1], shift);
+        const std::uint64_t packed =
+            JoinWords(bits[at / 64], bits[at / 64 + 1], static_cast<int>(at % 64));
 #if HWY_TARGET <= HWY_AVX2 && !defined(HWY_DISABLE_BMI2_FMA)
-        out[j] = _pdep_u64(packed, mask);
+        static_cast<void>(count);
+        return _pdep_u64(packed, mask);
 #else
-        std::uint64_t spread = 0;
+        std::uint64_t spreadRows = 0;
         for (int i = 0; i < count; ++i)
-            spread |= ((packed >> (i * width)) & row) << (i * pitch);
-        out[j] = spread & mask;
+            spreadRows |= ((packed >> (i * width)) & row) << (i * pitch);
+        return spreadRows & mask;
 #endif
-    }
+    };
+    const int full = rows / perWord;
+    const auto step = static_cast<std::size_t>(perWord) * static_cast<std::size_t>(width);
+    std::size_t at = 0;
+    for (int j = 0; j < full; ++j, at += step)
+        out[j] = spread(at, rowsOfWord, perWord);
+    if (const int count = rows - full * perWord; count > 0)
+        out[full] = spread(at, rowsOfWord & ((std::uint64_t{1} << (count * pitch)) - 1), count);
 }
 
 } // namespace Edge::Rows::HWY_NAMESPACE
