@@ -104,7 +104,8 @@ std::uint64_t OfferKeys(const std::uint16_t* keys, std::uint64_t active, std::in
 std::uint64_t PositiveKeys(const std::uint16_t* keys, std::uint64_t lanes);
 
 // Write-back, WriteBackRows.cpp: writes 255 or 0, by bit, into all three
-// bytes of the first width pixels.
+// bytes of the first width pixels, and no byte past them. bits is readable to
+// the end of the word of the last pixel.
 void WriteBackBits(const std::uint64_t* bits, int width, std::uint8_t* bgr);
 
 // Writes 255 or 0, by bit, into the first width bytes of out.
@@ -113,11 +114,5 @@ void WriteBackBytes(const std::uint64_t* bits, int width, std::uint8_t* out);
 // Writes the low eight bits of each value into all three bytes of its pixel;
 // the standalone write-back's loop.
 void WriteBackValues(const std::int32_t* values, int width, std::uint8_t* bgr);
-
-// Pixels by which the write-back's loops over 24-bit rows stop short of the
-// row's end: interleaved stores of partial vectors may touch a few bytes past
-// the last pixel they write. (Interleaved loads read their pixels and no more,
-// so the luminance's vectors go to the row's end.)
-inline constexpr int RowSlack = 6;
 
 } // namespace Edge::Rows

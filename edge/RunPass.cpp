@@ -290,20 +290,43 @@ constexpr auto PixelsOfBitsTable() {
 
 // Writes width pixels, Bytes bytes each, from the bits of a row, bit x of
 // word x / 64 for pixel x, readable to the end of the word of the last: eight
-// at a time from the table.
+// at a time from the table, each word shifted down by eight bits at a time.
 template <int Bytes>
 void WritePixelsOfBits(const std::uint64_t* bits, int width, std::uint8_t* out) {
     static constexpr auto pixelsOfBits = PixelsOfBitsTable<Bytes>();
-    const auto eightAt = [bits](int x) { return (bits[x / 64] >> (x % 64)) & 0xFF; };
-    int x = 0;
-    for (; x + 8 <= width; x += 8) {
-        const auto& eight = pixelsOfBits[eightAt(x)];
-        std::memcpy(out + Bytes * x, eight.data(), eight.size());
+    constexpr std::size_t eightBytes = pixelsOfBits[0].size();
+    for (; width >= 64; width -= 64) {
+        std::uint64_t word = *bits++;
+        for (int i = 0; i < 8; ++i, word >>= 8, out += eightBytes)
+            std::memcpy(out, pixelsOfBits[word & 0xFF].data(), eightBytes);
     }
+    if (width == 0)
+        return;
+    std::uint64_t word = *bits;
+    for (; width >= 8; width -= 8, word >>= 8, out += eightBytes)
+        std::memcpy(out, pixelsOfBits[word & 0xFF].data(), eightBytes);
     // The last few pixels: the front of their eight.
-    if (x < width)
-        CopyShort(out + Bytes * x, pixelsOfBits[eightAt(x)].data(),
-                  static_cast<std::size_t>(Bytes * (width - x)));
+    if (width > 0)
+        CopyShort(out, pixelsOfBits[word & 0xFF].data(), static_cast<std::size_t>(Bytes * width));
+}
+
+// Writes the first 8 Eights + rest pixels, rest below 8, Bytes bytes each,
+// from the bits of word: a row of up to 64 pixels, eight at a time from the
+// table with moves of a size known here.
+template <int Bytes, int... Eight>
+void WriteEightsOfWord(std::uint64_t word, int rest, std::uint8_t* out,
+                       std::integer_sequence<int, Eight...>) {
+    static constexpr auto pixelsOfBits = PixelsOfBitsTable<Bytes>();
+    constexpr std::size_t eightBytes = pixelsOfBits[0].size();
+    constexpr int eights = sizeof...(Eight);
+    (std::memcpy(out + eightBytes * Eight, pixelsOfBits[(word >> (8 * Eight)) & 0xFF].data(),
+                 eightBytes),
+     ...);
+    if constexpr (eights < 8) {
+        if (rest > 0)
+            CopyShort(out + eightBytes * eights, pixelsOfBits[(word >> (8 * eights)) & 0xFF].data(),
+                      static_cast<std::size_t>(Bytes * rest));
+    }
 }
 
 // Calls writeRow(out, pixels) for each row of up to 64 pixels, out its first
@@ -362,10 +385,15 @@ void WriteBackShortRows(const TEdgeBits& bits, const TEdgeRows& edges, int heigh
                                     std::make_index_sequence<2 * Bytes>()))
         return;
     if (width <= 64) {
-        ForEachShortRow(bits, edges, height, width,
-                        [width](std::uint8_t* out, std::uint64_t pixels) {
-                            WritePixelsOfBits<Bytes>(&pixels, width, out);
-                        });
+        const int rest = width % 8;
+        const auto writeRows = [&]<int Eights>() {
+            ForEachShortRow(bits, edges, height, width,
+                            [rest](std::uint8_t* out, std::uint64_t pixels) {
+                                WriteEightsOfWord<Bytes>(pixels, rest, out,
+                                                         std::make_integer_sequence<int, Eights>());
+                            });
+        };
+        WithWidthAmong(width / 8, writeRows, std::integer_sequence<int, 1, 2, 3, 4, 5, 6, 7, 8>{});
         return;
     }
     const std::ptrdiff_t stride = edges.Stride;

@@ -1,5 +1,6 @@
 // The write-back at the end of the pass: the edge bits into the edge map's
 // rows, 24-bit or one byte a pixel.
+#include "EdgeBits.h"
 #include "Rows.h"
 
 #undef HWY_TARGET_INCLUDE
@@ -11,32 +12,53 @@ HWY_BEFORE_NAMESPACE();
 namespace Edge::Rows::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// Vectors of d's lanes, a multiple of 8, from x on while they stay RowSlack
-// pixels short of the row's end; returns where they stop.
-template <class D>
-int WriteBackBitsFrom(D d, const std::uint8_t* HWY_RESTRICT bytes, int x, int width,
-                      std::uint8_t* HWY_RESTRICT bgr) {
+// Writes the pixels of a row of bits with vectors of d's lanes, of 16 and of
+// 8, each written by write(d, mask, x): the Lanes(d) pixels from x on, by
+// the bits from mask's first byte on. Where those stop short of the row's
+// end, one more vector of 8 ends at the end: its bits, from any column, are
+// moved to a word of their own, and the pixels it writes again take the
+// values they have. Returns false, for a loop of single pixels, for a row of
+// under 8 pixels or vectors narrower than 8.
+template <class TWrite>
+bool WriteWithVectors(const std::uint64_t* HWY_RESTRICT bits, int width, TWrite write) {
+    const hn::ScalableTag<std::uint8_t> d;
+    const hn::CappedTag<std::uint8_t, 16> d16;
+    const hn::CappedTag<std::uint8_t, 8> d8;
+    if (hn::Lanes(d) % 8 != 0 || hn::Lanes(d8) != 8 || width < 8)
+        return false;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(bits);
     const int n = static_cast<int>(hn::Lanes(d));
-    const auto white = hn::Set(d, 255);
-    for (; x + n + RowSlack <= width; x += n) {
-        const auto value = hn::IfThenElseZero(hn::LoadMaskBits(d, bytes + x / 8), white);
-        hn::StoreInterleaved3(value, value, value, d, bgr + 3 * x);
+    int x = 0;
+    for (; x + n <= width; x += n)
+        write(d, bytes + x / 8, x);
+    if (n > 16) {
+        for (; x + 16 <= width; x += 16)
+            write(d16, bytes + x / 8, x);
     }
-    return x;
+    for (; x + 8 <= width; x += 8)
+        write(d8, bytes + x / 8, x);
+    if (x < width) {
+        const int from = width - 8;
+        const int shift = from % 64;
+        // The word after holds some of the eight exactly when they do not
+        // fit in this one, and then lies within the row.
+        const std::uint64_t* word = bits + from / 64;
+        const std::uint64_t eight = JoinWords(word[0], shift > 56 ? word[1] : 0, shift);
+        write(d8, reinterpret_cast<const std::uint8_t*>(&eight), from);
+    }
+    return true;
 }
 
+// An interleaved store writes its pixels' bytes and no more.
 void WriteBackBitsImpl(const std::uint64_t* HWY_RESTRICT bits, int width,
                        std::uint8_t* HWY_RESTRICT bgr) {
-    const hn::ScalableTag<std::uint8_t> d;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(bits);
-    int x = 0;
-    if (hn::Lanes(d) % 8 == 0) {
-        x = WriteBackBitsFrom(d, bytes, x, width, bgr);
-        // The rest of a long row, and most of a short one, in vectors of 16.
-        if (hn::Lanes(d) > 16)
-            x = WriteBackBitsFrom(hn::CappedTag<std::uint8_t, 16>(), bytes, x, width, bgr);
-    }
-    for (; x < width; ++x) {
+    const auto write = [bgr](auto d, const std::uint8_t* HWY_RESTRICT mask, int x) {
+        const auto value = hn::IfThenElseZero(hn::LoadMaskBits(d, mask), hn::Set(d, 255));
+        hn::StoreInterleaved3(value, value, value, d, bgr + 3 * x);
+    };
+    if (WriteWithVectors(bits, width, write))
+        return;
+    for (int x = 0; x < width; ++x) {
         const auto value = static_cast<std::uint8_t>((bits[x / 64] >> (x % 64)) & 1 ? 255 : 0);
         bgr[3 * x] = value;
         bgr[3 * x + 1] = value;
@@ -46,16 +68,12 @@ void WriteBackBitsImpl(const std::uint64_t* HWY_RESTRICT bits, int width,
 
 void WriteBackBytesImpl(const std::uint64_t* HWY_RESTRICT bits, int width,
                         std::uint8_t* HWY_RESTRICT out) {
-    const hn::ScalableTag<std::uint8_t> d;
-    const int n = static_cast<int>(hn::Lanes(d));
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(bits);
-    const auto white = hn::Set(d, 255);
-    int x = 0;
-    if (n % 8 == 0) {
-        for (; x + n <= width; x += n)
-            hn::StoreU(hn::IfThenElseZero(hn::LoadMaskBits(d, bytes + x / 8), white), d, out + x);
-    }
-    for (; x < width; ++x)
+    const auto write = [out](auto d, const std::uint8_t* HWY_RESTRICT mask, int x) {
+        hn::StoreU(hn::IfThenElseZero(hn::LoadMaskBits(d, mask), hn::Set(d, 255)), d, out + x);
+    };
+    if (WriteWithVectors(bits, width, write))
+        return;
+    for (int x = 0; x < width; ++x)
         out[x] = static_cast<std::uint8_t>((bits[x / 64] >> (x % 64)) & 1 ? 255 : 0);
 }
 
@@ -66,7 +84,7 @@ void WriteBackValuesImpl(const std::int32_t* HWY_RESTRICT values, int width,
     const int n = static_cast<int>(hn::Lanes(d));
     const auto lowByte = hn::Set(d, 0xFF);
     int x = 0;
-    for (; x + n + RowSlack <= width; x += n) {
+    for (; x + n <= width; x += n) {
         const auto value = hn::DemoteTo(d8, hn::And(hn::LoadU(d, values + x), lowByte));
         hn::StoreInterleaved3(value, value, value, d8, bgr + 3 * x);
     }

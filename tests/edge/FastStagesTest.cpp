@@ -346,20 +346,39 @@ TEST_P(FastStage, LuminanceOfEveryPixelLayoutMatchesTheDefinition) {
     }
 }
 
-TEST_P(FastStage, WriteBackIntoSingleBytesWritesEachBitAndNothingMore) {
+// Each write-back, into rows exactly as long as their pixels, ASan's bounds
+// right after them: every width up to a few vectors of the widest target, and
+// the bits of each row's last word past its width set, which no pixel reads.
+TEST_P(FastStage, WriteBackWritesEachBitAndNothingMore) {
     std::mt19937 random(12);
-    for (const int width :
-         {0, 1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 1000}) {
-        std::vector<std::uint64_t> bits(static_cast<std::size_t>(width / 64 + 1));
-        for (std::uint64_t& word : bits)
-            word = (std::uint64_t{random()} << 32) | random();
-        std::vector<std::uint8_t> out(static_cast<std::size_t>(width) + 40, 0x77);
-        Rows::WriteBackBytes(bits.data(), width, out.data());
-        for (int x = 0; x < width; ++x)
-            ASSERT_EQ(out[static_cast<std::size_t>(x)], (bits[x / 64] >> (x % 64)) & 1 ? 255 : 0)
-                << width << " " << x;
-        for (std::size_t x = static_cast<std::size_t>(width); x < out.size(); ++x)
-            ASSERT_EQ(out[x], 0x77) << width << " " << x;
+    const auto bitAt = [](const std::vector<std::uint64_t>& bits, int x) {
+        return (bits[static_cast<std::size_t>(x / 64)] >> (x % 64)) & 1;
+    };
+    for (const int bytes : {1, 3}) {
+        for (int width = 0; width <= 300; ++width) {
+            std::vector<std::uint64_t> bits(static_cast<std::size_t>((width + 63) / 64));
+            for (std::uint64_t& word : bits)
+                word = (std::uint64_t{random()} << 32) | random();
+            std::vector<std::uint8_t> row(static_cast<std::size_t>(bytes * width), 0x77);
+            if (bytes == 1)
+                Rows::WriteBackBytes(bits.data(), width, row.data());
+            else
+                Rows::WriteBackBits(bits.data(), width, row.data());
+            for (int i = 0; i < bytes * width; ++i)
+                ASSERT_EQ(row[static_cast<std::size_t>(i)], bitAt(bits, i / bytes) ? 255 : 0)
+                    << bytes << " bytes, width " << width << ", byte " << i;
+            // One more row written into the front of a longer one leaves the
+            // rest as it was.
+            std::vector<std::uint8_t> longer(row.size() + 64, 0x77);
+            if (bytes == 1)
+                Rows::WriteBackBytes(bits.data(), width, longer.data());
+            else
+                Rows::WriteBackBits(bits.data(), width, longer.data());
+            EXPECT_TRUE(std::equal(row.begin(), row.end(), longer.begin()));
+            EXPECT_TRUE(std::all_of(longer.begin() + static_cast<std::ptrdiff_t>(row.size()),
+                                    longer.end(), [](std::uint8_t b) { return b == 0x77; }))
+                << bytes << " bytes, width " << width;
+        }
     }
 }
 
