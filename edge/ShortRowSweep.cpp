@@ -195,11 +195,12 @@ void TShortRowSweep::GradientsAndTrace(int first, int end, const TThresholds& th
 }
 
 // Clears each row's ends, its flags and its keys where the row finally lies,
-// copying the keys there from the batch's long row when from is not null.
-// Columns is the width when it is known here (WithShortWidth), 0 when not.
+// copying the keys there from the batch's long row when from is not null
+// (Copies, fixed for the loop). Columns is the width when it is known here
+// (WithShortWidth), 0 when not.
 // The loop keeps what it reads in locals: its byte stores could otherwise
 // change any of the sweep's members, which would be read again each row.
-template <int Columns>
+template <int Columns, bool Copies>
 void TShortRowSweep::FinishRowsOf(const std::uint16_t* from, std::uint16_t* row, int rows) const {
     const std::ptrdiff_t width = Columns > 0 ? Columns : Width;
     const std::ptrdiff_t pitch = Keys.Pitch;
@@ -208,7 +209,7 @@ void TShortRowSweep::FinishRowsOf(const std::uint16_t* from, std::uint16_t* row,
     for (int k = 0; k < rows; ++k) {
         flags[0] = 0;
         flags[width - 1] = 0;
-        if (from != nullptr) {
+        if constexpr (Copies) {
             if constexpr (Columns > 0)
                 std::memcpy(row, from, keyBytes);
             else
@@ -222,9 +223,13 @@ void TShortRowSweep::FinishRowsOf(const std::uint16_t* from, std::uint16_t* row,
         row += pitch;
     }
 }
-
 void TShortRowSweep::FinishRows(const std::uint16_t* from, std::uint16_t* row, int rows) const {
-    WithShortWidth(Width, [&]<int Columns>() { FinishRowsOf<Columns>(from, row, rows); });
+    WithShortWidth(Width, [&]<int Columns>() {
+        if (from != nullptr)
+            FinishRowsOf<Columns, true>(from, row, rows);
+        else
+            FinishRowsOf<Columns, false>(from, row, rows);
+    });
 }
 
 // A batch starts at a row that starts a word of edge bits, so its rows of
