@@ -333,8 +333,9 @@ void WriteEightsOfWord(std::uint64_t word, int rest, std::uint8_t* out,
 // byte and pixels the union of its four codes' bits, a word of edge bits, one
 // row or a few, at a time. The rows are stepped through in locals: the byte
 // stores could change edges as far as the compiler knows, which it would
-// then read again.
-template <typename TWriteRow>
+// then read again. Pitch, when not 0, is the rows' pitch, and the rows of
+// whole words are stepped through with their shifts known here.
+template <int Pitch = 0, typename TWriteRow>
 void ForEachShortRow(const TEdgeBits& bits, const TEdgeRows& edges, int height, int width,
                      TWriteRow writeRow) {
     const std::ptrdiff_t stride = edges.Stride;
@@ -342,7 +343,15 @@ void ForEachShortRow(const TEdgeBits& bits, const TEdgeRows& edges, int height, 
     const int pitch = TEdgeBits::RowPitch(width);
     const int rowsOfWord = 64 / pitch;
     const std::uint64_t row = width == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1;
-    for (int top = 0; top < height; top += rowsOfWord) {
+    int top = 0;
+    if constexpr (Pitch > 0) {
+        for (; top + 64 / Pitch <= height; top += 64 / Pitch) {
+            const std::uint64_t word = bits.UnionOfShortRows(top);
+            for (int k = 0; k < 64 / Pitch; ++k, out += stride)
+                writeRow(out, (word >> (k * Pitch)) & row);
+        }
+    }
+    for (; top < height; top += rowsOfWord) {
         const std::uint64_t word = bits.UnionOfShortRows(top);
         const int rows = std::min(height - top, rowsOfWord);
         for (int k = 0; k < rows; ++k, out += stride)
@@ -366,9 +375,19 @@ bool WriteBackRowsOfEight(const TEdgeBits& bits, const TEdgeRows& edges, int hei
     if (width > 8 || span < pixelBytes)
         return false;
     const auto writeRows = [&]<std::size_t Span>() {
-        ForEachShortRow(bits, edges, height, width, [](std::uint8_t* out, std::uint64_t pixels) {
+        const auto writeRow = [](std::uint8_t* out, std::uint64_t pixels) {
             std::memcpy(out, pixelsOfBits[pixels].data(), Span);
-        });
+        };
+        switch (TEdgeBits::RowPitch(width)) {
+        case 4:
+            ForEachShortRow<4>(bits, edges, height, width, writeRow);
+            break;
+        case 8:
+            ForEachShortRow<8>(bits, edges, height, width, writeRow);
+            break;
+        default:
+            ForEachShortRow(bits, edges, height, width, writeRow);
+        }
         return true;
     };
     return ((span == 4 * (Quads + 1) && writeRows.template operator()<4 * (Quads + 1)>()) || ...);
