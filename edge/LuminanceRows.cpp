@@ -132,18 +132,13 @@ void PixelLuminanceBytesImpl(const std::uint8_t* HWY_RESTRICT pixels, TChannels 
 }
 
 // Copies count rows of rowBytes bytes, stride apart from row on, end to end
-// into gathered; Columns is the width when it is known (WithShortWidth), 0
-// when not.
-template <int Bytes, int Columns>
+// into gathered, each row as WithShortRow chose for it.
+template <int Bytes, int Columns, std::size_t Block>
 void GatherRows(const std::uint8_t* row, std::ptrdiff_t stride, int count, int rowBytes,
                 std::uint8_t* HWY_RESTRICT gathered) {
     const auto bytes = static_cast<std::size_t>(Columns > 0 ? Bytes * Columns : rowBytes);
-    for (int i = 0; i < count; ++i, row += stride, gathered += bytes) {
-        if constexpr (Columns > 0)
-            std::memcpy(gathered, row, bytes);
-        else
-            CopyShort(gathered, row, bytes);
-    }
+    for (int i = 0; i < count; ++i, row += stride, gathered += bytes)
+        CopyRow<static_cast<std::size_t>(Bytes * Columns), Block>(gathered, row, bytes);
 }
 
 // Rows of fewer than GatheredWidth pixels are gathered end to end, a few
@@ -167,9 +162,11 @@ void ColourRows(const TSourceRows& source, int first, int rows, int width,
     const int rowsAtOnce = GatheredBytes / rowBytes;
     for (int y = first; y < first + rows;) {
         const int count = std::min(rowsAtOnce, first + rows - y);
-        WithShortWidth(width, [&]<int Columns>() {
-            GatherRows<Bytes, Columns>(source.Row(y), source.Stride, count, rowBytes, gathered);
-        });
+        WithShortRow(width, static_cast<std::size_t>(rowBytes),
+                     [&]<int Columns, std::size_t Block>() {
+                         GatherRows<Bytes, Columns, Block>(source.Row(y), source.Stride, count,
+                                                           rowBytes, gathered);
+                     });
         ColourLuminance<Bytes, RedFirst, std::uint8_t>(gathered, count * width, out, nullptr);
         y += count;
         out += count * width;

@@ -412,7 +412,7 @@ void WriteBackShortRows(const TEdgeBits& bits, const TEdgeRows& edges, int heigh
                                                          std::make_integer_sequence<int, Eights>());
                             });
         };
-        WithWidthAmong(width / 8, writeRows, std::integer_sequence<int, 1, 2, 3, 4, 5, 6, 7, 8>{});
+        WithValueAmong(width / 8, writeRows, std::integer_sequence<int, 1, 2, 3, 4, 5, 6, 7, 8>{});
         return;
     }
     const std::ptrdiff_t stride = edges.Stride;

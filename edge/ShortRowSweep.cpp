@@ -196,11 +196,10 @@ void TShortRowSweep::GradientsAndTrace(int first, int end, const TThresholds& th
 
 // Clears each row's ends, its flags and its keys where the row finally lies,
 // copying the keys there from the batch's long row when from is not null
-// (Copies, fixed for the loop). Columns is the width when it is known here
-// (WithShortWidth), 0 when not.
-// The loop keeps what it reads in locals: its byte stores could otherwise
-// change any of the sweep's members, which would be read again each row.
-template <int Columns, bool Copies>
+// (Copies, fixed for the loop), each row as WithShortRow chose for it. The
+// loop keeps what it reads in locals: its byte stores could otherwise change
+// any of the sweep's members, which would be read again each row.
+template <int Columns, std::size_t Block, bool Copies>
 void TShortRowSweep::FinishRowsOf(const std::uint16_t* from, std::uint16_t* row, int rows) const {
     const std::ptrdiff_t width = Columns > 0 ? Columns : Width;
     const std::ptrdiff_t pitch = Keys.Pitch;
@@ -210,11 +209,9 @@ void TShortRowSweep::FinishRowsOf(const std::uint16_t* from, std::uint16_t* row,
         flags[0] = 0;
         flags[width - 1] = 0;
         if constexpr (Copies) {
-            if constexpr (Columns > 0)
-                std::memcpy(row, from, keyBytes);
-            else
-                CopyShort(reinterpret_cast<std::uint8_t*>(row),
-                          reinterpret_cast<const std::uint8_t*>(from), keyBytes);
+            CopyRow<sizeof(std::uint16_t) * Columns, Block>(
+                reinterpret_cast<std::uint8_t*>(row), reinterpret_cast<const std::uint8_t*>(from),
+                keyBytes);
             from += width;
         }
         row[0] = 0;
@@ -224,14 +221,16 @@ void TShortRowSweep::FinishRowsOf(const std::uint16_t* from, std::uint16_t* row,
     }
 }
 void TShortRowSweep::FinishRows(const std::uint16_t* from, std::uint16_t* row, int rows) const {
-    WithShortWidth(Width, [&]<int Columns>() {
+    const auto keyBytes = sizeof(std::uint16_t) * static_cast<std::size_t>(Width);
+    WithShortRow(Width, keyBytes, [&]<int Columns, std::size_t Block>() {
         if (from != nullptr)
-            FinishRowsOf<Columns, true>(from, row, rows);
+            FinishRowsOf<Columns, Block, true>(from, row, rows);
+        else if constexpr (Block == 0)
+            FinishRowsOf<Columns, 0, false>(from, row, rows);
         else
-            FinishRowsOf<Columns, false>(from, row, rows);
+            FinishRowsOf<0, 0, false>(from, row, rows);
     });
 }
-
 // A batch starts at a row that starts a word of edge bits, so its rows of
 // marks are spread to their pitch straight into their words.
 void TShortRowSweep::PutMarks(int first, int rows) {

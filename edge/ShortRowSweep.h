@@ -50,7 +50,7 @@ private:
     void SmoothUpTo(int end);
     void GradientsAndTrace(int first, int end, const TThresholds& thresholds);
     void FinishRows(const std::uint16_t* from, std::uint16_t* row, int rows) const;
-    template <int Columns, bool Copies>
+    template <int Columns, std::size_t Block, bool Copies>
     void FinishRowsOf(const std::uint16_t* from, std::uint16_t* row, int rows) const;
     void PutMarks(int first, int rows);
     void MarkWhite(int first, int rows);
