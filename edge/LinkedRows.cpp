@@ -2,91 +2,154 @@
 
 #include "Definition.h"
 
-#include <algorithm>
 #include <bit>
+#include <utility>
 
 namespace Edge {
+namespace {
 
-TLinkedRows::TLinkedRows(const TEdgeBits& edges, int height, int width) noexcept {
-    const int pitch = TEdgeBits::RowPitch(width);
-    // A plane is a run of bits from its first row, row y at y * pitch.
-    for (int index = 0; index < 4; ++index) {
-        Plane[index] = edges.Row(index, 0).Word;
-        const TStep step = SuppressionSteps[static_cast<std::size_t>(index)];
-        const std::ptrdiff_t bits = static_cast<std::ptrdiff_t>(step.Row) * pitch + step.Col;
-        Ahead[index] = {bits >> 6, static_cast<int>(bits & 63)};
-        Behind[index] = {-bits >> 6, static_cast<int>(-bits & 63)};
+// Bits of a word of plane Index, rows Pitch bits apart, that tell which of
+// its rows hold a linked pixel: the set bits with a set bit a step ahead of
+// them or behind. at(i) reads the plane's word i words on from it. Bit c of
+// the word lies a step before the next pixel on its line and after the one
+// before. A line that leaves the row at one side comes back at the other, a
+// row on, and bits past the last row may hold anything: both only add bits.
+template <int Pitch, std::size_t Index, typename TAt>
+std::uint64_t LinkedBits(const TAt& at) noexcept {
+    constexpr TStep step = SuppressionSteps[Index];
+    constexpr std::ptrdiff_t ahead = static_cast<std::ptrdiff_t>(step.Row) * Pitch + step.Col;
+    if constexpr (step.Row == 0) {
+        // A step along the row stays in the row's word, and of two linked
+        // pixels the first has the other ahead of it: the row is told by the
+        // pixels with a set bit ahead alone.
+        const std::uint64_t word = at(0);
+        if constexpr (ahead > 0)
+            return word & (word >> ahead);
+        else
+            return word & (word << -ahead);
+    } else {
+        // A step is at most 65 bits: the two words either side are all it
+        // reads.
+        static_assert(ahead >= -65 && ahead <= 65);
+        const auto from = [&](std::ptrdiff_t bits) {
+            return JoinWords(at(bits >> 6), at((bits >> 6) + 1), static_cast<int>(bits & 63));
+        };
+        return at(0) & (from(ahead) | from(-ahead));
     }
-    LastWord = edges.Row(0, height - 1).Word - Plane[0];
-    LogPitch = std::countr_zero(static_cast<unsigned>(pitch));
-    RowMask = pitch == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << pitch) - 1;
 }
 
-TLinkedRows::TRow TLinkedRows::Next(int row, int end) noexcept {
-    while (row < end) {
-        const std::ptrdiff_t bit = static_cast<std::ptrdiff_t>(row) << LogPitch;
-        const int shift = static_cast<int>(bit & 63);
-        if (bit >> 6 != KeptWord)
-            Linked(bit >> 6);
-        // Rows from end on, whatever their bits, are clipped.
-        if (const std::uint64_t rest = (Kept[0] | Kept[1] | Kept[2] | Kept[3]) >> shift;
-            rest != 0) {
-            const int found = row + (std::countr_zero(rest) >> LogPitch);
+// kept[k] = LinkedBits of word word of plane k, word word + i of it read as
+// read(plane[k], word + i).
+template <int Pitch, typename TRead, std::size_t... Index>
+void LinkedWords(const std::uint64_t* const (&plane)[4], std::ptrdiff_t word,
+                 std::uint64_t (&kept)[4], const TRead& read,
+                 std::index_sequence<Index...>) noexcept {
+    ((kept[Index] =
+          LinkedBits<Pitch, Index>([&](std::ptrdiff_t i) { return read(plane[Index], word + i); })),
+     ...);
+}
+
+} // namespace
+
+TLinkedRows::TLinkedRows(const TEdgeBits& edges, int height, int width) noexcept {
+    // A plane is a run of bits from its first row, row y at y * pitch.
+    for (int index = 0; index < 4; ++index)
+        Plane[index] = edges.Row(index, 0).Word;
+    LastWord = edges.Row(0, height - 1).Word - Plane[0];
+    const auto pick = [&]<int Log>() {
+        NextOfRows = &NextOf<Log>;
+        PlanesOfRows = &PlanesOf<Log>;
+    };
+    switch (TEdgeBits::RowPitch(width)) {
+    case 4:
+        pick.template operator()<2>();
+        break;
+    case 8:
+        pick.template operator()<3>();
+        break;
+    case 16:
+        pick.template operator()<4>();
+        break;
+    case 32:
+        pick.template operator()<5>();
+        break;
+    default:
+        pick.template operator()<6>();
+        break;
+    }
+}
+
+template <int Log>
+TLinkedRows::TRow TLinkedRows::NextOf(TLinkedRows& rows, int row, int end) noexcept {
+    if (row >= end)
+        return {end, 0};
+    const std::ptrdiff_t endBit = static_cast<std::ptrdiff_t>(end) << Log;
+    const std::ptrdiff_t bit = static_cast<std::ptrdiff_t>(row) << Log;
+    std::ptrdiff_t word = bit >> 6;
+    int shift = static_cast<int>(bit & 63);
+    do {
+        if (word != rows.KeptWord)
+            rows.Linked<Log>(word);
+        if (const std::uint64_t rest = rows.KeptAny >> shift; rest != 0) {
+            const std::ptrdiff_t found = (64 * word + shift + std::countr_zero(rest)) >> Log;
+            // Rows from end on, whatever their bits, are clipped.
             if (found >= end)
                 break;
-            return {found, PlanesOfRow(Kept, shift + ((found - row) << LogPitch))};
+            return {static_cast<int>(found),
+                    rows.PlanesOfRow<Log>(static_cast<int>((found << Log) & 63))};
         }
-        row += (64 - shift) >> LogPitch;
-    }
+        ++word;
+        shift = 0;
+    } while (64 * word < endBit);
     return {end, 0};
 }
 
-unsigned TLinkedRows::Planes(int row) noexcept {
-    const std::ptrdiff_t bit = static_cast<std::ptrdiff_t>(row) << LogPitch;
-    if (bit >> 6 != KeptWord)
-        Linked(bit >> 6);
-    return PlanesOfRow(Kept, static_cast<int>(bit & 63));
+template <int Log>
+unsigned TLinkedRows::PlanesOf(TLinkedRows& rows, int row) noexcept {
+    const std::ptrdiff_t bit = static_cast<std::ptrdiff_t>(row) << Log;
+    if (bit >> 6 != rows.KeptWord)
+        rows.Linked<Log>(bit >> 6);
+    return rows.PlanesOfRow<Log>(static_cast<int>(bit & 63));
 }
 
-unsigned TLinkedRows::PlanesOfRow(const std::uint64_t (&linked)[4], int shift) const noexcept {
+template <int Log>
+unsigned TLinkedRows::PlanesOfRow(int shift) const noexcept {
+    constexpr std::uint64_t rowMask =
+        Log == 6 ? ~std::uint64_t{0} : (std::uint64_t{1} << (1 << Log)) - 1;
+    const std::uint64_t row = rowMask << shift;
     unsigned planes = 0;
     for (int index = 0; index < 4; ++index)
-        planes |= static_cast<unsigned>(((linked[index] >> shift) & RowMask) != 0) << index;
+        planes |= static_cast<unsigned>((Kept[index] & row) != 0) << index;
     return planes;
 }
 
-// Bit c of the word lies a step before the next pixel on its line and after
-// the one before. A line that leaves the row at one side comes back at the
-// other, a row on, and bits past the last row may hold anything: both only
-// add bits.
+template <int Log>
 void TLinkedRows::Linked(std::ptrdiff_t word) noexcept {
-    KeptWord = word;
-    // A step is at most 65 bits: away from the plane's ends, the two words
-    // either side can be read as they are.
-    if (word >= 2 && word + 2 <= LastWord) {
-        for (int index = 0; index < 4; ++index) {
-            const std::uint64_t* here = Plane[index] + word;
-            const auto from = [&](TOffset offset) {
-                const std::uint64_t* at = here + offset.Words;
-                return JoinWords(at[0], at[1], offset.Shift);
-            };
-            Kept[index] = here[0] & (from(Ahead[index]) | from(Behind[index]));
-        }
+    // Away from the planes' ends, the two words either side of the word can
+    // be read as they are.
+    if (word < 2 || word + 2 > LastWord) {
+        LinkedNearEnds<Log>(word);
         return;
     }
-    for (int index = 0; index < 4; ++index) {
-        const TOffset ahead = Ahead[index];
-        const TOffset behind = Behind[index];
-        Kept[index] = Plane[index][word] & (From(index, word + ahead.Words, ahead.Shift) |
-                                            From(index, word + behind.Words, behind.Shift));
-    }
+    KeptWord = word;
+    LinkedWords<1 << Log>(
+        Plane, word, Kept, [](const std::uint64_t* plane, std::ptrdiff_t at) { return plane[at]; },
+        std::make_index_sequence<4>{});
+    KeptAny = Kept[0] | Kept[1] | Kept[2] | Kept[3];
 }
 
-std::uint64_t TLinkedRows::From(int index, std::ptrdiff_t word, int shift) const noexcept {
-    const auto at = [&](std::ptrdiff_t i) {
-        return i >= 0 && i <= LastWord ? Plane[index][i] : std::uint64_t{0};
-    };
-    return JoinWords(at(word), at(word + 1), shift);
+template <int Log>
+[[gnu::noinline]] void TLinkedRows::LinkedNearEnds(std::ptrdiff_t word) noexcept {
+    KeptWord = word;
+    // Words before the first row's and after the last row's read as 0.
+    const std::ptrdiff_t last = LastWord;
+    LinkedWords<1 << Log>(
+        Plane, word, Kept,
+        [last](const std::uint64_t* plane, std::ptrdiff_t at) {
+            return at >= 0 && at <= last ? plane[at] : std::uint64_t{0};
+        },
+        std::make_index_sequence<4>{});
+    KeptAny = Kept[0] | Kept[1] | Kept[2] | Kept[3];
 }
 
 } // namespace Edge

@@ -12,7 +12,7 @@ namespace Edge {
 
 class TLinkedRows {
 public:
-    // For width 1 to 64 and height 1 on. The bits are read as they stand
+    // For width 3 to 64 and height 1 on. The bits are read as they stand
     // when asked.
     TLinkedRows(const TEdgeBits& edges, int height, int width) noexcept;
 
@@ -30,37 +30,41 @@ public:
     //
     // The first row from row on, before end, with a linked pixel in any
     // plane; Row is end if there is none.
-    TRow Next(int row, int end) noexcept;
+    TRow Next(int row, int end) noexcept { return NextOfRows(*this, row, end); }
     // The planes with a linked pixel in the row.
-    unsigned Planes(int row) noexcept;
+    unsigned Planes(int row) noexcept { return PlanesOfRows(*this, row); }
 
 private:
-    // The set bits of a word of each plane that are linked; a few that are
-    // not may come too (where a line runs off one side of a row and on at
-    // the other), never fewer. Kept as KeptWord's.
+    // Next and Planes for rows 1 << Log bits apart, Log 2 to 6, so that
+    // every shift and step is known; the constructor picks them for the
+    // width.
+    template <int Log>
+    static TRow NextOf(TLinkedRows& rows, int row, int end) noexcept;
+    template <int Log>
+    static unsigned PlanesOf(TLinkedRows& rows, int row) noexcept;
+    // Bits of a word of each plane that tell which of its rows hold linked
+    // pixels: a set bit in a row for each row that does, a few more rows
+    // that do not (where a line runs off one side of a row and on at the
+    // other), never fewer. Kept as KeptWord's.
+    template <int Log>
     void Linked(std::ptrdiff_t word) noexcept;
-    // The planes with a bit of the row starting at bit shift of linked.
-    unsigned PlanesOfRow(const std::uint64_t (&linked)[4], int shift) const noexcept;
-    // 64 bits of a plane from bit shift of the given word on; words before
-    // the first row's and after the last row's read as 0.
-    std::uint64_t From(int index, std::ptrdiff_t word, int shift) const noexcept;
+    // The same for the words near the planes' ends.
+    template <int Log>
+    void LinkedNearEnds(std::ptrdiff_t word) noexcept;
+    // The planes with a bit of Kept in the row starting at bit shift.
+    template <int Log>
+    unsigned PlanesOfRow(int shift) const noexcept;
 
-    // The bits from a pixel to the next on its line, and back, as words
-    // and bits.
-    struct TOffset {
-        std::ptrdiff_t Words;
-        int Shift;
-    };
-
+    // NextOf and PlanesOf for the picture's rows.
+    TRow (*NextOfRows)(TLinkedRows&, int, int) noexcept;
+    unsigned (*PlanesOfRows)(TLinkedRows&, int) noexcept;
     const std::uint64_t* Plane[4]; // each plane's first word
     std::ptrdiff_t LastWord;       // the word of the last row
-    int LogPitch;                  // bits from a row to the next, as a power of 2
-    std::uint64_t RowMask;
-    TOffset Ahead[4];
-    TOffset Behind[4];
-    // The word Linked last read, and its linked bits.
+    // The word Linked last read, its linked bits, and those of all planes
+    // together.
     std::ptrdiff_t KeptWord = -1;
     std::uint64_t Kept[4] = {};
+    std::uint64_t KeptAny = 0;
 };
 
 } // namespace Edge

@@ -1,14 +1,42 @@
 #include "TraceBatch.h"
 
+#include <array>
+#include <utility>
+
 namespace Edge {
 namespace {
 
-// Bits of the run shifted by distance (1 to 64) into word w: the word's own
-// bits moved up, and the top bits of the word before.
-std::uint64_t ShiftedIn(std::uint64_t word, std::uint64_t before, int distance) noexcept {
-    if (distance == 64)
-        return before;
-    return (word << distance) | (before >> (64 - distance));
+// The chains of one code, Distance (1 to 63) apart, over words words. What
+// arrives from the words before goes in first; then the chains within the
+// word are resolved by doubling: after the step of d, each bit has heard from
+// those up to 2 d back along its chain. With the distance known here, the
+// steps are unrolled and every shift is by a constant.
+template <int Distance>
+void ChainsOfCode(int words, const std::uint64_t* qualifies, const std::uint64_t* strong,
+                  std::uint64_t* going, std::uint64_t* marks) noexcept {
+    std::uint64_t before = going[-1];
+    for (int w = 0; w < words; ++w) {
+        const std::uint64_t q = qualifies[w];
+        const std::uint64_t fromBefore = before >> (64 - Distance);
+        std::uint64_t g = strong[w] | (q & fromBefore);
+        std::uint64_t p = q;
+        for (int d = Distance; d < 64; d *= 2) {
+            g |= p & (g << d);
+            p &= p << d;
+        }
+        going[w] = g;
+        marks[w] = q & ((g << Distance) | fromBefore);
+        before = g;
+    }
+}
+
+using TChainsOfCode = void (*)(int, const std::uint64_t*, const std::uint64_t*, std::uint64_t*,
+                               std::uint64_t*) noexcept;
+
+// ChainsOfCode<d> at index d, 1 to 63.
+template <int... Distances>
+constexpr std::array<TChainsOfCode, 64> ChainsByDistance(std::integer_sequence<int, Distances...>) {
+    return {nullptr, &ChainsOfCode<Distances + 1>...};
 }
 
 } // namespace
@@ -77,28 +105,11 @@ int TTraceBatch::Distance(int codeIndex) const noexcept {
 
 // Codes of index first to 3, of distances below 64.
 void TTraceBatch::ChainsWithinWords(int words, int first) noexcept {
-    for (int k = first; k < 4; ++k) {
-        const int distance = Distance(k);
-        const std::uint64_t* q = Flags.Qualifies[k];
-        const std::uint64_t* s = Flags.Strong[k];
-        std::uint64_t* going = Going[k];
-        std::uint64_t* marks = MarkPlanes[k];
-        for (int w = 0; w < words; ++w) {
-            // What arrives from the words before goes in first; then the
-            // chains within the word, distance apart, are resolved by
-            // doubling: after the step of d, each bit has heard from those
-            // up to 2 d back along its chain.
-            const std::uint64_t fromBefore = ShiftedIn(0, going[w - 1], distance);
-            std::uint64_t g = s[w] | (q[w] & fromBefore);
-            std::uint64_t p = q[w];
-            for (int d = distance; d < 64; d *= 2) {
-                g |= p & (g << d);
-                p &= p << d;
-            }
-            going[w] = g;
-            marks[w] = q[w] & ShiftedIn(g, going[w - 1], distance);
-        }
-    }
+    static constexpr std::array<TChainsOfCode, 64> chains =
+        ChainsByDistance(std::make_integer_sequence<int, 63>{});
+    for (int k = first; k < 4; ++k)
+        chains[static_cast<std::size_t>(Distance(k))](words, Flags.Qualifies[k], Flags.Strong[k],
+                                                      Going[k], MarkPlanes[k]);
 }
 
 // Codes of index 1 to end - 1, of distances of 64 or more: bit b of word w

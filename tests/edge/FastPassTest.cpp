@@ -139,6 +139,18 @@ TEST_P(FastPass, MatchesThePlainStagesWhereRowsShareWordsOfEdgeBits) {
     }
 }
 
+// Every width whose rows a batch traces within words, and a little beyond:
+// the traces of a batch go from row to row Width - 1, Width and Width + 1
+// bits apart, and each of those distances is traced by code of its own.
+TEST_P(FastPass, MatchesThePlainStagesAtEveryWidthTracedWithinWords) {
+    for (int width = 3; width <= 66; ++width) {
+        for (const char* kind : {"noise", "stripes-d45", "stripes-d135"}) {
+            ExpectSameOutcome(MakeComparisonPicture(kind, width, 40, 16),
+                              Describe(kind, width, 40));
+        }
+    }
+}
+
 // Rows of 65 to 160 pixels are swept a batch at a time as one long row, each
 // taking two or three words of edge bits of its own: traces pass from row to
 // row 64 bits or more apart, from one batch into the next, and the last rows
