@@ -393,13 +393,30 @@ bool WriteBackRowsOfEight(const TEdgeBits& bits, const TEdgeRows& edges, int hei
     return ((span == 4 * (Quads + 1) && writeRows.template operator()<4 * (Quads + 1)>()) || ...);
 }
 
+// Rows of RowWords words of edge bits each, 65 to 64 RowWords pixels: each
+// starts a word of its own, the rows of a plane one after another, so the
+// union of a row is taken straight from the four planes' words.
+template <int Bytes, int RowWords>
+void WriteBackRowsOfWords(const TEdgeBits& bits, const TEdgeRows& edges, int height, int width) {
+    const std::uint64_t* const planes[4] = {bits.Row(0, 0).Word, bits.Row(1, 0).Word,
+                                            bits.Row(2, 0).Word, bits.Row(3, 0).Word};
+    const std::ptrdiff_t stride = edges.Stride;
+    std::uint8_t* out = edges.Row(0);
+    std::size_t at = 0;
+    for (int y = 0; y < height; ++y, at += RowWords, out += stride) {
+        std::uint64_t row[RowWords];
+        for (int w = 0; w < RowWords; ++w)
+            row[w] = planes[0][at + w] | planes[1][at + w] | planes[2][at + w] | planes[3][at + w];
+        WritePixelsOfBits<Bytes>(row, width, out);
+    }
+}
+
 // Rows of a few words of edge bits or less are too short for vectors to pay
 // their way: the union of the four codes is taken a word, one row or a few,
 // at a time, or a row of a few words at a time, and its pixels are written
 // eight at a time from a table.
 template <int Bytes>
-void WriteBackShortRows(const TEdgeBits& bits, const TEdgeRows& edges, int height, int width,
-                        std::uint64_t* unionRow) {
+void WriteBackShortRows(const TEdgeBits& bits, const TEdgeRows& edges, int height, int width) {
     if (WriteBackRowsOfEight<Bytes>(bits, edges, height, width,
                                     std::make_index_sequence<2 * Bytes>()))
         return;
@@ -415,12 +432,10 @@ void WriteBackShortRows(const TEdgeBits& bits, const TEdgeRows& edges, int heigh
         WithValueAmong(width / 8, writeRows, std::integer_sequence<int, 1, 2, 3, 4, 5, 6, 7, 8>{});
         return;
     }
-    const std::ptrdiff_t stride = edges.Stride;
-    std::uint8_t* out = edges.Row(0);
-    for (int y = 0; y < height; ++y, out += stride) {
-        bits.Union(y, unionRow);
-        WritePixelsOfBits<Bytes>(unionRow, width, out);
-    }
+    if (width <= 128)
+        WriteBackRowsOfWords<Bytes, 2>(bits, edges, height, width);
+    else
+        WriteBackRowsOfWords<Bytes, 3>(bits, edges, height, width);
 }
 
 // The pass, keeping the keys in rows of the picture when keysInPicture is
@@ -484,9 +499,9 @@ void Pass(const TSourceRows& source, const TEdgeRows& edges, int height, int wid
     // Write-back, one pass down the rows.
     if (layout.ShortRows()) {
         if (edges.Bytes == TEdgeBytes::Bgr)
-            WriteBackShortRows<3>(scratch.Edges, edges, height, width, scratch.UnionRow);
+            WriteBackShortRows<3>(scratch.Edges, edges, height, width);
         else
-            WriteBackShortRows<1>(scratch.Edges, edges, height, width, scratch.UnionRow);
+            WriteBackShortRows<1>(scratch.Edges, edges, height, width);
         done("write-back");
         return;
     }
