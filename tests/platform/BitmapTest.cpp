@@ -251,8 +251,14 @@ TEST_F(TempFolder, SaveToStreamWritesZeroPaddingWhateverTheFileHeld) {
         int Height;
         int DirtyRow; // -1: every row
     };
-    for (const TCase c : {TCase{1, 4, -1}, TCase{2, 4, -1}, TCase{3, 4, -1}, TCase{5, 4, -1},
-                          TCase{1001, 700, 500}, TCase{7, 20000, 0}, TCase{7, 20000, 19999}}) {
+    // The dirty rows of 7 x 20000 take each place among the rows the padding
+    // is checked four at a time; those of 7 x 20003, the last rows, checked
+    // one by one.
+    for (const TCase c :
+         {TCase{1, 4, -1}, TCase{2, 4, -1}, TCase{3, 4, -1}, TCase{5, 4, -1}, TCase{1001, 700, 500},
+          TCase{7, 20000, 0}, TCase{7, 20000, 1}, TCase{7, 20000, 2}, TCase{7, 20000, 3},
+          TCase{7, 20000, 19997}, TCase{7, 20000, 19998}, TCase{7, 20000, 19999},
+          TCase{7, 20003, 20000}, TCase{7, 20003, 20001}, TCase{7, 20003, 20002}}) {
         const std::vector<std::uint8_t> clean = Patterned(c.Width, c.Height).SaveToBuffer();
         std::vector<std::uint8_t> file = clean;
         const std::size_t rowBytes = 3 * static_cast<std::size_t>(c.Width);

@@ -88,19 +88,26 @@ void ClearPadding(std::uint8_t* padding, std::size_t bytes) noexcept {
 
 // Whether the padding after each of count rows, stride bytes apart, each of
 // rowBytes bytes and 1 to 3 bytes of padding, is all 0: one load of the row's
-// last four bytes each.
+// last four bytes each, four rows at a time into four sums.
 bool PaddingClear(const std::uint8_t* rows, std::size_t count, std::size_t stride,
                   std::size_t rowBytes) noexcept {
     const std::size_t padding = stride - rowBytes;
     const std::uint32_t mask = ~std::uint32_t{0} << (8 * (4 - padding));
-    std::uint32_t set = 0;
-    const std::uint8_t* last = rows + stride - 4;
-    for (std::size_t r = 0; r < count; ++r, last += stride) {
+    const auto lastFour = [stride](const std::uint8_t* last, std::size_t row) {
         std::uint32_t word;
-        std::memcpy(&word, last, 4);
-        set |= word;
+        std::memcpy(&word, last + row * stride, 4);
+        return word;
+    };
+    std::uint32_t set[4] = {};
+    const std::uint8_t* last = rows + stride - 4;
+    std::size_t r = 0;
+    for (; r + 4 <= count; r += 4, last += 4 * stride) {
+        for (std::size_t i = 0; i < 4; ++i)
+            set[i] |= lastFour(last, i);
     }
-    return (set & mask) == 0;
+    for (; r < count; ++r, last += stride)
+        set[0] |= lastFour(last, 0);
+    return ((set[0] | set[1] | set[2] | set[3]) & mask) == 0;
 }
 
 // Copies a row of rowBytes bytes to out and clears the padding after it, up
