@@ -111,6 +111,24 @@ void WriteBackBits(const std::uint64_t* bits, int width, std::uint8_t* bgr);
 // Writes 255 or 0, by bit, into the first width bytes of out.
 void WriteBackBytes(const std::uint64_t* bits, int width, std::uint8_t* out);
 
+// Where each byte of the rows of a word of edge bits takes its value from,
+// for rows of up to eight pixels that lie one after another in memory: byte
+// j of the rows is 255 where the word's byte Byte[j] holds bit Mask[j], 0
+// where it does not or Mask[j] is 0. Bytes, a multiple of 32, is the rows'.
+struct TRowBlockMap {
+    static constexpr int MaxBytes = 256;
+    alignas(64) std::uint8_t Byte[MaxBytes];
+    alignas(64) std::uint8_t Mask[MaxBytes];
+    int Bytes = 0;
+};
+
+// Writes the rows of count words of edge bits, each word the union of the
+// four planes' words at its place: the first word's rows from out on, each
+// next word's step bytes on. False, with nothing written, where the target's
+// vectors are narrower than 16 bytes.
+bool WriteBackRowBlocks(const std::uint64_t* const (&planes)[4], std::size_t count,
+                        const TRowBlockMap& map, std::uint8_t* out, std::ptrdiff_t step);
+
 // Writes the low eight bits of each value into all three bytes of its pixel;
 // the standalone write-back's loop.
 void WriteBackValues(const std::int32_t* values, int width, std::uint8_t* bgr);

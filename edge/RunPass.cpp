@@ -329,21 +329,21 @@ void WriteEightsOfWord(std::uint64_t word, int rest, std::uint8_t* out,
     }
 }
 
-// Calls writeRow(out, pixels) for each row of up to 64 pixels, out its first
-// byte and pixels the union of its four codes' bits, a word of edge bits, one
-// row or a few, at a time. The rows are stepped through in locals: the byte
-// stores could change edges as far as the compiler knows, which it would
-// then read again. Pitch, when not 0, is the rows' pitch, and the rows of
-// whole words are stepped through with their shifts known here.
+// Calls writeRow(out, pixels) for each row of up to 64 pixels from row first
+// on, a row that starts a word, out its first byte and pixels the union of
+// its four codes' bits, a word of edge bits, one row or a few, at a time. The rows are stepped
+// through in locals: the byte stores could change edges as far as the compiler knows, which it
+// would then read again. Pitch, when not 0, is the rows' pitch, and the rows of whole words are
+// stepped through with their shifts known here.
 template <int Pitch = 0, typename TWriteRow>
-void ForEachShortRow(const TEdgeBits& bits, const TEdgeRows& edges, int height, int width,
-                     TWriteRow writeRow) {
+void ForEachShortRow(const TEdgeBits& bits, const TEdgeRows& edges, int first, int height,
+                     int width, TWriteRow writeRow) {
     const std::ptrdiff_t stride = edges.Stride;
-    std::uint8_t* out = edges.Row(0);
+    std::uint8_t* out = edges.Row(first);
     const int pitch = TEdgeBits::RowPitch(width);
     const int rowsOfWord = 64 / pitch;
     const std::uint64_t row = width == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1;
-    int top = 0;
+    int top = first;
     if constexpr (Pitch > 0) {
         for (; top + 64 / Pitch <= height; top += 64 / Pitch) {
             const std::uint64_t word = bits.UnionOfShortRows(top);
@@ -359,14 +359,54 @@ void ForEachShortRow(const TEdgeBits& bits, const TEdgeRows& edges, int height, 
     }
 }
 
-// Rows of up to eight pixels whose span (TEdgeRows::RowSpan) holds 4 * Quads
-// bytes, Bytes * width of them the pixels', one of Quads from 1 to 2 * Bytes:
+// Rows of up to eight pixels that lie one after another, each span
+// (TEdgeRows::RowSpan) right after the one before in memory, are written a
+// word of edge bits at a time, 8 or 16 rows, by vectors
+// (Rows::WriteBackRowBlocks): a map from each byte of the word's rows in
+// memory to the bit it takes its value from. Returns the rows written, those
+// of the words the rows fill, or 0.
+template <int Bytes>
+int WriteBackRowBlocks(const TEdgeBits& bits, const TEdgeRows& edges, int height, int width) {
+    const int pitch = TEdgeBits::RowPitch(width);
+    const std::size_t span = edges.RowSpan;
+    const auto stride = edges.Stride;
+    if (width > 8 || pitch < 4 || span < static_cast<std::size_t>(Bytes * width) ||
+        static_cast<std::size_t>(stride < 0 ? -stride : stride) != span)
+        return 0;
+    const int rowsOfWord = 64 / pitch;
+    Rows::TRowBlockMap map;
+    map.Bytes = static_cast<int>(span) * rowsOfWord;
+    if (map.Bytes > Rows::TRowBlockMap::MaxBytes || map.Bytes % 32 != 0)
+        return 0;
+    const auto rowSpan = static_cast<int>(span);
+    for (int j = 0; j < map.Bytes; ++j) {
+        // The rows of a word lie upwards in memory, or downwards where each
+        // row lies below the one before.
+        const int row = stride > 0 ? j / rowSpan : rowsOfWord - 1 - j / rowSpan;
+        const int at = j % rowSpan;
+        const int bit = row * pitch + at / Bytes;
+        const bool pixel = at < Bytes * width;
+        map.Byte[j] = static_cast<std::uint8_t>(pixel ? bit / 8 : 0);
+        map.Mask[j] = static_cast<std::uint8_t>(pixel ? 1 << (bit % 8) : 0);
+    }
+    const std::uint64_t* const planes[4] = {bits.Row(0, 0).Word, bits.Row(1, 0).Word,
+                                            bits.Row(2, 0).Word, bits.Row(3, 0).Word};
+    const auto words = static_cast<std::size_t>(height / rowsOfWord);
+    std::uint8_t* out = edges.Row(stride > 0 ? 0 : rowsOfWord - 1);
+    if (!Rows::WriteBackRowBlocks(planes, words, map, out, rowsOfWord * stride))
+        return 0;
+    return static_cast<int>(words) * rowsOfWord;
+}
+
+// Rows of up to eight pixels from row first on, a row that starts a word,
+// whose span (TEdgeRows::RowSpan) holds 4 * Quads bytes, Bytes * width of
+// them the pixels', one of Quads from 1 to 2 * Bytes:
 // each row's eight-pixel entry in the table is stored whole, one move or two
 // of a constant size, the zeros of the pixels past the row's width (their
 // bits are clear) going to the padding after it. Tells whether it wrote them.
 template <int Bytes, std::size_t... Quads>
-bool WriteBackRowsOfEight(const TEdgeBits& bits, const TEdgeRows& edges, int height, int width,
-                          std::index_sequence<Quads...>) {
+bool WriteBackRowsOfEight(const TEdgeBits& bits, const TEdgeRows& edges, int first, int height,
+                          int width, std::index_sequence<Quads...>) {
     static constexpr auto pixelsOfBits = PixelsOfBitsTable<Bytes>();
     const auto pixelBytes = static_cast<std::size_t>(Bytes * width);
     // The bytes of the span that whole moves of four fill from an entry.
@@ -380,13 +420,13 @@ bool WriteBackRowsOfEight(const TEdgeBits& bits, const TEdgeRows& edges, int hei
         };
         switch (TEdgeBits::RowPitch(width)) {
         case 4:
-            ForEachShortRow<4>(bits, edges, height, width, writeRow);
+            ForEachShortRow<4>(bits, edges, first, height, width, writeRow);
             break;
         case 8:
-            ForEachShortRow<8>(bits, edges, height, width, writeRow);
+            ForEachShortRow<8>(bits, edges, first, height, width, writeRow);
             break;
         default:
-            ForEachShortRow(bits, edges, height, width, writeRow);
+            ForEachShortRow(bits, edges, first, height, width, writeRow);
         }
         return true;
     };
@@ -417,13 +457,16 @@ void WriteBackRowsOfWords(const TEdgeBits& bits, const TEdgeRows& edges, int hei
 // eight at a time from a table.
 template <int Bytes>
 void WriteBackShortRows(const TEdgeBits& bits, const TEdgeRows& edges, int height, int width) {
-    if (WriteBackRowsOfEight<Bytes>(bits, edges, height, width,
+    const int first = WriteBackRowBlocks<Bytes>(bits, edges, height, width);
+    if (first == height)
+        return;
+    if (WriteBackRowsOfEight<Bytes>(bits, edges, first, height, width,
                                     std::make_index_sequence<2 * Bytes>()))
         return;
     if (width <= 64) {
         const int rest = width % 8;
         const auto writeRows = [&]<int Eights>() {
-            ForEachShortRow(bits, edges, height, width,
+            ForEachShortRow(bits, edges, 0, height, width,
                             [rest](std::uint8_t* out, std::uint64_t pixels) {
                                 WriteEightsOfWord<Bytes>(pixels, rest, out,
                                                          std::make_integer_sequence<int, Eights>());

@@ -77,6 +77,29 @@ void WriteBackBytesImpl(const std::uint64_t* HWY_RESTRICT bits, int width,
         out[x] = static_cast<std::uint8_t>((bits[x / 64] >> (x % 64)) & 1 ? 255 : 0);
 }
 
+// Vectors of up to 32 bytes, which every block of rows fills whole, each with
+// the word in every 8 bytes, so that a lookup of bytes within each block of
+// 16 finds the word's bytes at 0 to 7.
+bool WriteBackRowBlocksImpl(const std::uint64_t* const (&planes)[4], std::size_t count,
+                            const TRowBlockMap& map, std::uint8_t* HWY_RESTRICT out,
+                            std::ptrdiff_t step) {
+    const hn::CappedTag<std::uint8_t, 32> d;
+    const hn::Repartition<std::uint64_t, decltype(d)> d64;
+    const int n = static_cast<int>(hn::Lanes(d));
+    if (n < 16)
+        return false;
+    for (std::size_t w = 0; w < count; ++w, out += step) {
+        const std::uint64_t word = planes[0][w] | planes[1][w] | planes[2][w] | planes[3][w];
+        const auto words = hn::BitCast(d, hn::Set(d64, word));
+        for (int j = 0; j < map.Bytes; j += n) {
+            const auto bytes = hn::TableLookupBytes(words, hn::Load(d, map.Byte + j));
+            const auto set = hn::Ne(hn::And(bytes, hn::Load(d, map.Mask + j)), hn::Zero(d));
+            hn::StoreU(hn::VecFromMask(d, set), d, out + j);
+        }
+    }
+    return true;
+}
+
 void WriteBackValuesImpl(const std::int32_t* HWY_RESTRICT values, int width,
                          std::uint8_t* HWY_RESTRICT bgr) {
     const hn::ScalableTag<std::int32_t> d;
@@ -105,6 +128,7 @@ namespace Edge::Rows {
 HWY_EXPORT(WriteBackBitsImpl);
 HWY_EXPORT(WriteBackBytesImpl);
 HWY_EXPORT(WriteBackValuesImpl);
+HWY_EXPORT(WriteBackRowBlocksImpl);
 
 void WriteBackBits(const std::uint64_t* bits, int width, std::uint8_t* bgr) {
     HWY_DYNAMIC_DISPATCH(WriteBackBitsImpl)(bits, width, bgr);
@@ -112,6 +136,11 @@ void WriteBackBits(const std::uint64_t* bits, int width, std::uint8_t* bgr) {
 
 void WriteBackBytes(const std::uint64_t* bits, int width, std::uint8_t* out) {
     HWY_DYNAMIC_DISPATCH(WriteBackBytesImpl)(bits, width, out);
+}
+
+bool WriteBackRowBlocks(const std::uint64_t* const (&planes)[4], std::size_t count,
+                        const TRowBlockMap& map, std::uint8_t* out, std::ptrdiff_t step) {
+    return HWY_DYNAMIC_DISPATCH(WriteBackRowBlocksImpl)(planes, count, map, out, step);
 }
 
 void WriteBackValues(const std::int32_t* values, int width, std::uint8_t* bgr) {

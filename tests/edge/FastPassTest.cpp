@@ -11,6 +11,7 @@
 #include "RunPass.h"
 #include "TestPictures.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
@@ -245,6 +246,50 @@ TEST_P(FastPass, ReadsEveryPixelLayoutWhereItLiesAndWritesSingleBytes) {
                         edgeTop[x - y * width],
                         expected[static_cast<std::size_t>(y)][static_cast<std::size_t>(3 * x)])
                         << what << " at " << x << ", " << y;
+        }
+    }
+}
+
+// Edge maps of rows of up to eight pixels that lie one after another, each
+// row's padding its own to write: top row first or last, 24-bit or one byte
+// a pixel, rows filling words of edge bits and a last word they do not. The
+// pixels are those of the plain pass, the padding 0.
+TEST_P(FastPass, WritesRowsOfUpToEightPixelsThatLieOneAfterAnother) {
+    for (int width = 3; width <= 8; ++width) {
+        for (const int height : {3, 8, 15, 16, 17, 40, 100}) {
+            const TBitmap picture = MakeComparisonPicture("noise", width, height, 7);
+            const auto expected = RunPlain(picture);
+            std::vector<std::uint8_t> source(static_cast<std::size_t>(3 * width * height));
+            for (int y = 0; y < height; ++y)
+                std::copy_n(picture.ScanLine(y), 3 * width, source.data() + 3 * width * y);
+            for (const bool bgr : {true, false}) {
+                const int bytes = bgr ? 3 : 1;
+                const int span = (bytes * width + 3) / 4 * 4;
+                for (const bool bottomUp : {true, false}) {
+                    std::vector<std::uint8_t> edges(static_cast<std::size_t>(span * height), 0x11);
+                    const std::ptrdiff_t stride = bottomUp ? -span : span;
+                    std::uint8_t* const top = edges.data() + (bottomUp ? (height - 1) * span : 0);
+                    Edge::RunPass({source.data(), 3 * width, Edge::TChannels::Bgr},
+                                  {top, stride,
+                                   bgr ? Edge::TEdgeBytes::Bgr : Edge::TEdgeBytes::Single,
+                                   static_cast<std::size_t>(span)},
+                                  height, width, Edge::SystemPlaneMemory());
+                    const std::string what = Describe("noise", width, height) +
+                                             (bgr ? " 24-bit" : " single bytes") +
+                                             (bottomUp ? " bottom up" : " top down");
+                    for (int y = 0; y < height; ++y) {
+                        const std::uint8_t* row = top + y * stride;
+                        for (int i = 0; i < span; ++i) {
+                            const std::uint8_t pixel =
+                                i < bytes * width
+                                    ? expected[static_cast<std::size_t>(y)]
+                                              [static_cast<std::size_t>(3 * (i / bytes))]
+                                    : 0;
+                            ASSERT_EQ(row[i], pixel) << what << " at byte " << i << " of row " << y;
+                        }
+                    }
+                }
+            }
         }
     }
 }
