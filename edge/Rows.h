@@ -112,9 +112,9 @@ void WriteBackBits(const std::uint64_t* bits, int width, std::uint8_t* bgr);
 void WriteBackBytes(const std::uint64_t* bits, int width, std::uint8_t* out);
 
 // Where each byte of the rows of a word of edge bits takes its value from,
-// for rows of up to eight pixels that lie one after another in memory: byte
+// for rows of up to 64 pixels that lie one after another in memory: byte
 // j of the rows is 255 where the word's byte Byte[j] holds bit Mask[j], 0
-// where it does not or Mask[j] is 0. Bytes, a multiple of 32, is the rows'.
+// where it does not or Mask[j] is 0. Bytes, a multiple of 16, is the rows'.
 struct TRowBlockMap {
     static constexpr int MaxBytes = 256;
     alignas(64) std::uint8_t Byte[MaxBytes];

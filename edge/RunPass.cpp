@@ -359,9 +359,9 @@ void ForEachShortRow(const TEdgeBits& bits, const TEdgeRows& edges, int first, i
     }
 }
 
-// Rows of up to eight pixels that lie one after another, each span
+// Rows of up to 64 pixels that lie one after another, each span
 // (TEdgeRows::RowSpan) right after the one before in memory, are written a
-// word of edge bits at a time, 8 or 16 rows, by vectors
+// word of edge bits at a time, 1 to 16 rows, by vectors
 // (Rows::WriteBackRowBlocks): a map from each byte of the word's rows in
 // memory to the bit it takes its value from. Returns the rows written, those
 // of the words the rows fill, or 0.
@@ -370,13 +370,13 @@ int WriteBackRowBlocks(const TEdgeBits& bits, const TEdgeRows& edges, int height
     const int pitch = TEdgeBits::RowPitch(width);
     const std::size_t span = edges.RowSpan;
     const auto stride = edges.Stride;
-    if (width > 8 || pitch < 4 || span < static_cast<std::size_t>(Bytes * width) ||
+    if (width > 64 || pitch < 4 || span < static_cast<std::size_t>(Bytes * width) ||
         static_cast<std::size_t>(stride < 0 ? -stride : stride) != span)
         return 0;
     const int rowsOfWord = 64 / pitch;
     Rows::TRowBlockMap map;
     map.Bytes = static_cast<int>(span) * rowsOfWord;
-    if (map.Bytes > Rows::TRowBlockMap::MaxBytes || map.Bytes % 32 != 0)
+    if (map.Bytes > Rows::TRowBlockMap::MaxBytes || map.Bytes % 16 != 0)
         return 0;
     const auto rowSpan = static_cast<int>(span);
     for (int j = 0; j < map.Bytes; ++j) {
@@ -466,7 +466,7 @@ void WriteBackShortRows(const TEdgeBits& bits, const TEdgeRows& edges, int heigh
     if (width <= 64) {
         const int rest = width % 8;
         const auto writeRows = [&]<int Eights>() {
-            ForEachShortRow(bits, edges, 0, height, width,
+            ForEachShortRow(bits, edges, first, height, width,
                             [rest](std::uint8_t* out, std::uint64_t pixels) {
                                 WriteEightsOfWord<Bytes>(pixels, rest, out,
                                                          std::make_integer_sequence<int, Eights>());

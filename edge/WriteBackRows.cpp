@@ -77,25 +77,31 @@ void WriteBackBytesImpl(const std::uint64_t* HWY_RESTRICT bits, int width,
         out[x] = static_cast<std::uint8_t>((bits[x / 64] >> (x % 64)) & 1 ? 255 : 0);
 }
 
-// Vectors of up to 32 bytes, which every block of rows fills whole, each with
-// the word in every 8 bytes, so that a lookup of bytes within each block of
-// 16 finds the word's bytes at 0 to 7.
+// Vectors of up to 32 bytes, and one of 16 where a block of rows ends in a
+// half, each with the word in every 8 bytes, so that a lookup of bytes within
+// each block of 16 finds the word's bytes at 0 to 7.
 bool WriteBackRowBlocksImpl(const std::uint64_t* const (&planes)[4], std::size_t count,
                             const TRowBlockMap& map, std::uint8_t* HWY_RESTRICT out,
                             std::ptrdiff_t step) {
     const hn::CappedTag<std::uint8_t, 32> d;
-    const hn::Repartition<std::uint64_t, decltype(d)> d64;
+    const hn::CappedTag<std::uint8_t, 16> d16;
     const int n = static_cast<int>(hn::Lanes(d));
-    if (n < 16)
+    if (hn::Lanes(d16) != 16)
         return false;
+    const auto write = [&map](auto dv, std::uint64_t word, int j, std::uint8_t* to) {
+        const auto words =
+            hn::BitCast(dv, hn::Set(hn::Repartition<std::uint64_t, decltype(dv)>(), word));
+        const auto bytes = hn::TableLookupBytes(words, hn::Load(dv, map.Byte + j));
+        const auto set = hn::Ne(hn::And(bytes, hn::Load(dv, map.Mask + j)), hn::Zero(dv));
+        hn::StoreU(hn::VecFromMask(dv, set), dv, to + j);
+    };
+    const int whole = map.Bytes / n * n;
     for (std::size_t w = 0; w < count; ++w, out += step) {
         const std::uint64_t word = planes[0][w] | planes[1][w] | planes[2][w] | planes[3][w];
-        const auto words = hn::BitCast(d, hn::Set(d64, word));
-        for (int j = 0; j < map.Bytes; j += n) {
-            const auto bytes = hn::TableLookupBytes(words, hn::Load(d, map.Byte + j));
-            const auto set = hn::Ne(hn::And(bytes, hn::Load(d, map.Mask + j)), hn::Zero(d));
-            hn::StoreU(hn::VecFromMask(d, set), d, out + j);
-        }
+        for (int j = 0; j < whole; j += n)
+            write(d, word, j, out);
+        if (whole < map.Bytes)
+            write(d16, word, whole, out);
     }
     return true;
 }

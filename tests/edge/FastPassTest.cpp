@@ -250,12 +250,13 @@ TEST_P(FastPass, ReadsEveryPixelLayoutWhereItLiesAndWritesSingleBytes) {
     }
 }
 
-// Edge maps of rows of up to eight pixels that lie one after another, each
-// row's padding its own to write: top row first or last, 24-bit or one byte
-// a pixel, rows filling words of edge bits and a last word they do not. The
-// pixels are those of the plain pass, the padding 0.
-TEST_P(FastPass, WritesRowsOfUpToEightPixelsThatLieOneAfterAnother) {
-    for (int width = 3; width <= 8; ++width) {
+// Edge maps of rows of up to 64 pixels, and a little beyond, that lie one
+// after another, each row's padding its own to write: top row first or last,
+// 24-bit or one byte a pixel, rows filling words of edge bits and a last word
+// they do not. The pixels are those of the plain pass; the padding is left
+// as it was or written 0.
+TEST_P(FastPass, WritesRowsOfUpTo64PixelsThatLieOneAfterAnother) {
+    for (int width = 3; width <= 66; ++width) {
         for (const int height : {3, 8, 15, 16, 17, 40, 100}) {
             const TBitmap picture = MakeComparisonPicture("noise", width, height, 7);
             const auto expected = RunPlain(picture);
@@ -279,14 +280,13 @@ TEST_P(FastPass, WritesRowsOfUpToEightPixelsThatLieOneAfterAnother) {
                                              (bottomUp ? " bottom up" : " top down");
                     for (int y = 0; y < height; ++y) {
                         const std::uint8_t* row = top + y * stride;
-                        for (int i = 0; i < span; ++i) {
-                            const std::uint8_t pixel =
-                                i < bytes * width
-                                    ? expected[static_cast<std::size_t>(y)]
-                                              [static_cast<std::size_t>(3 * (i / bytes))]
-                                    : 0;
-                            ASSERT_EQ(row[i], pixel) << what << " at byte " << i << " of row " << y;
-                        }
+                        for (int i = 0; i < bytes * width; ++i)
+                            ASSERT_EQ(row[i], expected[static_cast<std::size_t>(y)]
+                                                      [static_cast<std::size_t>(3 * (i / bytes))])
+                                << what << " at byte " << i << " of row " << y;
+                        for (int i = bytes * width; i < span; ++i)
+                            ASSERT_TRUE(row[i] == 0 || row[i] == 0x11)
+                                << what << " at byte " << i << " of row " << y;
                     }
                 }
             }
