@@ -91,6 +91,15 @@ void SpreadLongRowsImpl(const std::uint64_t* const* bits, int width, int rows,
 // first row starts in the run, the last word's few rows after it.
 void SpreadRowsImpl(const std::uint64_t* HWY_RESTRICT bits, int width, int pitch, int rows,
                     std::uint64_t* HWY_RESTRICT out) {
+    if (width == pitch) {
+        // Rows that fill their pitch lie in the run as they lie in the words.
+        const int total = rows * width;
+        const int words = (total + 63) / 64;
+        std::memcpy(out, bits, sizeof(std::uint64_t) * static_cast<std::size_t>(words));
+        if (total % 64 != 0)
+            out[words - 1] &= (std::uint64_t{1} << (total % 64)) - 1;
+        return;
+    }
     const int perWord = 64 / pitch;
     const std::uint64_t row = width == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1;
     std::uint64_t rowsOfWord = 0;
