@@ -18,11 +18,26 @@ int FloorDiv64(int value) noexcept {
     return value >> 6;
 }
 
+// Bit j of word i of a row of Words words: the row's column 64 i + j + Step,
+// for Step -2 to 2, or 0 where that lies outside the row.
+template <int Step, int Words>
+std::uint64_t Along(const std::uint64_t* words, int i) noexcept {
+    if constexpr (Step > 0) {
+        const std::uint64_t upper = i + 1 < Words ? words[i + 1] << (64 - Step) : 0;
+        return (words[i] >> Step) | upper;
+    } else if constexpr (Step < 0) {
+        const std::uint64_t lower = i > 0 ? words[i - 1] >> (64 + Step) : 0;
+        return (words[i] << -Step) | lower;
+    } else {
+        return words[i];
+    }
+}
+
 } // namespace
 
 TCrossRowWalks::TCrossRowWalks(const TThinningPlanes& planes, TRunSuppressor& suppressor, int index)
     : Planes(planes), Suppressor(suppressor), Index(index), ColStep(SuppressionSteps[index].Col),
-      RowWords(TEdgeBits::WordsOfRow(planes.Width)) {
+      RowWords(TEdgeBits::WordsOfRow(planes.Width)), PlaneRows(planes.Edges.Row(index, 0).Word) {
     const int lines = ColStep == 0 ? Planes.Width : Planes.Width + Planes.Height - 1;
     Groups = (lines + 63) / 64;
     // The groups a row steps, those with columns in it and the one whose
@@ -55,9 +70,21 @@ TCrossRowWalks::TCrossRowWalks(const TThinningPlanes& planes, TRunSuppressor& su
     // No entry has a group yet: Claim sets an entry's state as a group takes it.
     std::ranges::fill(Owner, -1);
     WordNear.Visited.Fill(1, Planes.Width - 2);
-    ShortNear.Visited.Fill(1, Planes.Width - 2);
-    Near4.Visited.Fill(1, Planes.Width - 2);
     Near8.Visited.Fill(1, Planes.Width - 2);
+    for (int i = 0; i < 4; ++i) {
+        const std::uint64_t visited = BitRange(1 - 64 * i, Planes.Width - 2 - 64 * i);
+        if (i < 2)
+            Joined2.Visited[i] = visited;
+        if (i < 3)
+            Joined3.Visited[i] = visited;
+        Joined4.Visited[i] = visited;
+    }
+    if (RowWords == 2)
+        VisitJoined = JoinedVisit<2>(ColStep);
+    else if (RowWords == 3)
+        VisitJoined = JoinedVisit<3>(ColStep);
+    else if (RowWords == 4)
+        VisitJoined = JoinedVisit<4>(ColStep);
     // Some 512 bytes past the row two on, the last a row reads, where rows
     // span cache lines: narrower rows are read one after another. Rows of
     // over 4 KiB are read along so long that the processor finds them.
@@ -95,33 +122,6 @@ void TCrossRowWalks::FreeSlotIfIdle(int group) {
     slot = -1;
 }
 
-void TCrossRowWalks::VisitRow(int row) {
-    // Rows of two words are stepped group by group for a handful of set bits:
-    // while nothing is pending, one without a linked pixel of this code is
-    // passed over, as ThinRuns passes over those of narrower pictures.
-    if (RowWords == TShortRowWindow::Words && !Pending() && !Linked(row))
-        return;
-    SettledAhead = false;
-    StepRow(row, true);
-}
-
-bool TCrossRowWalks::Linked(int row) const noexcept {
-    // Such a row is its two words, the row behind the two before, the row
-    // ahead the two after.
-    const std::uint64_t* here = Planes.Edges.Row(Index, row).Word;
-    const auto window = [](const std::uint64_t* words, int i, int first) {
-        if (first == 0)
-            return words[i];
-        if (first > 0)
-            return (words[i] >> 1) | (i == 0 ? words[1] << 63 : std::uint64_t{0});
-        return (words[i] << 1) | (i == 1 ? words[0] >> 63 : std::uint64_t{0});
-    };
-    std::uint64_t linked = 0;
-    for (int i = 0; i < TShortRowWindow::Words; ++i)
-        linked |= here[i] & (window(here - 2, i, -ColStep) | window(here + 2, i, ColStep));
-    return linked != 0;
-}
-
 void TCrossRowWalks::Finish() {
     if (Planes.Height >= 2)
         StepRow(Planes.Height - 1, false);
@@ -139,10 +139,12 @@ void TCrossRowWalks::StepRow(int row, bool visits) {
         FetchRow(row + FetchAhead);
     if (RowWords == 1) {
         StepRowWith(row, visits, WordNear);
-    } else if (RowWords == TShortRowWindow::Words) {
-        StepRowWith(row, visits, ShortNear);
-    } else if (RowWords <= 4) {
-        StepRowWith(row, visits, Near4);
+    } else if (RowWords == 2) {
+        StepJoinedRow<2>(row, visits);
+    } else if (RowWords == 3) {
+        StepJoinedRow<3>(row, visits);
+    } else if (RowWords == 4) {
+        StepJoinedRow<4>(row, visits);
     } else if (RowWords <= 8) {
         StepRowWith(row, visits, Near8);
     } else {
@@ -190,24 +192,8 @@ void TCrossRowWalks::StepRowWith(int row, bool visits, TNearRows<TWindow>& rows)
         if ((here | wasWalking) == 0)
             continue;
         const std::uint64_t settled = std::exchange(Settled[At(group)], 0);
-        if (wasWalking != 0) {
-            if (const std::uint64_t ended = wasWalking & ~here; ended != 0) {
-                EndWalks(group, ended, false);
-                walking &= ~ended;
-                FreeSlotIfIdle(group);
-            }
-            if (const std::uint64_t gathered = wasWalking & here; gathered != 0) {
-                Offer(group, row, first, gathered);
-                ClearWindow(bits, row, first, gathered);
-                if (const std::uint64_t full = LanesAtLimit(group, row, gathered); full != 0) {
-                    walking &= ~full;
-                    EndWalks(group, full, true);
-                    FreeSlotIfIdle(group);
-                }
-                if (walking != 0)
-                    FetchNextKeys(row, first);
-            }
-        }
+        if (wasWalking != 0)
+            StepWalks(group, row, first, bits, here, walking);
         if (!visits)
             continue;
         // The pixels of lanes that were walking were entries of the walk;
@@ -241,6 +227,177 @@ void TCrossRowWalks::StepRowWith(int row, bool visits, TNearRows<TWindow>& rows)
         }
         for (std::uint64_t lanes = idle & behind; lanes != 0; lanes &= lanes - 1)
             Suppressor.SuppressAt(row, first + std::countr_zero(lanes), Index);
+    }
+}
+
+template <int Words>
+TCrossRowWalks::TJoinedRows<Words>& TCrossRowWalks::Joined() noexcept {
+    if constexpr (Words == 2)
+        return Joined2;
+    else if constexpr (Words == 3)
+        return Joined3;
+    else
+        return Joined4;
+}
+
+// Finish's step of the last row comes here; the visited rows come through
+// VisitJoinedRow.
+template <int Words>
+void TCrossRowWalks::StepJoinedRow(int row, bool visits) {
+    if (ColStep < 0)
+        StepJoinedRowAlong<Words, -1>(row, visits);
+    else if (ColStep > 0)
+        StepJoinedRowAlong<Words, 1>(row, visits);
+    else
+        StepJoinedRowAlong<Words, 0>(row, visits);
+}
+
+// The visits need the rows around only where they meet the row's set pixels:
+// what those say of each visited pixel is worked out for the row as a whole
+// before any group steps. Each group reads and clears its own lines only, so
+// that this is what a group would read of the rows around when its turn
+// comes. A pixel k rows on lies k Step columns further on its line.
+template <int Words, int Step>
+void TCrossRowWalks::VisitJoinedRow(int row) {
+    TJoinedRows<Words>& rows = Joined<Words>();
+    const std::uint64_t* words = PlaneRows + static_cast<std::ptrdiff_t>(row) * Words;
+    const std::uint64_t* behind = words - Words;
+    const std::uint64_t* ahead = words + Words;
+    std::uint64_t visited[Words];
+    std::uint64_t back[Words];
+    std::uint64_t front[Words];
+    std::uint64_t linked[Words];
+    std::uint64_t any = 0;
+    // All read before any is written: for all the compiler knows, a word
+    // written could be one of the plane's.
+    for (int i = 0; i < Words; ++i) {
+        visited[i] = words[i] & rows.Visited[i];
+        back[i] = Along<-Step, Words>(behind, i);
+        front[i] = Along<Step, Words>(ahead, i);
+        linked[i] = visited[i] & (back[i] | front[i]);
+        any |= linked[i];
+    }
+    for (int i = 0; i < Words; ++i)
+        rows.Linked.Put(i, linked[i]);
+    if (any == 0 && !Pending())
+        return;
+    for (int i = 0; i < Words; ++i)
+        rows.Starts.Put(i, visited[i] & ~back[i] & front[i]);
+    SettledAhead = false;
+    StepJoinedRowAlong<Words, Step>(row, true);
+}
+
+// As StepRowWith, but for the visits' view of the rows around, which
+// VisitJoinedRow has worked out.
+template <int Words, int Step>
+void TCrossRowWalks::StepJoinedRowAlong(int row, bool visits) {
+    TJoinedRows<Words>& rows = Joined<Words>();
+    std::uint64_t* const words = PlaneRows + static_cast<std::ptrdiff_t>(row) * Words;
+    constexpr std::uint64_t AllBits = ~std::uint64_t{0};
+    if (!visits) {
+        for (int i = 0; i < Words; ++i)
+            rows.Linked.Put(i, 0);
+    } else if (row + 2 < Planes.Height) {
+        const std::uint64_t* further = words + 2 * Words;
+        for (int i = 0; i < Words; ++i)
+            rows.Longer.Put(i, rows.Starts.Word(i) & Along<2 * Step, Words>(further, i));
+    } else {
+        // No words past the last row.
+        for (int i = 0; i < Words; ++i)
+            rows.Longer.Put(i, 0);
+    }
+    rows.Here.Read(words);
+    const TBitRow bits{words, 0, AllBits, Words};
+    int offset = 0;
+    if constexpr (Step < 0)
+        offset = -row;
+    else if constexpr (Step > 0)
+        offset = row - (Planes.Height - 1);
+    // The groups StepRowWith steps.
+    const int reach = Walks() != 0 ? 1 : 0;
+    const int low = std::max(FloorDiv64(-offset) - (Step < 0 ? reach : 0), 0);
+    const int high =
+        std::min(FloorDiv64(Planes.Width - 1 - offset) + (Step > 0 ? reach : 0), Groups - 1);
+    ClaimGroups(low, high);
+    const TGroupWindows at(offset);
+    const auto window = [&at](const TPaddedRowWindow<Words>& joined, int group) {
+        if constexpr (Step == 0)
+            return joined.Word(group);
+        else
+            return joined(at, group);
+    };
+    for (int group = low; group <= high; ++group) {
+        const std::size_t entry = At(group);
+        std::uint64_t& walking = Walking[entry];
+        const std::uint64_t wasWalking = walking;
+        const std::uint64_t linked = window(rows.Linked, group);
+        // Nothing walks, is settled or is to be visited.
+        if ((wasWalking | linked | Settled[entry]) == 0)
+            continue;
+        // The group's window of the row, which only walks read: a group with
+        // linked pixels has set pixels, one without may have none.
+        std::uint64_t here = linked;
+        if (wasWalking != 0 || linked == 0) {
+            here = window(rows.Here, group);
+            if ((here | wasWalking) == 0)
+                continue;
+        }
+        const std::uint64_t settled = std::exchange(Settled[entry], 0);
+        const int first = 64 * group + offset;
+        if (wasWalking != 0)
+            StepWalks(group, row, first, bits, here, walking);
+        // Lanes that were walking or are settled are not visited (StepRowWith).
+        const std::uint64_t idle = ~wasWalking & ~settled;
+        const std::uint64_t visited = linked & idle;
+        if (visited == 0)
+            continue;
+        const std::uint64_t starts = window(rows.Starts, group) & idle;
+        if (starts != 0) {
+            const std::uint64_t longer = window(rows.Longer, group) & idle;
+            if (const std::uint64_t lone = starts & ~longer; lone != 0)
+                SettleLoneEntries(group, row, lone, bits, {words + Words, 0, AllBits, Words});
+            if (longer != 0) {
+                StartWalks(group, row, longer);
+                FetchNextKeys(row, first);
+            }
+        }
+        // The rest have something set behind.
+        for (std::uint64_t lanes = visited & ~starts; lanes != 0; lanes &= lanes - 1)
+            Suppressor.SuppressAt(row, first + std::countr_zero(lanes), Index);
+    }
+}
+
+// Groups the row before stepped still hold their entries: between two rows
+// only the groups of one window, fewer than the entries, claim any.
+void TCrossRowWalks::ClaimNewGroups(int low, int high) noexcept {
+    for (int group = low; group <= std::min(high, ClaimedLow - 1); ++group)
+        Claim(group);
+    for (int group = std::max(low, ClaimedHigh + 1); group <= high; ++group)
+        Claim(group);
+}
+
+// Inlined into the groups' loops: out of line, its call costs every group of
+// the loop more than the walks cost.
+[[gnu::always_inline]] inline void TCrossRowWalks::StepWalks(int group, int row, int first,
+                                                             const TBitRow& bits,
+                                                             std::uint64_t here,
+                                                             std::uint64_t& walking) {
+    const std::uint64_t wasWalking = walking;
+    if (const std::uint64_t ended = wasWalking & ~here; ended != 0) {
+        EndWalks(group, ended, false);
+        walking &= ~ended;
+        FreeSlotIfIdle(group);
+    }
+    if (const std::uint64_t gathered = wasWalking & here; gathered != 0) {
+        Offer(group, row, first, gathered);
+        ClearWindow(bits, row, first, gathered);
+        if (const std::uint64_t full = LanesAtLimit(group, row, gathered); full != 0) {
+            walking &= ~full;
+            EndWalks(group, full, true);
+            FreeSlotIfIdle(group);
+        }
+        if (walking != 0)
+            FetchNextKeys(row, first);
     }
 }
 
@@ -343,15 +500,16 @@ void TCrossRowWalks::EndWalks(int group, std::uint64_t lanes, bool atLimit) {
 void TCrossRowWalks::SettleLoneEntries(int group, int row, std::uint64_t lanes, const TBitRow& bits,
                                        const TBitRow& aheadBits) noexcept {
     const int next = row + 1;
-    const int nextFirst = First(group, next);
+    const int first = First(group, row);
+    const int nextFirst = first + ColStep;
     const std::uint64_t kept = Positive(next, nextFirst, lanes);
     if (lanes & ~kept)
         ClearWindow(aheadBits, next, nextFirst, lanes & ~kept);
-    const std::uint64_t visitedNext =
-        next <= Planes.Height - 2 ? kept & VisitedLanes(nextFirst) : 0;
+    if (next > Planes.Height - 2)
+        return;
+    const std::uint64_t visitedNext = kept & VisitedLanes(nextFirst);
     if (visitedNext == 0)
         return;
-    const int first = First(group, row);
     if (const std::uint64_t dropped = visitedNext & ~Positive(row, first, visitedNext);
         dropped != 0)
         ClearWindow(bits, row, first, dropped);
@@ -359,13 +517,7 @@ void TCrossRowWalks::SettleLoneEntries(int group, int row, std::uint64_t lanes, 
     SettledAhead = true;
 }
 
-std::uint64_t TCrossRowWalks::Positive(int row, int first, std::uint64_t lanes) const noexcept {
-    const TPositiveArea& positive = Planes.Positive;
-    if (positive.HoldsRow(row)) {
-        const std::uint64_t known = lanes & BitRange(positive.Left - first, positive.Right - first);
-        if (known == lanes)
-            return lanes;
-    }
+std::uint64_t TCrossRowWalks::PositiveKeys(int row, int first, std::uint64_t lanes) const noexcept {
     std::uint16_t edge[64];
     return Rows::PositiveKeys(Keys(row, first, edge), lanes);
 }

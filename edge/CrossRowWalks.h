@@ -7,6 +7,7 @@
 #include "RunSuppressor.h"
 #include "ThinRuns.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -25,7 +26,14 @@ public:
     TCrossRowWalks(const TThinningPlanes& planes, TRunSuppressor& suppressor, int index);
 
     // Does the visits of a row, 1 to Height - 2, in the order the scan does.
-    void VisitRow(int row);
+    void VisitRow(int row) {
+        if (VisitJoined != nullptr) {
+            VisitJoined(*this, row);
+            return;
+        }
+        SettledAhead = false;
+        StepRow(row, true);
+    }
     // After the last visited row: walks still going gather the last row too.
     void Finish();
     // Whether any walk goes on or any lane of the next row is settled: while
@@ -34,9 +42,6 @@ public:
     bool Pending() const noexcept { return Walks() != 0 || SettledAhead; }
 
 private:
-    // Whether a row of two words, 1 to Height - 2, holds a linked pixel of
-    // this code (ThinRuns.h).
-    bool Linked(int row) const noexcept;
     // Steps every group of lanes with columns in the row: walks gather the
     // row or end before it, and the row's own visits are made, unless visits
     // is false.
@@ -64,6 +69,59 @@ private:
     template <typename TWindow>
     void StepRowWith(int row, bool visits, TNearRows<TWindow>& rows);
 
+    // Rows of Words words, 2 to 4, are taken whole: what the rows around say
+    // of each pixel of the row is worked out for all its columns at once, as
+    // rows of bits of their own, and each group reads its lanes of those.
+    template <int Words>
+    struct TJoinedRows {
+        TPaddedRowWindow<Words> Here;   // the row as it was before any group stepped
+        TPaddedRowWindow<Words> Linked; // its visited pixels that are linked
+        TPaddedRowWindow<Words> Starts; // of those, the ones with nothing set behind
+        TPaddedRowWindow<Words> Longer; // of those, the ones with a second set pixel ahead
+        std::uint64_t Visited[Words];   // columns 1 to Width - 2
+    };
+    // Those kept for rows of Words words.
+    template <int Words>
+    TJoinedRows<Words>& Joined() noexcept;
+    // The visits of such a row, for lines of column step Step: a row without
+    // a linked pixel is passed over while nothing is pending, as ThinRuns
+    // passes over those of narrower pictures.
+    template <int Words, int Step>
+    void VisitJoinedRow(int row);
+    // VisitJoinedRow as a plain function, chosen once for the code's column
+    // step: VisitRow calls it for every row.
+    using TVisit = void (*)(TCrossRowWalks& walks, int row);
+    template <int Words, int Step>
+    static void VisitJoinedRowOf(TCrossRowWalks& walks, int row) {
+        walks.VisitJoinedRow<Words, Step>(row);
+    }
+    template <int Words>
+    static TVisit JoinedVisit(int colStep) noexcept {
+        if (colStep < 0)
+            return &VisitJoinedRowOf<Words, -1>;
+        if (colStep > 0)
+            return &VisitJoinedRowOf<Words, 1>;
+        return &VisitJoinedRowOf<Words, 0>;
+    }
+    // StepRow for such rows, for the code's column step or for Step.
+    template <int Words>
+    void StepJoinedRow(int row, bool visits);
+    template <int Words, int Step>
+    void StepJoinedRowAlong(int row, bool visits);
+    // The groups low to high take their entries (Claim), but those the row
+    // before stepped, which hold theirs.
+    void ClaimGroups(int low, int high) noexcept {
+        if (low < ClaimedLow || high > ClaimedHigh)
+            ClaimNewGroups(low, high);
+        ClaimedLow = low;
+        ClaimedHigh = high;
+    }
+    void ClaimNewGroups(int low, int high) noexcept;
+    // A group's walks going into the row, walking, gather it or end before it;
+    // here is the group's window of the row.
+    void StepWalks(int group, int row, int first, const TBitRow& bits, std::uint64_t here,
+                   std::uint64_t& walking);
+
     // A walk's life: it starts at a visit, offers each row's key to its
     // lane's selection, and ends before a clear pixel or at the run's limit,
     // setting its survivor again.
@@ -74,8 +132,17 @@ private:
     // bits and aheadBits are the row's bits and the next row's.
     void SettleLoneEntries(int group, int row, std::uint64_t lanes, const TBitRow& bits,
                            const TBitRow& aheadBits) noexcept;
-    // The lanes of lanes whose pixel in row has a magnitude above 0.
-    std::uint64_t Positive(int row, int first, std::uint64_t lanes) const noexcept;
+    // The lanes of lanes, one at least, whose pixel in row has a magnitude
+    // above 0: read from the keys only outside the area known to be positive.
+    std::uint64_t Positive(int row, int first, std::uint64_t lanes) const noexcept {
+        const TPositiveArea& positive = Planes.Positive;
+        // The lanes from the first to the last lie in the area.
+        if (positive.HoldsRow(row) && first + std::countr_zero(lanes) >= positive.Left &&
+            first + 63 - std::countl_zero(lanes) <= positive.Right)
+            return lanes;
+        return PositiveKeys(row, first, lanes);
+    }
+    std::uint64_t PositiveKeys(int row, int first, std::uint64_t lanes) const noexcept;
 
     // Groups with walks going: each holds a slot.
     std::size_t Walks() const noexcept { return SlotCount - FreeCount; }
@@ -116,9 +183,15 @@ private:
     const int ColStep;
     // Words of a row: rows of up to 8 are read through windows kept here.
     const int RowWords;
+    // Row 0 of the code's plane: rows of more than one word start words of
+    // their own, row y RowWords y words on.
+    std::uint64_t* const PlaneRows;
     TNearRows<TWordRowWindow> WordNear;
-    TNearRows<TShortRowWindow> ShortNear;
-    TNearRows<TPaddedRowWindow<4>> Near4;
+    TJoinedRows<2> Joined2;
+    TJoinedRows<3> Joined3;
+    TJoinedRows<4> Joined4;
+    // VisitJoinedRow for the code's step and rows of 2 to 4 words, or null.
+    TVisit VisitJoined = nullptr;
     TNearRows<TPaddedRowWindow<8>> Near8;
     // Rows from the one a row steps to the one FetchRow asks for, or 0.
     int FetchAhead;

@@ -27,6 +27,14 @@ private:
     std::uint64_t Word = 0;
 };
 
+// Where the windows of a row's groups start, group g at column 64 g + offset:
+// all at the same bit of a word, worked out once for the row.
+struct TGroupWindows {
+    int Word;  // the word of group 0's window
+    int Shift; // its bit
+    explicit TGroupWindows(int offset) noexcept : Word(offset >> 6), Shift(offset & 63) {}
+};
+
 // A row of up to RowWords words, copied between zero words: its windows need
 // no bounds checks. Windows start from column -64 Pad on and end before column
 // 64 (Words + Pad). The walks read windows starting at columns -127 to 64
@@ -46,6 +54,14 @@ public:
         for (int i = 0; i < Words; ++i)
             Padded[Pad + i] = i < bits.Count ? bits.Word[i] : std::uint64_t{0};
     }
+    // The Words words of a row from words on.
+    void Read(const std::uint64_t* words) noexcept {
+        for (int i = 0; i < Words; ++i)
+            Padded[Pad + i] = words[i];
+    }
+    // Word i of the row, 0 to Words - 1.
+    void Put(int i, std::uint64_t word) noexcept { Padded[Pad + i] = word; }
+    std::uint64_t Word(int i) const noexcept { return Padded[Pad + i]; }
     // Columns from to to of the row set, the others clear.
     void Fill(int from, int to) noexcept {
         for (int i = 0; i < Words; ++i)
@@ -56,13 +72,15 @@ public:
         const int q = (first >> 6) + Pad;
         return JoinWords(Padded[q], Padded[q + 1], first & 63);
     }
+    // The window of a group of the row (TGroupWindows).
+    std::uint64_t operator()(const TGroupWindows& at, int group) const noexcept {
+        const int q = at.Word + group + Pad;
+        return JoinWords(Padded[q], Padded[q + 1], at.Shift);
+    }
 
 private:
     std::uint64_t Padded[Words + 2 * Pad] = {};
 };
-
-// Rows of 65 to 128 pixels.
-using TShortRowWindow = TPaddedRowWindow<2>;
 
 // A row of more than 512 columns, read in place: such a row starts a word of
 // its own (EdgeBits.h), so its words are its bits as they stand. Words
