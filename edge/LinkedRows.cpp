@@ -1,6 +1,7 @@
 #include "LinkedRows.h"
 
 #include "Definition.h"
+#include "ShortCopy.h"
 
 #include <bit>
 #include <utility>
@@ -60,23 +61,11 @@ TLinkedRows::TLinkedRows(const TEdgeBits& edges, int height, int width) noexcept
         NextOfRows = &NextOf<Log>;
         PlanesOfRows = &PlanesOf<Log>;
     };
-    switch (TEdgeBits::RowPitch(width)) {
-    case 4:
-        pick.template operator()<2>();
-        break;
-    case 8:
-        pick.template operator()<3>();
-        break;
-    case 16:
-        pick.template operator()<4>();
-        break;
-    case 32:
-        pick.template operator()<5>();
-        break;
-    default:
-        pick.template operator()<6>();
-        break;
-    }
+    // Rows 64 bits apart, and any other pitch, take the last.
+    WithValueAmong(
+        std::countr_zero(static_cast<unsigned>(TEdgeBits::RowPitch(width))),
+        [&]<int Log>() { pick.template operator()<Log == 0 ? 6 : Log>(); },
+        std::integer_sequence<int, 2, 3, 4, 5>{});
 }
 
 template <int Log>
