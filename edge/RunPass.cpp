@@ -331,10 +331,11 @@ void WriteEightsOfWord(std::uint64_t word, int rest, std::uint8_t* out,
 
 // Calls writeRow(out, pixels) for each row of up to 64 pixels from row first
 // on, a row that starts a word, out its first byte and pixels the union of
-// its four codes' bits, a word of edge bits, one row or a few, at a time. The rows are stepped
-// through in locals: the byte stores could change edges as far as the compiler knows, which it
-// would then read again. Pitch, when not 0, is the rows' pitch, and the rows of whole words are
-// stepped through with their shifts known here.
+// its four codes' bits, a word of edge bits, one row or a few, at a time. The
+// rows are stepped through in locals: the byte stores could change edges as
+// far as the compiler knows, which it would then read again. Pitch, when not
+// 0, is the rows' pitch, and the rows of whole words are stepped through with
+// their shifts known here.
 template <int Pitch = 0, typename TWriteRow>
 void ForEachShortRow(const TEdgeBits& bits, const TEdgeRows& edges, int first, int height,
                      int width, TWriteRow writeRow) {
@@ -451,10 +452,11 @@ void WriteBackRowsOfWords(const TEdgeBits& bits, const TEdgeRows& edges, int hei
     }
 }
 
-// Rows of a few words of edge bits or less are too short for vectors to pay
-// their way: the union of the four codes is taken a word, one row or a few,
-// at a time, or a row of a few words at a time, and its pixels are written
-// eight at a time from a table.
+// Rows of up to 160 pixels: those that lie one after another, a word of edge
+// bits at a time by vectors (WriteBackRowBlocks); the others, and the rows of
+// a last word the rows do not fill, with the union of the four codes taken a
+// word, one row or a few, at a time, or a row of a few words at a time, and
+// their pixels written eight at a time from a table.
 template <int Bytes>
 void WriteBackShortRows(const TEdgeBits& bits, const TEdgeRows& edges, int height, int width) {
     const int first = WriteBackRowBlocks<Bytes>(bits, edges, height, width);
