@@ -111,7 +111,10 @@ struct TLayout {
     std::size_t FlagWords() const noexcept {
         return ShortRows() ? 0 : 8 * static_cast<std::size_t>(RowWords);
     }
-    std::size_t UnionWords() const noexcept { return static_cast<std::size_t>(RowWords); }
+    // Short rows are written back from the planes' words themselves.
+    std::size_t UnionWords() const noexcept {
+        return ShortRows() ? 0 : static_cast<std::size_t>(RowWords);
+    }
     std::size_t ShortRowBytes() const noexcept {
         return ShortRows() ? TShortRowSweep::StorageBytes(Height, Width) : 0;
     }
