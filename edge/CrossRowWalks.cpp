@@ -1,6 +1,7 @@
 #include "CrossRowWalks.h"
 
 #include "Rows.h"
+#include "ShortCopy.h"
 
 #include <algorithm>
 #include <bit>
@@ -33,11 +34,29 @@ std::uint64_t Along(const std::uint64_t* words, int i) noexcept {
     }
 }
 
+// The bits K steps of (1, Step) on from each bit of word word of a plane whose
+// rows lie 1 << Log bits apart, K from -2 to 2, word i read as at(i): bit b of
+// a word lies K steps before the pixel K (Pitch + Step) bits on. Where rows
+// are narrower than words, a line that leaves a row at one side comes back at
+// the other a row on, which only adds bits.
+template <int Log, int Step, int K, typename TAt>
+std::uint64_t StepsOn(const TAt& at, std::ptrdiff_t word) noexcept {
+    if constexpr (Log == 6) {
+        // A row is a word.
+        const std::uint64_t row = at(word + K);
+        return Along<K * Step, 1>(&row, 0);
+    } else {
+        constexpr int Bits = K * ((1 << Log) + Step);
+        return JoinWords(at(word + (Bits >> 6)), at(word + (Bits >> 6) + 1), Bits & 63);
+    }
+}
+
 } // namespace
 
 TCrossRowWalks::TCrossRowWalks(const TThinningPlanes& planes, TRunSuppressor& suppressor, int index)
     : Planes(planes), Suppressor(suppressor), Index(index), ColStep(SuppressionSteps[index].Col),
-      RowWords(TEdgeBits::WordsOfRow(planes.Width)), PlaneRows(planes.Edges.Row(index, 0).Word) {
+      RowWords(TEdgeBits::WordsOfRow(planes.Width)), PlaneRows(planes.Edges.Row(index, 0).Word),
+      WordRowMask(planes.Edges.Row(index, 0).Mask) {
     const int lines = ColStep == 0 ? Planes.Width : Planes.Width + Planes.Height - 1;
     Groups = (lines + 63) / 64;
     // The groups a row steps, those with columns in it and the one whose
@@ -69,7 +88,40 @@ TCrossRowWalks::TCrossRowWalks(const TThinningPlanes& planes, TRunSuppressor& su
     Start = Held + 128;
     // No entry has a group yet: Claim sets an entry's state as a group takes it.
     std::ranges::fill(Owner, -1);
-    WordNear.Visited.Fill(1, Planes.Width - 2);
+    WordVisited = BitRange(1, Planes.Width - 2);
+    if (RowWords == 1) {
+        const int pitch = Planes.Edges.Step(1, 0);
+        for (int bit = 0; bit < 64; bit += pitch)
+            WordVisitedRows |= WordVisited << bit;
+        LastWord = Planes.Edges.Row(index, Planes.Height - 1).Word - PlaneRows;
+        PitchLog = std::countr_zero(static_cast<unsigned>(pitch));
+        const TPositiveArea& positive = Planes.Positive;
+        PairFirsts =
+            BitRange(positive.Left + std::max(-ColStep, 0), positive.Right - std::max(ColStep, 0));
+        PairSeconds =
+            BitRange(positive.Left + std::max(ColStep, 0), positive.Right - std::max(-ColStep, 0));
+        for (int bit = 0; bit < 64; bit += pitch) {
+            PairFirstsRows |= PairFirsts << bit;
+            PairSecondsRows |= PairSeconds << bit;
+        }
+        // Rows whose rows either side lie in the positive area.
+        if (positive.Top + 1 <= positive.Bottom - 1) {
+            PairRowsFrom = static_cast<std::ptrdiff_t>(positive.Top + 1) << PitchLog;
+            PairRowsTo = static_cast<std::ptrdiff_t>(positive.Bottom) << PitchLog;
+        }
+        const auto pick = [&]<int Log>() {
+            if (ColStep < 0)
+                ScanLinked = &ScanLinkedOf<Log, -1>;
+            else if (ColStep > 0)
+                ScanLinked = &ScanLinkedOf<Log, 1>;
+            else
+                ScanLinked = &ScanLinkedOf<Log, 0>;
+        };
+        // Rows 64 bits apart, and any other pitch, take the last.
+        WithValueAmong(
+            PitchLog, [&]<int Log>() { pick.template operator()<Log == 0 ? 6 : Log>(); },
+            std::integer_sequence<int, 2, 3, 4, 5>{});
+    }
     Near8.Visited.Fill(1, Planes.Width - 2);
     for (int i = 0; i < 4; ++i) {
         const std::uint64_t visited = BitRange(1 - 64 * i, Planes.Width - 2 - 64 * i);
@@ -79,7 +131,9 @@ TCrossRowWalks::TCrossRowWalks(const TThinningPlanes& planes, TRunSuppressor& su
             Joined3.Visited[i] = visited;
         Joined4.Visited[i] = visited;
     }
-    if (RowWords == 2)
+    if (RowWords == 1)
+        VisitJoined = JoinedVisit<1>(ColStep);
+    else if (RowWords == 2)
         VisitJoined = JoinedVisit<2>(ColStep);
     else if (RowWords == 3)
         VisitJoined = JoinedVisit<3>(ColStep);
@@ -138,7 +192,10 @@ void TCrossRowWalks::StepRow(int row, bool visits) {
     if (FetchAhead > 0)
         FetchRow(row + FetchAhead);
     if (RowWords == 1) {
-        StepRowWith(row, visits, WordNear);
+        // Visited rows go through VisitWordRow: only Finish's row comes here.
+        const TBitRow bits = WordRowAt(static_cast<std::size_t>(row) *
+                                       static_cast<std::size_t>(Planes.Edges.Step(1, 0)));
+        StepWordRow(row, bits, {bits[0], 0, 0, 0});
     } else if (RowWords == 2) {
         StepJoinedRow<2>(row, visits);
     } else if (RowWords == 3) {
@@ -226,6 +283,283 @@ void TCrossRowWalks::StepRowWith(int row, bool visits, TNearRows<TWindow>& rows)
             }
         }
         for (std::uint64_t lanes = idle & behind; lanes != 0; lanes &= lanes - 1)
+            Suppressor.SuppressAt(row, first + std::countr_zero(lanes), Index);
+    }
+}
+
+// The visits of a row need the rows around only where they meet the row's set
+// pixels, and a row of one word is one word of each: what they say of each
+// visited pixel is worked out for the row as a whole before any group steps.
+// Each group reads and clears its own lines only, so that this is what a group
+// would read of the rows around when its turn comes. A pixel k rows on lies
+// k Step columns further on its line. Inlined with StepWordRowAlong into the
+// loop over the rows: a call for each row costs more than working out the
+// rows around.
+template <int Step>
+[[gnu::always_inline]] inline void TCrossRowWalks::VisitWordRow(int row) {
+    const auto pitch = static_cast<std::size_t>(Planes.Edges.Step(1, 0));
+    const std::size_t at = static_cast<std::size_t>(row) * pitch;
+    const TBitRow bits = WordRowAt(at);
+    const TBitRow aheadBits = WordRowAt(at + pitch);
+    const std::uint64_t here = bits[0];
+    const std::uint64_t behind = WordRowAt(at - pitch)[0];
+    const std::uint64_t ahead = aheadBits[0];
+    const std::uint64_t visited = here & WordVisited;
+    const std::uint64_t back = Along<-Step, 1>(&behind, 0);
+    const std::uint64_t front = Along<Step, 1>(&ahead, 0);
+    const std::uint64_t linked = visited & (back | front);
+    // No words past the last row.
+    const std::uint64_t further = row + 2 < Planes.Height ? WordRowAt(at + 2 * pitch)[0] : 0;
+    const std::uint64_t beyond = Along<2 * Step, 1>(&further, 0);
+    if (!Pending() && (linked == 0 || PairsAloneOnly<Step>(row, linked, back, front, beyond)))
+        return;
+    SettledAhead = false;
+    const std::uint64_t starts = visited & ~back & front;
+    const std::uint64_t longer = starts & beyond;
+    StepWordRowAlong<Step>(row, bits, aheadBits, {here, linked, starts, longer});
+}
+
+void TCrossRowWalks::VisitRows(int from, int to) {
+    if (RowWords != 1) {
+        for (int row = from; row < to; ++row)
+            VisitRow(row);
+    } else if (ColStep < 0) {
+        VisitWordRows<-1>(from, to);
+    } else if (ColStep > 0) {
+        VisitWordRows<1>(from, to);
+    } else {
+        VisitWordRows<0>(from, to);
+    }
+}
+
+// The linked pixels first, a vector of words at a time; then, in the words
+// with any, those of pairs alone on their line in the positive area are
+// dropped (PairsAloneOnly). Bits past the last row may hold anything, and
+// those of a line coming back at a row's other side may be read for the next
+// pixel on the line: both only add linked pixels and keep back from dropping
+// some.
+template <int Log, int Step>
+std::uint64_t TCrossRowWalks::ScanLinkedOf(const TCrossRowWalks& walks, std::ptrdiff_t first,
+                                           int count, std::uint64_t* linked) noexcept {
+    const std::uint64_t* plane = walks.PlaneRows;
+    const std::ptrdiff_t last = walks.LastWord;
+    const std::uint64_t visited = walks.WordVisitedRows;
+    const auto scan = [first, count, visited, linked](const auto& at) {
+        std::uint64_t any = 0;
+        for (int i = 0; i < count; ++i) {
+            const std::ptrdiff_t word = first + i;
+            linked[i] = at(word) & visited &
+                        (StepsOn<Log, Step, -1>(at, word) | StepsOn<Log, Step, 1>(at, word));
+            any |= linked[i];
+        }
+        return any;
+    };
+    const auto drop = [&walks, first, count, linked](const auto& at, std::uint64_t any) {
+        const std::ptrdiff_t pairsFrom = walks.PairRowsFrom;
+        const std::ptrdiff_t pairsTo = walks.PairRowsTo;
+        if (any == 0 || 64 * first >= pairsTo || 64 * (first + count) <= pairsFrom)
+            return any;
+        const std::uint64_t pairFirsts = walks.PairFirstsRows;
+        const std::uint64_t pairSeconds = walks.PairSecondsRows;
+        any = 0;
+        const auto dropAt = [&](int i) {
+            if (linked[i] == 0)
+                return;
+            const std::ptrdiff_t word = first + i;
+            // The word's bits in rows whose pairs may be dropped.
+            std::uint64_t rows = ~std::uint64_t{0};
+            if (64 * word < pairsFrom || 64 * (word + 1) > pairsTo) {
+                const auto clip = [](std::ptrdiff_t bit) {
+                    return static_cast<int>(std::clamp<std::ptrdiff_t>(bit, -1, 64));
+                };
+                rows = BitRange(clip(pairsFrom - 64 * word), clip(pairsTo - 64 * word) - 1);
+            }
+            const std::uint64_t back = StepsOn<Log, Step, -1>(at, word);
+            const std::uint64_t front = StepsOn<Log, Step, 1>(at, word);
+            const std::uint64_t firsts =
+                ~back & front & ~StepsOn<Log, Step, 2>(at, word) & pairFirsts;
+            const std::uint64_t seconds =
+                back & ~front & ~StepsOn<Log, Step, -2>(at, word) & pairSeconds;
+            linked[i] &= ~((firsts | seconds) & rows);
+            any |= linked[i];
+        };
+        // Four words at a time past those without any.
+        int i = 0;
+        for (; i + 4 <= count; i += 4) {
+            if ((linked[i] | linked[i + 1] | linked[i + 2] | linked[i + 3]) == 0)
+                continue;
+            for (int k = i; k < i + 4; ++k)
+                dropAt(k);
+        }
+        for (; i < count; ++i)
+            dropAt(i);
+        return any;
+    };
+    // Words before the first row's and after the last row's read as 0.
+    if (first >= 2 && first + count + 1 <= last) {
+        const auto at = [plane](std::ptrdiff_t i) { return plane[i]; };
+        return drop(at, scan(at));
+    }
+    const auto at = [plane, last](std::ptrdiff_t i) {
+        return i >= 0 && i <= last ? plane[i] : std::uint64_t{0};
+    };
+    return drop(at, scan(at));
+}
+
+// Pairs of set pixels alone on their line: the visit at the first keeps the
+// second and the one at the second keeps the first where their magnitudes are
+// above 0, and then they change nothing either. Their magnitudes are read
+// only outside the positive area.
+template <int Step>
+bool TCrossRowWalks::PairsAloneOnly(int row, std::uint64_t linked, std::uint64_t back,
+                                    std::uint64_t front, std::uint64_t beyond) const noexcept {
+    const std::uint64_t before =
+        row >= 2 ? WordRowAt(static_cast<std::size_t>(row - 2) *
+                             static_cast<std::size_t>(Planes.Edges.Step(1, 0)))[0]
+                 : 0;
+    std::uint64_t firsts = linked & ~back & front & ~beyond;
+    std::uint64_t seconds = linked & back & ~front & ~Along<-2 * Step, 1>(&before, 0);
+    if ((linked & ~(firsts | seconds)) != 0)
+        return false;
+    const TPositiveArea& positive = Planes.Positive;
+    if (positive.HoldsRow(row - 1) && positive.HoldsRow(row + 1)) {
+        firsts &= ~PairFirsts;
+        seconds &= ~PairSeconds;
+    }
+    const std::uint16_t* keys = Planes.KeyRow(row);
+    const std::uint16_t* aheadKeys = Planes.KeyRow(row + 1) + Step;
+    const std::uint16_t* behindKeys = Planes.KeyRow(row - 1) - Step;
+    for (; firsts != 0; firsts &= firsts - 1) {
+        const int col = std::countr_zero(firsts);
+        if (keys[col] == 0 || aheadKeys[col] == 0)
+            return false;
+    }
+    for (; seconds != 0; seconds &= seconds - 1) {
+        const int col = std::countr_zero(seconds);
+        if (keys[col] == 0 || behindKeys[col] == 0)
+            return false;
+    }
+    return true;
+}
+
+// A row without a linked pixel of the code, while nothing is pending, changes
+// nothing, nor does one whose linked pixels are all pairs that change nothing.
+// Such rows are found in what the words of rows held when they were read:
+// nothing is pending then, so from then on pixels are only cleared or, as a
+// walk or a run ends, set again where they were set then. Every pixel linked
+// later was linked then, and a pair alone on its line then is alone later or
+// no longer linked.
+template <int Step>
+void TCrossRowWalks::VisitWordRows(int from, int to) {
+    const int log = PitchLog;
+    const std::ptrdiff_t endBit = static_cast<std::ptrdiff_t>(to) << log;
+    std::uint64_t linked[ScanWords];
+    // The first word of those in linked, none yet, how many, and whether any
+    // holds a linked pixel.
+    std::ptrdiff_t scanned = -ScanWords;
+    int count = 0;
+    std::uint64_t any = 0;
+    for (int row = from; row < to; ++row) {
+        if (!Pending()) {
+            // The first linked pixel from the row on.
+            std::ptrdiff_t bit = static_cast<std::ptrdiff_t>(row) << log;
+            for (;;) {
+                if ((bit >> 6) >= scanned + count) {
+                    if (bit >= endBit)
+                        return;
+                    scanned = bit >> 6;
+                    count = static_cast<int>(
+                        std::min<std::ptrdiff_t>(ScanWords, ((endBit + 63) >> 6) - scanned));
+                    any = ScanLinked(*this, scanned, count, linked);
+                }
+                auto i = static_cast<int>((bit >> 6) - scanned);
+                if (const std::uint64_t rest = linked[i] >> (bit & 63); rest != 0) {
+                    bit += std::countr_zero(rest);
+                    break;
+                }
+                if (any != 0) {
+                    while (++i < count && linked[i] == 0) {
+                    }
+                    if (i < count) {
+                        bit = 64 * (scanned + i) + std::countr_zero(linked[i]);
+                        break;
+                    }
+                }
+                bit = 64 * (scanned + count);
+            }
+            row = static_cast<int>(bit >> log);
+            if (row >= to)
+                return;
+        }
+        VisitWordRow<Step>(row);
+    }
+}
+
+void TCrossRowWalks::StepWordRow(int row, const TBitRow& bits, const TWordRow& words) {
+    if (ColStep < 0)
+        StepWordRowAlong<-1>(row, bits, bits, words);
+    else if (ColStep > 0)
+        StepWordRowAlong<1>(row, bits, bits, words);
+    else
+        StepWordRowAlong<0>(row, bits, bits, words);
+}
+
+// As StepRowWith, but for the visits' view of the rows around, which
+// VisitWordRow has worked out.
+template <int Step>
+[[gnu::always_inline]] inline void TCrossRowWalks::StepWordRowAlong(int row, const TBitRow& bits,
+                                                                    const TBitRow& aheadBits,
+                                                                    const TWordRow& words) {
+    int offset = 0;
+    if constexpr (Step < 0)
+        offset = -row;
+    else if constexpr (Step > 0)
+        offset = row - (Planes.Height - 1);
+    // The groups StepRowWith steps: ColStep 0 has just one.
+    int low = 0;
+    int high = 0;
+    if constexpr (Step != 0) {
+        const int reach = Walks() != 0 ? 1 : 0;
+        low = std::max(FloorDiv64(-offset) - (Step < 0 ? reach : 0), 0);
+        high = std::min(FloorDiv64(Planes.Width - 1 - offset) + (Step > 0 ? reach : 0), Groups - 1);
+    }
+    ClaimGroups(low, high);
+    for (int group = low; group <= high; ++group) {
+        const int first = 64 * group + offset;
+        // The group's lanes of a word of the row's columns.
+        const auto window = [first](std::uint64_t word) -> std::uint64_t {
+            if constexpr (Step == 0)
+                return word;
+            if (first <= -64 || first >= 64)
+                return 0;
+            return first >= 0 ? word >> first : word << -first;
+        };
+        const std::size_t entry = At(group);
+        std::uint64_t& walking = Walking[entry];
+        const std::uint64_t wasWalking = walking;
+        const std::uint64_t here = window(words.Here);
+        if ((here | wasWalking) == 0)
+            continue;
+        const std::uint64_t settled = std::exchange(Settled[entry], 0);
+        if (wasWalking != 0)
+            StepWalks(group, row, first, bits, here, walking);
+        // Lanes that were walking or are settled are not visited (StepRowWith).
+        const std::uint64_t idle = ~wasWalking & ~settled;
+        const std::uint64_t visited = window(words.Linked) & idle;
+        if (visited == 0)
+            continue;
+        const std::uint64_t starts = window(words.Starts) & idle;
+        if (starts != 0) {
+            const std::uint64_t longer = window(words.Longer) & idle;
+            if (const std::uint64_t lone = starts & ~longer; lone != 0)
+                SettleLoneEntriesAlong<Step>(group, row, first, lone, bits, aheadBits);
+            if (longer != 0) {
+                StartWalks(group, row, longer);
+                FetchNextKeys(row, first);
+            }
+        }
+        // The rest have something set behind.
+        for (std::uint64_t lanes = visited & ~starts; lanes != 0; lanes &= lanes - 1)
             Suppressor.SuppressAt(row, first + std::countr_zero(lanes), Index);
     }
 }
@@ -499,9 +833,21 @@ void TCrossRowWalks::EndWalks(int group, std::uint64_t lanes, bool atLimit) {
 // (ThinRuns.h). Nothing else on the line is touched.
 void TCrossRowWalks::SettleLoneEntries(int group, int row, std::uint64_t lanes, const TBitRow& bits,
                                        const TBitRow& aheadBits) noexcept {
-    const int next = row + 1;
     const int first = First(group, row);
-    const int nextFirst = first + ColStep;
+    if (ColStep < 0)
+        SettleLoneEntriesAlong<-1>(group, row, first, lanes, bits, aheadBits);
+    else if (ColStep > 0)
+        SettleLoneEntriesAlong<1>(group, row, first, lanes, bits, aheadBits);
+    else
+        SettleLoneEntriesAlong<0>(group, row, first, lanes, bits, aheadBits);
+}
+
+template <int Step>
+[[gnu::always_inline]] inline void
+TCrossRowWalks::SettleLoneEntriesAlong(int group, int row, int first, std::uint64_t lanes,
+                                       const TBitRow& bits, const TBitRow& aheadBits) noexcept {
+    const int next = row + 1;
+    const int nextFirst = first + Step;
     const std::uint64_t kept = Positive(next, nextFirst, lanes);
     if (lanes & ~kept)
         ClearWindow(aheadBits, next, nextFirst, lanes & ~kept);

@@ -34,6 +34,13 @@ public:
         SettledAhead = false;
         StepRow(row, true);
     }
+    // Does the visits of rows from to to - 1, as VisitRow does one by one. Rows
+    // of one word without a linked pixel of this code are passed over while
+    // nothing is pending, found in the linked pixels of ScanWords words of
+    // rows read at once: rows from to to - 1 that span as many words, aligned
+    // to them, are read once.
+    void VisitRows(int from, int to);
+    static constexpr int ScanWords = 64;
     // After the last visited row: walks still going gather the last row too.
     void Finish();
     // Whether any walk goes on or any lane of the next row is settled: while
@@ -69,6 +76,57 @@ private:
     template <typename TWindow>
     void StepRowWith(int row, bool visits, TNearRows<TWindow>& rows);
 
+    // Rows of one word share words with the rows around, row y at bit
+    // y Pitch of the code's plane (EdgeBits.h). What the rows around say of
+    // each pixel of the row is worked out for the whole row at once, as words
+    // of the row's columns; a group's lanes are those shifted by its first
+    // column. ColStep 0 has one group, the diagonals at most two with columns
+    // in the row.
+    struct TWordRow {
+        std::uint64_t Here;   // the row as it was before any group stepped
+        std::uint64_t Linked; // its visited pixels that are linked
+        std::uint64_t Starts; // of those, the ones with nothing set behind
+        std::uint64_t Longer; // of those, the ones with a second set pixel ahead
+    };
+    // The row of the code's plane starting at bit at.
+    TBitRow WordRowAt(std::size_t at) const noexcept {
+        return {PlaneRows + (at >> 6), static_cast<int>(at & 63), WordRowMask, 1};
+    }
+    // The visits of such a row, for lines of column step Step: a row without
+    // a linked pixel is passed over while nothing is pending.
+    template <int Step>
+    void VisitWordRow(int row);
+    // VisitRows for such rows.
+    template <int Step>
+    void VisitWordRows(int from, int to);
+    // Whether the linked pixels of such a row, with back, front and beyond
+    // the pixels one step behind, one ahead and two ahead of each, are all
+    // pairs that change nothing. Out of line: walks along the lines, many rows
+    // long, go through VisitWordRow without it.
+    template <int Step>
+    [[gnu::noinline]] bool PairsAloneOnly(int row, std::uint64_t linked, std::uint64_t back,
+                                          std::uint64_t front, std::uint64_t beyond) const noexcept;
+    // The bits of count words, at most 64, of the code's plane from word first
+    // on that are visited pixels a visit at which can change anything, in any
+    // of their rows, into linked, more of them at times, never fewer; returns
+    // their union. For rows 1 << Log bits apart and lines of column step
+    // Step, chosen as the code's ScanLinked.
+    template <int Log, int Step>
+    static std::uint64_t ScanLinkedOf(const TCrossRowWalks& walks, std::ptrdiff_t first, int count,
+                                      std::uint64_t* linked) noexcept;
+    using TScanLinked = std::uint64_t (*)(const TCrossRowWalks& walks, std::ptrdiff_t first,
+                                          int count, std::uint64_t* linked) noexcept;
+    template <int Step>
+    static void VisitWordRowOf(TCrossRowWalks& walks, int row) {
+        walks.VisitWordRow<Step>(row);
+    }
+    // The groups of such a row stepped, for Step or the code's column step;
+    // aheadBits is the next row, read only where the row has starts.
+    template <int Step>
+    void StepWordRowAlong(int row, const TBitRow& bits, const TBitRow& aheadBits,
+                          const TWordRow& words);
+    void StepWordRow(int row, const TBitRow& bits, const TWordRow& words);
+
     // Rows of Words words, 2 to 4, are taken whole: what the rows around say
     // of each pixel of the row is worked out for all its columns at once, as
     // rows of bits of their own, and each group reads its lanes of those.
@@ -97,11 +155,19 @@ private:
     }
     template <int Words>
     static TVisit JoinedVisit(int colStep) noexcept {
-        if (colStep < 0)
-            return &VisitJoinedRowOf<Words, -1>;
-        if (colStep > 0)
-            return &VisitJoinedRowOf<Words, 1>;
-        return &VisitJoinedRowOf<Words, 0>;
+        if constexpr (Words == 1) {
+            if (colStep < 0)
+                return &VisitWordRowOf<-1>;
+            if (colStep > 0)
+                return &VisitWordRowOf<1>;
+            return &VisitWordRowOf<0>;
+        } else {
+            if (colStep < 0)
+                return &VisitJoinedRowOf<Words, -1>;
+            if (colStep > 0)
+                return &VisitJoinedRowOf<Words, 1>;
+            return &VisitJoinedRowOf<Words, 0>;
+        }
     }
     // StepRow for such rows, for the code's column step or for Step.
     template <int Words>
@@ -132,6 +198,12 @@ private:
     // bits and aheadBits are the row's bits and the next row's.
     void SettleLoneEntries(int group, int row, std::uint64_t lanes, const TBitRow& bits,
                            const TBitRow& aheadBits) noexcept;
+    // The same for lines of column step Step, the group's lanes from column
+    // first on of the row: inlined into the steps of rows of one word, where
+    // its call costs as much as it does.
+    template <int Step>
+    void SettleLoneEntriesAlong(int group, int row, int first, std::uint64_t lanes,
+                                const TBitRow& bits, const TBitRow& aheadBits) noexcept;
     // The lanes of lanes, one at least, whose pixel in row has a magnitude
     // above 0: read from the keys only outside the area known to be positive.
     std::uint64_t Positive(int row, int first, std::uint64_t lanes) const noexcept {
@@ -186,11 +258,31 @@ private:
     // Row 0 of the code's plane: rows of more than one word start words of
     // their own, row y RowWords y words on.
     std::uint64_t* const PlaneRows;
-    TNearRows<TWordRowWindow> WordNear;
+    // For rows of one word: the row's bits of its word, and its columns 1 to
+    // Width - 2.
+    const std::uint64_t WordRowMask;
+    std::uint64_t WordVisited = 0;
+    // The same columns in each row of a word, the word of the last row, the
+    // row pitch as a power of two and the scan of linked pixels.
+    std::uint64_t WordVisitedRows = 0;
+    std::ptrdiff_t LastWord = 0;
+    int PitchLog = 0;
+    TScanLinked ScanLinked = nullptr;
+    // The columns whose pixel and the one a step ahead, or behind, lie in the
+    // positive area's columns, the same in each row of a word, and the bits
+    // of the plane from the row after the area's top to the one before its
+    // bottom.
+    std::uint64_t PairFirsts = 0;
+    std::uint64_t PairSeconds = 0;
+    std::uint64_t PairFirstsRows = 0;
+    std::uint64_t PairSecondsRows = 0;
+    std::ptrdiff_t PairRowsFrom = 0;
+    std::ptrdiff_t PairRowsTo = 0;
     TJoinedRows<2> Joined2;
     TJoinedRows<3> Joined3;
     TJoinedRows<4> Joined4;
-    // VisitJoinedRow for the code's step and rows of 2 to 4 words, or null.
+    // VisitWordRow or VisitJoinedRow for the code's step and rows of 1 to 4
+    // words, or null.
     TVisit VisitJoined = nullptr;
     TNearRows<TPaddedRowWindow<8>> Near8;
     // Rows from the one a row steps to the one FetchRow asks for, or 0.

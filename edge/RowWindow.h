@@ -10,23 +10,6 @@
 
 namespace Edge {
 
-// A row of one word, at most 64 columns, read with a test of the window's
-// reach instead.
-class TWordRowWindow {
-public:
-    void Read(const TBitRow& bits) noexcept { Word = bits.Count > 0 ? bits[0] : std::uint64_t{0}; }
-    void Fill(int from, int to) noexcept { Word = BitRange(from, to); }
-
-    std::uint64_t operator()(int first) const noexcept {
-        if (first <= -64 || first >= 64)
-            return 0;
-        return first >= 0 ? Word >> first : Word << -first;
-    }
-
-private:
-    std::uint64_t Word = 0;
-};
-
 // Where the windows of a row's groups start, group g at column 64 g + offset:
 // all at the same bit of a word, worked out once for the row.
 struct TGroupWindows {

@@ -3,7 +3,7 @@
 // to size - 2 that still holds 255 when a scan, row by row and left to right,
 // reaches it. It is worked out on the edge bits.
 //
-// Terms, here and in RunSuppressor, CrossRowWalks and LinkedRows:
+// Terms, here and in RunSuppressor and CrossRowWalks:
 //   visit    that call of SuppressRun at one pixel.
 //   walk     one of its two gatherings, from the visited pixel along the
 //            suppression step or against it.

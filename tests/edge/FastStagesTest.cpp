@@ -494,6 +494,34 @@ void ExpectSameSuppression(TWalkPlanes& planes, const std::string& what) {
                     what);
 }
 
+// Thinning told, as the pass tells it, that every marked pixel margin or more
+// rows and columns from the sides has a magnitude above 0, against the plain
+// scan told nothing.
+void ExpectSameThinningWithin(int margin, TWalkPlanes& planes, const std::string& what) {
+    const int height = planes.Edge.Height;
+    const int width = planes.Edge.Width;
+    TGrid<std::int32_t> plain(height, width);
+    plain.Assign(planes.Edge);
+    Reference::SuppressParallelEdges(planes.Direction.Plane(), planes.Magnitude.Plane(),
+                                     plain.Plane(), height, width);
+    std::vector<std::uint64_t> words(TEdgeBits::TotalWords(height, width));
+    const TEdgeBits edges(words.data(), height, width);
+    for (int row = 0; row < height; ++row)
+        for (int col = 0; col < width; ++col)
+            if (planes.Edge(row, col) == 255)
+                edges.Set(CodeIndex(planes.Direction(row, col)), row, col);
+    const std::vector<std::uint16_t> keys =
+        Standalone::MagnitudeKeys(planes.Magnitude.Plane(), height, width);
+    ThinRuns({.Keys = keys.data(),
+              .KeyPitch = width,
+              .EdgePlane = planes.Edge.Plane(),
+              .Height = height,
+              .Width = width,
+              .Edges = edges,
+              .Positive = TPositiveArea::Inside(margin, height, width)});
+    EXPECT_EQ(planes.Edge.AllCells(), plain.AllCells()) << what;
+}
+
 // Codes, some of them none of the four; magnitudes on and around both
 // thresholds, the ring included: a trace may reach the outermost pixels.
 TEST(FastTracing, MatchesTheStrongPixelScanOnRandomPlanes) {
@@ -721,20 +749,23 @@ TEST_P(FastSuppression, MatchesTheSuppressionScanForStretchesAcrossTheWordsOfARo
 // A caller may say that every marked pixel two or more rows and columns from
 // the sides has a magnitude above 0, as the pass does. Pairs and short bands of
 // every code, magnitudes of 0 only in the outer two rows and columns: what the
-// claim lets suppression skip must give what the plain scan gives.
+// claim lets suppression skip must give what the plain scan gives. The bands
+// are shifted by every offset, so that pairs lie across the margin's edge at
+// every side, in rows of one word and of more.
 TEST_P(FastSuppression, TrustsTheCallersMarginAndNothingBeyondIt) {
     std::mt19937 random(10);
     constexpr int Margin = 2;
     for (const std::int32_t code : {0, 45, 90, 135}) {
-        for (const TSize& size : {TSize{9, 70}, TSize{70, 9}, TSize{40, 131}}) {
-            for (int round = 0; round < 3; ++round) {
+        for (const TSize& size :
+             {TSize{9, 70}, TSize{70, 9}, TSize{40, 131}, TSize{30, 5}, TSize{30, 64}}) {
+            for (const auto& [period, offset] :
+                 {std::pair{3, 0}, std::pair{3, 1}, std::pair{3, 2}, std::pair{4, 0},
+                  std::pair{4, 1}, std::pair{4, 2}, std::pair{4, 3}, std::pair{5, 0},
+                  std::pair{5, 1}, std::pair{5, 2}, std::pair{5, 3}, std::pair{5, 4}}) {
                 TWalkPlanes planes(size.Height, size.Width);
                 FillFrom(planes.Direction, {code, code, code, code, code, (code + 45) % 180},
                          random);
                 FillFrom(planes.Magnitude, {0.0f, 0.5f, 30.0f, 80.5f, 100.0f}, random);
-                const int period = 3 + round;
-                // Shifted at random, so that pairs also straddle the margin.
-                const int offset = static_cast<int>(random() % period);
                 for (int row = 0; row < size.Height; ++row) {
                     for (int col = 0; col < size.Width; ++col) {
                         const bool inside = row >= Margin && row < size.Height - Margin &&
@@ -746,27 +777,73 @@ TEST_P(FastSuppression, TrustsTheCallersMarginAndNothingBeyondIt) {
                             (across + offset) % period < 2 && random() % 12 != 0 ? 255 : 0;
                     }
                 }
-                TGrid<std::int32_t> plain(size.Height, size.Width);
-                plain.Assign(planes.Edge);
-                Reference::SuppressParallelEdges(planes.Direction.Plane(), planes.Magnitude.Plane(),
-                                                 plain.Plane(), size.Height, size.Width);
-                std::vector<std::uint64_t> words(TEdgeBits::TotalWords(size.Height, size.Width));
-                const TEdgeBits edges(words.data(), size.Height, size.Width);
-                for (int row = 0; row < size.Height; ++row)
-                    for (int col = 0; col < size.Width; ++col)
-                        if (planes.Edge(row, col) == 255)
-                            edges.Set(CodeIndex(planes.Direction(row, col)), row, col);
-                const std::vector<std::uint16_t> keys =
-                    Standalone::MagnitudeKeys(planes.Magnitude.Plane(), size.Height, size.Width);
-                ThinRuns({.Keys = keys.data(),
-                          .KeyPitch = size.Width,
-                          .EdgePlane = planes.Edge.Plane(),
-                          .Height = size.Height,
-                          .Width = size.Width,
-                          .Edges = edges,
-                          .Positive = TPositiveArea::Inside(Margin, size.Height, size.Width)});
-                EXPECT_EQ(planes.Edge.AllCells(), plain.AllCells())
-                    << DescribeBands(code, size) << " period " << period;
+                ExpectSameThinningWithin(Margin, planes,
+                                         DescribeBands(code, size) + " period " +
+                                             std::to_string(period) + " offset " +
+                                             std::to_string(offset));
+            }
+        }
+    }
+}
+
+// One run of two or three pixels along a code's walks, alone in the picture,
+// at every place it fits. A visit at a pixel of a pair keeps the other where
+// its magnitude is above 0, so thinning may pass over pairs it knows to be
+// positive, rows without a pixel it must visit, and, in rows narrower than a
+// word, whole words of rows: each place against the margin and against the
+// ends of what it looks at in one go is one it must tell right. Magnitudes in
+// the margin are 0 or above 0 in every combination, inside it above 0: the
+// pass's margin of 2, and one of 1, which leaves pixels of a pair that are
+// never visited next to the area. Rows of one word and of two, and rows of
+// one word in a picture tall enough to be looked at in three blocks, where
+// runs lie at the blocks' ends. What is passed over does not hang on the
+// instruction set, so this runs on the best one only.
+TEST(FastThinning, MatchesTheSuppressionScanForALoneRunAtEveryPlace) {
+    for (const auto& [margin, code] :
+         {std::pair{2, 0}, std::pair{2, 45}, std::pair{2, 90}, std::pair{2, 135}, std::pair{1, 0},
+          std::pair{1, 45}, std::pair{1, 90}, std::pair{1, 135}}) {
+        const TStep step = SuppressionSteps[static_cast<std::size_t>(CodeIndex(code))];
+        for (const TSize& size : {TSize{12, 3}, TSize{12, 5}, TSize{11, 9}, TSize{9, 64},
+                                  TSize{7, 70}, TSize{1030, 5}}) {
+            // The tall picture's rows of 5 lie eight to a word and are looked
+            // at 512 rows at a time.
+            const auto placed = [&size](int row) {
+                return size.Height < 100 || row % 512 < 3 || row % 512 > 508 ||
+                       row > size.Height - 4;
+            };
+            for (const int length : {2, 3}) {
+                const TStep reach{step.Row * (length - 1), step.Col * (length - 1)};
+                for (int row = 0; row + reach.Row < size.Height; ++row) {
+                    if (!placed(row))
+                        continue;
+                    for (int col = std::max(0, -reach.Col);
+                         col < size.Width - std::max(0, reach.Col); ++col) {
+                        // Bit k: the run's pixel k, if in the margin, has a
+                        // magnitude of 0.
+                        for (unsigned zeros = 0; zeros < (1u << length); ++zeros) {
+                            TWalkPlanes planes(size.Height, size.Width, code);
+                            bool asked = true;
+                            for (int k = 0; k < length; ++k) {
+                                const int r = row + k * step.Row;
+                                const int c = col + k * step.Col;
+                                const bool inmargin = r < margin || r >= size.Height - margin ||
+                                                      c < margin || c >= size.Width - margin;
+                                const bool zero = ((zeros >> k) & 1) != 0;
+                                asked = asked && (inmargin || !zero);
+                                planes.Edge(r, c) = 255;
+                                planes.Magnitude(r, c) = zero ? 0.0f : 45.5f + 10.0f * k;
+                            }
+                            if (asked)
+                                ExpectSameThinningWithin(margin, planes,
+                                                         DescribeBands(code, size) + " margin " +
+                                                             std::to_string(margin) + " run of " +
+                                                             std::to_string(length) + " from " +
+                                                             std::to_string(row) + ", " +
+                                                             std::to_string(col) + " zeros " +
+                                                             std::to_string(zeros));
+                        }
+                    }
+                }
             }
         }
     }
