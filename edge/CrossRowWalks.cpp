@@ -123,13 +123,23 @@ TCrossRowWalks::TCrossRowWalks(const TThinningPlanes& planes, TRunSuppressor& su
             std::integer_sequence<int, 2, 3, 4, 5>{});
     }
     Near8.Visited.Fill(1, Planes.Width - 2);
+    const TPositiveArea& positive = Planes.Positive;
     for (int i = 0; i < 4; ++i) {
         const std::uint64_t visited = BitRange(1 - 64 * i, Planes.Width - 2 - 64 * i);
+        const std::uint64_t firsts = BitRange(positive.Left + std::max(-ColStep, 0) - 64 * i,
+                                              positive.Right - std::max(ColStep, 0) - 64 * i);
+        const std::uint64_t seconds = BitRange(positive.Left + std::max(ColStep, 0) - 64 * i,
+                                               positive.Right - std::max(-ColStep, 0) - 64 * i);
+        const auto put = [&](auto& joined) {
+            joined.Visited[i] = visited;
+            joined.PairFirsts[i] = firsts;
+            joined.PairSeconds[i] = seconds;
+        };
         if (i < 2)
-            Joined2.Visited[i] = visited;
+            put(Joined2);
         if (i < 3)
-            Joined3.Visited[i] = visited;
-        Joined4.Visited[i] = visited;
+            put(Joined3);
+        put(Joined4);
     }
     if (RowWords == 1)
         VisitJoined = JoinedVisit<1>(ColStep);
@@ -609,14 +619,30 @@ void TCrossRowWalks::VisitJoinedRow(int row) {
         back[i] = Along<-Step, Words>(behind, i);
         front[i] = Along<Step, Words>(ahead, i);
         linked[i] = visited[i] & (back[i] | front[i]);
+    }
+    // Of a pair of set pixels alone on its line, both in the positive area,
+    // the visit at either gathers the other alone, whose magnitude is above
+    // 0, and changes nothing: neither is visited.
+    if (row >= 2 && row + 2 < Planes.Height && Planes.Positive.HoldsRow(row - 1) &&
+        Planes.Positive.HoldsRow(row + 1)) {
+        const std::uint64_t* before = words - 2 * Words;
+        const std::uint64_t* further = words + 2 * Words;
+        for (int i = 0; i < Words; ++i) {
+            const std::uint64_t firsts =
+                ~back[i] & front[i] & ~Along<2 * Step, Words>(further, i) & rows.PairFirsts[i];
+            const std::uint64_t seconds =
+                back[i] & ~front[i] & ~Along<-2 * Step, Words>(before, i) & rows.PairSeconds[i];
+            linked[i] &= ~(firsts | seconds);
+        }
+    }
+    for (int i = 0; i < Words; ++i) {
+        rows.Linked.Put(i, linked[i]);
         any |= linked[i];
     }
-    for (int i = 0; i < Words; ++i)
-        rows.Linked.Put(i, linked[i]);
     if (any == 0 && !Pending())
         return;
     for (int i = 0; i < Words; ++i)
-        rows.Starts.Put(i, visited[i] & ~back[i] & front[i]);
+        rows.Starts.Put(i, linked[i] & ~back[i]);
     SettledAhead = false;
     StepJoinedRowAlong<Words, Step>(row, true);
 }

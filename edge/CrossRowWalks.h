@@ -137,13 +137,18 @@ private:
         TPaddedRowWindow<Words> Starts; // of those, the ones with nothing set behind
         TPaddedRowWindow<Words> Longer; // of those, the ones with a second set pixel ahead
         std::uint64_t Visited[Words];   // columns 1 to Width - 2
+        // The columns whose pixel and the one a step ahead, or behind, lie
+        // in the positive area's columns.
+        std::uint64_t PairFirsts[Words];
+        std::uint64_t PairSeconds[Words];
     };
     // Those kept for rows of Words words.
     template <int Words>
     TJoinedRows<Words>& Joined() noexcept;
-    // The visits of such a row, for lines of column step Step: a row without
-    // a linked pixel is passed over while nothing is pending, as ThinRuns
-    // passes over those of narrower pictures.
+    // The visits of such a row, for lines of column step Step: pairs alone on
+    // their line in the positive area are not visited, and a row without
+    // another linked pixel is passed over while nothing is pending, as
+    // ThinRuns passes over those of narrower pictures.
     template <int Words, int Step>
     void VisitJoinedRow(int row);
     // VisitJoinedRow as a plain function, chosen once for the code's column

@@ -794,9 +794,9 @@ TEST_P(FastSuppression, TrustsTheCallersMarginAndNothingBeyondIt) {
 // ends of what it looks at in one go is one it must tell right. Magnitudes in
 // the margin are 0 or above 0 in every combination, inside it above 0: the
 // pass's margin of 2, and one of 1, which leaves pixels of a pair that are
-// never visited next to the area. Rows of one word and of two, and rows of
-// one word in a picture tall enough to be looked at in three blocks, where
-// runs lie at the blocks' ends. What is passed over does not hang on the
+// never visited next to the area. Rows of one to four words, and rows of one
+// word in a picture tall enough to be looked at in three blocks, where runs
+// lie at the blocks' ends. What is passed over does not hang on the
 // instruction set, so this runs on the best one only.
 TEST(FastThinning, MatchesTheSuppressionScanForALoneRunAtEveryPlace) {
     for (const auto& [margin, code] :
@@ -804,7 +804,7 @@ TEST(FastThinning, MatchesTheSuppressionScanForALoneRunAtEveryPlace) {
           std::pair{1, 45}, std::pair{1, 90}, std::pair{1, 135}}) {
         const TStep step = SuppressionSteps[static_cast<std::size_t>(CodeIndex(code))];
         for (const TSize& size : {TSize{12, 3}, TSize{12, 5}, TSize{11, 9}, TSize{9, 64},
-                                  TSize{7, 70}, TSize{1030, 5}}) {
+                                  TSize{7, 70}, TSize{7, 130}, TSize{7, 193}, TSize{1030, 5}}) {
             // The tall picture's rows of 5 lie eight to a word and are looked
             // at 512 rows at a time.
             const auto placed = [&size](int row) {
