@@ -89,17 +89,17 @@ TCrossRowWalks::TCrossRowWalks(const TThinningPlanes& planes, TRunSuppressor& su
     // No entry has a group yet: Claim sets an entry's state as a group takes it.
     std::ranges::fill(Owner, -1);
     WordVisited = BitRange(1, Planes.Width - 2);
+    // Pairs on a line whose pixels both lie in the positive area's columns:
+    // the first pixels one column step of ColStep before the second ones.
+    const TPositiveArea& positive = Planes.Positive;
     if (RowWords == 1) {
         const int pitch = Planes.Edges.Step(1, 0);
         for (int bit = 0; bit < 64; bit += pitch)
             WordVisitedRows |= WordVisited << bit;
         LastWord = Planes.Edges.Row(index, Planes.Height - 1).Word - PlaneRows;
         PitchLog = std::countr_zero(static_cast<unsigned>(pitch));
-        const TPositiveArea& positive = Planes.Positive;
-        PairFirsts =
-            BitRange(positive.Left + std::max(-ColStep, 0), positive.Right - std::max(ColStep, 0));
-        PairSeconds =
-            BitRange(positive.Left + std::max(ColStep, 0), positive.Right - std::max(-ColStep, 0));
+        PairFirsts = positive.PairColumns(ColStep, 0);
+        PairSeconds = positive.PairColumns(-ColStep, 0);
         for (int bit = 0; bit < 64; bit += pitch) {
             PairFirstsRows |= PairFirsts << bit;
             PairSecondsRows |= PairSeconds << bit;
@@ -123,13 +123,10 @@ TCrossRowWalks::TCrossRowWalks(const TThinningPlanes& planes, TRunSuppressor& su
             std::integer_sequence<int, 2, 3, 4, 5>{});
     }
     Near8.Visited.Fill(1, Planes.Width - 2);
-    const TPositiveArea& positive = Planes.Positive;
     for (int i = 0; i < 4; ++i) {
         const std::uint64_t visited = BitRange(1 - 64 * i, Planes.Width - 2 - 64 * i);
-        const std::uint64_t firsts = BitRange(positive.Left + std::max(-ColStep, 0) - 64 * i,
-                                              positive.Right - std::max(ColStep, 0) - 64 * i);
-        const std::uint64_t seconds = BitRange(positive.Left + std::max(ColStep, 0) - 64 * i,
-                                               positive.Right - std::max(-ColStep, 0) - 64 * i);
+        const std::uint64_t firsts = positive.PairColumns(ColStep, i);
+        const std::uint64_t seconds = positive.PairColumns(-ColStep, i);
         const auto put = [&](auto& joined) {
             joined.Visited[i] = visited;
             joined.PairFirsts[i] = firsts;

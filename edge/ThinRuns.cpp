@@ -32,7 +32,7 @@ public:
           PositiveTo(((static_cast<std::ptrdiff_t>(planes.Positive.Bottom) + 1) << log) >> 6) {
         for (int bit = 0; bit < 64; bit += 1 << log) {
             Firsts |= BitRange(bit, bit + planes.Width - 2);
-            Positive |= BitRange(bit + planes.Positive.Left, bit + planes.Positive.Right - 1);
+            Positive |= planes.Positive.PairColumns(1, 0) << bit;
         }
     }
 

@@ -54,6 +54,12 @@ struct TPositiveArea {
         return {margin, height - 1 - margin, margin, width - 1 - margin};
     }
     bool HoldsRow(int row) const noexcept { return row >= Top && row <= Bottom; }
+    // The columns of word i of a row whose pixel and the one step columns on
+    // both lie in the area's columns.
+    std::uint64_t PairColumns(int step, int i) const noexcept {
+        return BitRange(Left + (step < 0 ? -step : 0) - 64 * i,
+                        Right - (step > 0 ? step : 0) - 64 * i);
+    }
 };
 
 // What thinning reads and clears. Edges holds the pixels of EdgePlane that

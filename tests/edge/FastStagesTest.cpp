@@ -822,18 +822,18 @@ TEST(FastThinning, MatchesTheSuppressionScanForALoneRunAtEveryPlace) {
                         // magnitude of 0.
                         for (unsigned zeros = 0; zeros < (1u << length); ++zeros) {
                             TWalkPlanes planes(size.Height, size.Width, code);
-                            bool asked = true;
+                            bool withinClaim = true;
                             for (int k = 0; k < length; ++k) {
                                 const int r = row + k * step.Row;
                                 const int c = col + k * step.Col;
-                                const bool inmargin = r < margin || r >= size.Height - margin ||
+                                const bool inMargin = r < margin || r >= size.Height - margin ||
                                                       c < margin || c >= size.Width - margin;
                                 const bool zero = ((zeros >> k) & 1) != 0;
-                                asked = asked && (inmargin || !zero);
+                                withinClaim = withinClaim && (inMargin || !zero);
                                 planes.Edge(r, c) = 255;
                                 planes.Magnitude(r, c) = zero ? 0.0f : 45.5f + 10.0f * k;
                             }
-                            if (asked)
+                            if (withinClaim)
                                 ExpectSameThinningWithin(margin, planes,
                                                          DescribeBands(code, size) + " margin " +
                                                              std::to_string(margin) + " run of " +
