@@ -8,6 +8,7 @@
 #include <hwy/cache_control.h>
 #include <limits>
 #include <new>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -19,19 +20,97 @@ int FloorDiv64(int value) noexcept {
     return value >> 6;
 }
 
-// Bit j of word i of a row of Words words: the row's column 64 i + j + Step,
-// for Step -2 to 2, or 0 where that lies outside the row.
-template <int Step, int Words>
-std::uint64_t Along(const std::uint64_t* words, int i) noexcept {
-    if constexpr (Step > 0) {
-        const std::uint64_t upper = i + 1 < Words ? words[i + 1] << (64 - Step) : 0;
-        return (words[i] >> Step) | upper;
-    } else if constexpr (Step < 0) {
-        const std::uint64_t lower = i > 0 ? words[i - 1] >> (64 + Step) : 0;
-        return (words[i] << -Step) | lower;
-    } else {
-        return words[i];
+// Offset for lines of column step Step.
+template <int Step>
+int OffsetOf(int row, int height) noexcept {
+    if constexpr (Step < 0)
+        return -row;
+    else if constexpr (Step > 0)
+        return row - (height - 1);
+    else
+        return 0;
+}
+
+// Word w of a row of count words, 0 outside it; Inside: w lies in it.
+template <bool Inside>
+std::uint64_t WordOf(const std::uint64_t* words, int w, int count) noexcept {
+    if constexpr (Inside)
+        return words[w];
+    else
+        return static_cast<unsigned>(w) < static_cast<unsigned>(count) ? words[w] : 0;
+}
+
+// Bit j of word w of such a row: its column 64 w + j + Step, for Step -2 to 2,
+// or 0 where that lies outside the row; Inside: words w - 1 to w + 1 lie in it.
+template <int Step, bool Inside>
+std::uint64_t AlongOf(const std::uint64_t* words, int w, int count) noexcept {
+    if constexpr (Step > 0)
+        return (WordOf<Inside>(words, w, count) >> Step) |
+               (WordOf<Inside>(words, w + 1, count) << (64 - Step));
+    else if constexpr (Step < 0)
+        return (WordOf<Inside>(words, w, count) << -Step) |
+               (WordOf<Inside>(words, w - 1, count) >> (64 + Step));
+    else
+        return WordOf<Inside>(words, w, count);
+}
+
+// What the visits need of a word of a row's visited pixels (TWordRow), from
+// the pixels a step behind each, one ahead, two ahead and two behind on its
+// line; pairs alone on their line with their first pixel among firsts, or
+// their second among seconds, are left out.
+struct TJoinedWord {
+    std::uint64_t Linked;
+    std::uint64_t Starts;
+    std::uint64_t Longer;
+};
+inline TJoinedWord JoinWord(std::uint64_t visited, std::uint64_t back, std::uint64_t front,
+                            std::uint64_t beyond, std::uint64_t before, std::uint64_t firsts,
+                            std::uint64_t seconds) noexcept {
+    const std::uint64_t pairs =
+        (~back & front & ~beyond & firsts) | (back & ~front & ~before & seconds);
+    const std::uint64_t linked = visited & (back | front) & ~pairs;
+    const std::uint64_t starts = linked & ~back;
+    return {linked, starts, starts & beyond};
+}
+
+// The words of a row and the rows around, from the stretch's first word on,
+// and masks that leave out the row two ahead and the pairs.
+struct TWideSource {
+    const std::uint64_t* Here;
+    const std::uint64_t* Behind;
+    const std::uint64_t* Ahead;
+    const std::uint64_t* TwoAhead;
+    const std::uint64_t* TwoBehind;
+    std::uint64_t FurtherMask;
+    std::uint64_t PairsMask;
+};
+
+// Words from to to - 1 of a stretch that lie inside the row with the words
+// either side, all their columns visited and their pairs in the positive
+// area: no checks, so that the loop runs a vector of words at a time. Returns
+// the union of the linked words.
+template <int Step>
+std::uint64_t JoinInside(const TWideSource& in, int from, int to, std::uint64_t* __restrict here,
+                         std::uint64_t* __restrict linked, std::uint64_t* __restrict starts,
+                         std::uint64_t* __restrict longer) noexcept {
+    const std::uint64_t* __restrict row = in.Here;
+    const std::uint64_t* __restrict behind = in.Behind;
+    const std::uint64_t* __restrict ahead = in.Ahead;
+    const std::uint64_t* __restrict twoAhead = in.TwoAhead;
+    const std::uint64_t* __restrict twoBehind = in.TwoBehind;
+    std::uint64_t any = 0;
+    for (int k = from; k < to; ++k) {
+        const TJoinedWord joined =
+            JoinWord(row[k], AlongOf<-Step, true>(behind, k, 0), AlongOf<Step, true>(ahead, k, 0),
+                     AlongOf<2 * Step, true>(twoAhead, k, 0) & in.FurtherMask,
+                     AlongOf<-2 * Step, true>(twoBehind, k, 0), in.PairsMask, in.PairsMask);
+        here[k] = row[k];
+        linked[k] = joined.Linked;
+        starts[k] = joined.Starts;
+        longer[k] = joined.Longer;
+        any |= joined.Linked;
     }
+    return any;
 }
 
 // The bits K steps of (1, Step) on from each bit of word word of a plane whose
@@ -44,7 +123,7 @@ std::uint64_t StepsOn(const TAt& at, std::ptrdiff_t word) noexcept {
     if constexpr (Log == 6) {
         // A row is a word.
         const std::uint64_t row = at(word + K);
-        return Along<K * Step, 1>(&row, 0);
+        return AlongOf<K * Step, false>(&row, 0, 1);
     } else {
         constexpr int Bits = K * ((1 << Log) + Step);
         return JoinWords(at(word + (Bits >> 6)), at(word + (Bits >> 6) + 1), Bits & 63);
@@ -122,7 +201,6 @@ TCrossRowWalks::TCrossRowWalks(const TThinningPlanes& planes, TRunSuppressor& su
             PitchLog, [&]<int Log>() { pick.template operator()<Log == 0 ? 6 : Log>(); },
             std::integer_sequence<int, 2, 3, 4, 5>{});
     }
-    Near8.Visited.Fill(1, Planes.Width - 2);
     for (int i = 0; i < 4; ++i) {
         const std::uint64_t visited = BitRange(1 - 64 * i, Planes.Width - 2 - 64 * i);
         const std::uint64_t firsts = positive.PairColumns(ColStep, i);
@@ -139,13 +217,15 @@ TCrossRowWalks::TCrossRowWalks(const TThinningPlanes& planes, TRunSuppressor& su
         put(Joined4);
     }
     if (RowWords == 1)
-        VisitJoined = JoinedVisit<1>(ColStep);
+        RowVisit = JoinedVisit<1>(ColStep);
     else if (RowWords == 2)
-        VisitJoined = JoinedVisit<2>(ColStep);
+        RowVisit = JoinedVisit<2>(ColStep);
     else if (RowWords == 3)
-        VisitJoined = JoinedVisit<3>(ColStep);
+        RowVisit = JoinedVisit<3>(ColStep);
     else if (RowWords == 4)
-        VisitJoined = JoinedVisit<4>(ColStep);
+        RowVisit = JoinedVisit<4>(ColStep);
+    else
+        RowVisit = JoinedVisit<5>(ColStep);
     // Some 512 bytes past the row two on, the last a row reads, where rows
     // span cache lines: narrower rows are read one after another. Rows of
     // over 4 KiB are read along so long that the processor finds them.
@@ -196,8 +276,6 @@ void TCrossRowWalks::Finish() {
 }
 
 void TCrossRowWalks::StepRow(int row, bool visits) {
-    if (FetchAhead > 0)
-        FetchRow(row + FetchAhead);
     if (RowWords == 1) {
         // Visited rows go through VisitWordRow: only Finish's row comes here.
         const TBitRow bits = WordRowAt(static_cast<std::size_t>(row) *
@@ -209,89 +287,72 @@ void TCrossRowWalks::StepRow(int row, bool visits) {
         StepJoinedRow<3>(row, visits);
     } else if (RowWords == 4) {
         StepJoinedRow<4>(row, visits);
-    } else if (RowWords <= 8) {
-        StepRowWith(row, visits, Near8);
+    } else if (ColStep < 0) {
+        StepWideRow<-1>(row, visits, true);
+    } else if (ColStep > 0) {
+        StepWideRow<1>(row, visits, true);
     } else {
-        TNearRows<TLongRowWindow> rows;
-        StepRowWith(row, visits, rows);
+        StepWideRow<0>(row, visits, true);
     }
 }
 
-template <typename TWindow>
-void TCrossRowWalks::StepRowWith(int row, bool visits, TNearRows<TWindow>& rows) {
-    // The rows around lie a pitch of bits apart.
-    const std::size_t at = Planes.Edges.Address(Index, row, 0);
-    const auto pitch = static_cast<std::size_t>(Planes.Edges.Step(1, 0));
-    const TBitRow bits = Planes.Edges.RowAt(at);
-    const bool walks = Walks() != 0;
-    const int offset = Offset(row);
-    // Groups with columns in this row and, while walks go on, the one whose
-    // lines have just left the picture, on the side they leave it by (left
-    // when ColStep is negative, right when positive): it still has walks to
-    // end. Every other group has nothing set here, no walk and nothing
-    // settled: lines enter the picture on the other side.
-    const int reach = walks ? 1 : 0;
-    const int low = std::max(FloorDiv64(-offset) - (ColStep < 0 ? reach : 0), 0);
+// Groups with columns in the row and, while walks go on, the one whose lines
+// have just left the picture, on the side they leave it by (left when Step is
+// negative, right when positive): it still has walks to end. Every other group
+// has nothing set here, no walk and nothing settled: lines enter the picture
+// on the other side.
+template <int Step>
+std::pair<int, int> TCrossRowWalks::SteppedGroups(int offset) const noexcept {
+    const int reach = Walks() != 0 ? 1 : 0;
+    const int low = std::max(FloorDiv64(-offset) - (Step < 0 ? reach : 0), 0);
     const int high =
-        std::min(FloorDiv64(Planes.Width - 1 - offset) + (ColStep > 0 ? reach : 0), Groups - 1);
-    // Groups the row before stepped still hold their entries: between two
-    // rows only the groups of one window, fewer than the entries, claim any.
-    for (int group = low; group <= std::min(high, ClaimedLow - 1); ++group)
-        Claim(group);
-    for (int group = std::max(low, ClaimedHigh + 1); group <= high; ++group)
-        Claim(group);
-    ClaimedLow = low;
-    ClaimedHigh = high;
-    // Each group reads and clears its own lines only, so what one group reads
-    // of a row as it was before any group stepped is what it reads of it now:
-    // the rows are read once, the rows around once a visit needs them. A lane
-    // k rows on lies k ColStep columns further on.
-    rows.Here.Read(bits);
-    bool near = false;
-    for (int group = low; group <= high; ++group) {
-        const int first = 64 * group + offset;
-        const std::uint64_t here = rows.Here(first);
-        std::uint64_t& walking = Walking[At(group)];
-        const std::uint64_t wasWalking = walking;
+        std::min(FloorDiv64(Planes.Width - 1 - offset) + (Step > 0 ? reach : 0), Groups - 1);
+    return {low, high};
+}
+
+// Inlined into the groups' loops, as StepWalks is.
+template <int Step, typename TWindow>
+[[gnu::always_inline]] inline void
+TCrossRowWalks::StepGroup(int group, int row, int first, const TBitRow& bits,
+                          const TBitRow& aheadBits, const TWindow& window) {
+    const std::size_t entry = At(group);
+    std::uint64_t& walking = Walking[entry];
+    const std::uint64_t wasWalking = walking;
+    const std::uint64_t linked = window(TPart::Linked);
+    // Nothing walks, is settled or is to be visited.
+    if ((wasWalking | linked | Settled[entry]) == 0)
+        return;
+    // The group's lanes of the row, which only walks read: a group with
+    // linked pixels has set pixels, one without may have none.
+    std::uint64_t here = linked;
+    if (wasWalking != 0 || linked == 0) {
+        here = window(TPart::Here);
         if ((here | wasWalking) == 0)
-            continue;
-        const std::uint64_t settled = std::exchange(Settled[At(group)], 0);
-        if (wasWalking != 0)
-            StepWalks(group, row, first, bits, here, walking);
-        if (!visits)
-            continue;
-        // The pixels of lanes that were walking were entries of the walk;
-        // the one visit among them that matters was done as it ended.
-        std::uint64_t visited = 0;
-        if constexpr (std::is_same_v<TWindow, TLongRowWindow>)
-            visited = VisitedLanes(first);
-        else
-            visited = rows.Visited(first);
-        const std::uint64_t idle = here & ~wasWalking & ~settled & visited;
-        if (idle == 0)
-            continue;
-        if (!near) {
-            rows.Behind.Read(Planes.Edges.RowAt(at - pitch));
-            rows.Ahead.Read(Planes.Edges.RowAt(at + pitch));
-            // No words past the last row.
-            rows.Further.Read(row + 2 < Planes.Height ? Planes.Edges.RowAt(at + 2 * pitch)
-                                                      : TBitRow{});
-            near = true;
-        }
-        const std::uint64_t behind = rows.Behind(first - ColStep);
-        if (const std::uint64_t starts = idle & ~behind & rows.Ahead(first + ColStep);
-            starts != 0) {
-            const std::uint64_t further = rows.Further(first + 2 * ColStep);
-            if (const std::uint64_t lone = starts & ~further; lone != 0)
-                SettleLoneEntries(group, row, lone, bits, Planes.Edges.RowAt(at + pitch));
-            if (const std::uint64_t longer = starts & further; longer != 0) {
-                StartWalks(group, row, longer);
-                FetchNextKeys(row, first);
-            }
-        }
-        for (std::uint64_t lanes = idle & behind; lanes != 0; lanes &= lanes - 1)
-            Suppressor.SuppressAt(row, first + std::countr_zero(lanes), Index);
+            return;
     }
+    const std::uint64_t settled = std::exchange(Settled[entry], 0);
+    if (wasWalking != 0)
+        StepWalks(group, row, first, bits, here, walking);
+    // The pixels of lanes that were walking were entries of the walk; the one
+    // visit among them that matters was done as it ended. Lanes settled by
+    // the row before need no visit either.
+    const std::uint64_t idle = ~wasWalking & ~settled;
+    const std::uint64_t visited = linked & idle;
+    if (visited == 0)
+        return;
+    const std::uint64_t starts = window(TPart::Starts) & idle;
+    if (starts != 0) {
+        const std::uint64_t longer = window(TPart::Longer) & idle;
+        if (const std::uint64_t lone = starts & ~longer; lone != 0)
+            SettleLoneEntries<Step>(group, row, first, lone, bits, aheadBits);
+        if (longer != 0) {
+            StartWalks(group, row, longer);
+            FetchNextKeys(row, first);
+        }
+    }
+    // The rest have something set behind.
+    for (std::uint64_t lanes = visited & ~starts; lanes != 0; lanes &= lanes - 1)
+        Suppressor.SuppressAt(row, first + std::countr_zero(lanes), Index);
 }
 
 // The visits of a row need the rows around only where they meet the row's set
@@ -312,12 +373,12 @@ template <int Step>
     const std::uint64_t behind = WordRowAt(at - pitch)[0];
     const std::uint64_t ahead = aheadBits[0];
     const std::uint64_t visited = here & WordVisited;
-    const std::uint64_t back = Along<-Step, 1>(&behind, 0);
-    const std::uint64_t front = Along<Step, 1>(&ahead, 0);
+    const std::uint64_t back = AlongOf<-Step, false>(&behind, 0, 1);
+    const std::uint64_t front = AlongOf<Step, false>(&ahead, 0, 1);
     const std::uint64_t linked = visited & (back | front);
     // No words past the last row.
     const std::uint64_t further = row + 2 < Planes.Height ? WordRowAt(at + 2 * pitch)[0] : 0;
-    const std::uint64_t beyond = Along<2 * Step, 1>(&further, 0);
+    const std::uint64_t beyond = AlongOf<2 * Step, false>(&further, 0, 1);
     if (!Pending() && (linked == 0 || PairsAloneOnly<Step>(row, linked, back, front, beyond)))
         return;
     SettledAhead = false;
@@ -425,7 +486,7 @@ bool TCrossRowWalks::PairsAloneOnly(int row, std::uint64_t linked, std::uint64_t
                              static_cast<std::size_t>(Planes.Edges.Step(1, 0)))[0]
                  : 0;
     std::uint64_t firsts = linked & ~back & front & ~beyond;
-    std::uint64_t seconds = linked & back & ~front & ~Along<-2 * Step, 1>(&before, 0);
+    std::uint64_t seconds = linked & back & ~front & ~AlongOf<-2 * Step, false>(&before, 0, 1);
     if ((linked & ~(firsts | seconds)) != 0)
         return false;
     const TPositiveArea& positive = Planes.Positive;
@@ -511,63 +572,31 @@ void TCrossRowWalks::StepWordRow(int row, const TBitRow& bits, const TWordRow& w
         StepWordRowAlong<0>(row, bits, bits, words);
 }
 
-// As StepRowWith, but for the visits' view of the rows around, which
+// StepRow for such rows, from the visits' view of the rows around, which
 // VisitWordRow has worked out.
 template <int Step>
 [[gnu::always_inline]] inline void TCrossRowWalks::StepWordRowAlong(int row, const TBitRow& bits,
                                                                     const TBitRow& aheadBits,
                                                                     const TWordRow& words) {
-    int offset = 0;
-    if constexpr (Step < 0)
-        offset = -row;
-    else if constexpr (Step > 0)
-        offset = row - (Planes.Height - 1);
-    // The groups StepRowWith steps: ColStep 0 has just one.
+    const int offset = OffsetOf<Step>(row, Planes.Height);
+    // ColStep 0 has just one group.
     int low = 0;
     int high = 0;
-    if constexpr (Step != 0) {
-        const int reach = Walks() != 0 ? 1 : 0;
-        low = std::max(FloorDiv64(-offset) - (Step < 0 ? reach : 0), 0);
-        high = std::min(FloorDiv64(Planes.Width - 1 - offset) + (Step > 0 ? reach : 0), Groups - 1);
-    }
+    if constexpr (Step != 0)
+        std::tie(low, high) = SteppedGroups<Step>(offset);
     ClaimGroups(low, high);
     for (int group = low; group <= high; ++group) {
         const int first = 64 * group + offset;
         // The group's lanes of a word of the row's columns.
-        const auto window = [first](std::uint64_t word) -> std::uint64_t {
+        const auto window = [first, &words](TPart part) -> std::uint64_t {
+            const std::uint64_t word = words.Of(part);
             if constexpr (Step == 0)
                 return word;
             if (first <= -64 || first >= 64)
                 return 0;
             return first >= 0 ? word >> first : word << -first;
         };
-        const std::size_t entry = At(group);
-        std::uint64_t& walking = Walking[entry];
-        const std::uint64_t wasWalking = walking;
-        const std::uint64_t here = window(words.Here);
-        if ((here | wasWalking) == 0)
-            continue;
-        const std::uint64_t settled = std::exchange(Settled[entry], 0);
-        if (wasWalking != 0)
-            StepWalks(group, row, first, bits, here, walking);
-        // Lanes that were walking or are settled are not visited (StepRowWith).
-        const std::uint64_t idle = ~wasWalking & ~settled;
-        const std::uint64_t visited = window(words.Linked) & idle;
-        if (visited == 0)
-            continue;
-        const std::uint64_t starts = window(words.Starts) & idle;
-        if (starts != 0) {
-            const std::uint64_t longer = window(words.Longer) & idle;
-            if (const std::uint64_t lone = starts & ~longer; lone != 0)
-                SettleLoneEntriesAlong<Step>(group, row, first, lone, bits, aheadBits);
-            if (longer != 0) {
-                StartWalks(group, row, longer);
-                FetchNextKeys(row, first);
-            }
-        }
-        // The rest have something set behind.
-        for (std::uint64_t lanes = visited & ~starts; lanes != 0; lanes &= lanes - 1)
-            Suppressor.SuppressAt(row, first + std::countr_zero(lanes), Index);
+        StepGroup<Step>(group, row, first, bits, aheadBits, window);
     }
 }
 
@@ -613,8 +642,8 @@ void TCrossRowWalks::VisitJoinedRow(int row) {
     // written could be one of the plane's.
     for (int i = 0; i < Words; ++i) {
         visited[i] = words[i] & rows.Visited[i];
-        back[i] = Along<-Step, Words>(behind, i);
-        front[i] = Along<Step, Words>(ahead, i);
+        back[i] = AlongOf<-Step, false>(behind, i, Words);
+        front[i] = AlongOf<Step, false>(ahead, i, Words);
         linked[i] = visited[i] & (back[i] | front[i]);
     }
     // Of a pair of set pixels alone on its line, both in the positive area,
@@ -625,10 +654,12 @@ void TCrossRowWalks::VisitJoinedRow(int row) {
         const std::uint64_t* before = words - 2 * Words;
         const std::uint64_t* further = words + 2 * Words;
         for (int i = 0; i < Words; ++i) {
-            const std::uint64_t firsts =
-                ~back[i] & front[i] & ~Along<2 * Step, Words>(further, i) & rows.PairFirsts[i];
-            const std::uint64_t seconds =
-                back[i] & ~front[i] & ~Along<-2 * Step, Words>(before, i) & rows.PairSeconds[i];
+            const std::uint64_t firsts = ~back[i] & front[i] &
+                                         ~AlongOf<2 * Step, false>(further, i, Words) &
+                                         rows.PairFirsts[i];
+            const std::uint64_t seconds = back[i] & ~front[i] &
+                                          ~AlongOf<-2 * Step, false>(before, i, Words) &
+                                          rows.PairSeconds[i];
             linked[i] &= ~(firsts | seconds);
         }
     }
@@ -644,7 +675,7 @@ void TCrossRowWalks::VisitJoinedRow(int row) {
     StepJoinedRowAlong<Words, Step>(row, true);
 }
 
-// As StepRowWith, but for the visits' view of the rows around, which
+// StepRow for such rows, from the visits' view of the rows around, which
 // VisitJoinedRow has worked out.
 template <int Words, int Step>
 void TCrossRowWalks::StepJoinedRowAlong(int row, bool visits) {
@@ -657,7 +688,7 @@ void TCrossRowWalks::StepJoinedRowAlong(int row, bool visits) {
     } else if (row + 2 < Planes.Height) {
         const std::uint64_t* further = words + 2 * Words;
         for (int i = 0; i < Words; ++i)
-            rows.Longer.Put(i, rows.Starts.Word(i) & Along<2 * Step, Words>(further, i));
+            rows.Longer.Put(i, rows.Starts.Word(i) & AlongOf<2 * Step, false>(further, i, Words));
     } else {
         // No words past the last row.
         for (int i = 0; i < Words; ++i)
@@ -665,63 +696,127 @@ void TCrossRowWalks::StepJoinedRowAlong(int row, bool visits) {
     }
     rows.Here.Read(words);
     const TBitRow bits{words, 0, AllBits, Words};
-    int offset = 0;
-    if constexpr (Step < 0)
-        offset = -row;
-    else if constexpr (Step > 0)
-        offset = row - (Planes.Height - 1);
-    // The groups StepRowWith steps.
-    const int reach = Walks() != 0 ? 1 : 0;
-    const int low = std::max(FloorDiv64(-offset) - (Step < 0 ? reach : 0), 0);
-    const int high =
-        std::min(FloorDiv64(Planes.Width - 1 - offset) + (Step > 0 ? reach : 0), Groups - 1);
+    const int offset = OffsetOf<Step>(row, Planes.Height);
+    const auto [low, high] = SteppedGroups<Step>(offset);
     ClaimGroups(low, high);
     const TGroupWindows at(offset);
-    const auto window = [&at](const TPaddedRowWindow<Words>& joined, int group) {
-        if constexpr (Step == 0)
-            return joined.Word(group);
-        else
-            return joined(at, group);
-    };
+    const TBitRow aheadBits{words + Words, 0, AllBits, Words};
     for (int group = low; group <= high; ++group) {
-        const std::size_t entry = At(group);
-        std::uint64_t& walking = Walking[entry];
-        const std::uint64_t wasWalking = walking;
-        const std::uint64_t linked = window(rows.Linked, group);
-        // Nothing walks, is settled or is to be visited.
-        if ((wasWalking | linked | Settled[entry]) == 0)
-            continue;
-        // The group's window of the row, which only walks read: a group with
-        // linked pixels has set pixels, one without may have none.
-        std::uint64_t here = linked;
-        if (wasWalking != 0 || linked == 0) {
-            here = window(rows.Here, group);
-            if ((here | wasWalking) == 0)
-                continue;
-        }
-        const std::uint64_t settled = std::exchange(Settled[entry], 0);
-        const int first = 64 * group + offset;
-        if (wasWalking != 0)
-            StepWalks(group, row, first, bits, here, walking);
-        // Lanes that were walking or are settled are not visited (StepRowWith).
-        const std::uint64_t idle = ~wasWalking & ~settled;
-        const std::uint64_t visited = linked & idle;
-        if (visited == 0)
-            continue;
-        const std::uint64_t starts = window(rows.Starts, group) & idle;
-        if (starts != 0) {
-            const std::uint64_t longer = window(rows.Longer, group) & idle;
-            if (const std::uint64_t lone = starts & ~longer; lone != 0)
-                SettleLoneEntries(group, row, lone, bits, {words + Words, 0, AllBits, Words});
-            if (longer != 0) {
-                StartWalks(group, row, longer);
-                FetchNextKeys(row, first);
-            }
-        }
-        // The rest have something set behind.
-        for (std::uint64_t lanes = visited & ~starts; lanes != 0; lanes &= lanes - 1)
-            Suppressor.SuppressAt(row, first + std::countr_zero(lanes), Index);
+        const auto window = [&rows, &at, group](TPart part) {
+            const TPaddedRowWindow<Words>& joined = rows.Of(part);
+            if constexpr (Step == 0)
+                return joined.Word(group);
+            else
+                return joined(at, group);
+        };
+        StepGroup<Step>(group, row, 64 * group + offset, bits, aheadBits, window);
     }
+}
+
+template <int Step>
+void TCrossRowWalks::StepWideRow(int row, bool visits, bool pending) {
+    if (FetchAhead > 0)
+        FetchRow(row + FetchAhead);
+    std::uint64_t* const words = PlaneRows + static_cast<std::ptrdiff_t>(row) * RowWords;
+    constexpr std::uint64_t AllBits = ~std::uint64_t{0};
+    const TBitRow bits{words, 0, AllBits, RowWords};
+    const TBitRow aheadBits{words + RowWords, 0, AllBits, RowWords};
+    const int offset = OffsetOf<Step>(row, Planes.Height);
+    const auto [low, high] = SteppedGroups<Step>(offset);
+    ClaimGroups(low, high);
+    const TGroupWindows at(offset);
+    const TPositiveArea& positive = Planes.Positive;
+    // Of a pair of set pixels alone on its line, both in the positive area,
+    // the visit at either gathers the other alone, whose magnitude is above
+    // 0, and changes nothing: neither is visited.
+    const bool pairs = visits && row >= 2 && row + 2 < Planes.Height &&
+                       positive.HoldsRow(row - 1) && positive.HoldsRow(row + 1);
+    for (int from = low; from <= high; from += WideGroups) {
+        const int to = std::min(from + WideGroups - 1, high);
+        // The words of the stretch's windows.
+        const int first = at.Word + from;
+        const int count = to - from + 2;
+        const std::uint64_t any = JoinWideWords<Step>(row, visits, pairs, first, count);
+        // Nothing walks, is settled or is to be visited.
+        if (any == 0 && !pending)
+            continue;
+        for (int group = from; group <= to; ++group) {
+            const int k = group - from;
+            const auto window = [this, &at, k](TPart part) {
+                const std::uint64_t* joined = Wide.Of(part);
+                if constexpr (Step == 0)
+                    return joined[k];
+                else
+                    return JoinWords(joined[k], joined[k + 1], at.Shift);
+            };
+            StepGroup<Step>(group, row, 64 * group + offset, bits, aheadBits, window);
+        }
+    }
+}
+
+// As VisitJoinedRow works out a row of 2 to 4 words, for the words from first
+// on. Only visited rows have rows around, and only rows from 2 on a row two
+// before. Words that lie inside the row with the words either side, all of
+// whose columns are visited and, with pairs, whose pairs lie in the positive
+// area, are worked out without a check.
+template <int Step>
+std::uint64_t TCrossRowWalks::JoinWideWords(int row, bool visits, bool pairs, int first,
+                                            int count) noexcept {
+    const int words = RowWords;
+    const std::uint64_t* const here = PlaneRows + static_cast<std::ptrdiff_t>(row) * words;
+    if (!visits) {
+        for (int k = 0; k < count; ++k) {
+            Wide.Here[k] = WordOf<false>(here, first + k, words);
+            Wide.Linked[k] = 0;
+        }
+        return 0;
+    }
+    const std::uint64_t* const behind = here - words;
+    const std::uint64_t* const ahead = here + words;
+    // No words past the last row: a row read in its place counts for none.
+    const bool further = row + 2 < Planes.Height;
+    const std::uint64_t* const twoAhead = further ? here + 2 * words : here;
+    const std::uint64_t* const twoBehind = pairs ? here - 2 * words : here;
+    const std::uint64_t furtherMask = further ? ~std::uint64_t{0} : 0;
+    const std::uint64_t pairsMask = pairs ? ~std::uint64_t{0} : 0;
+    const TPositiveArea& positive = Planes.Positive;
+    const int width = Planes.Width;
+    std::uint64_t any = 0;
+    // Words by the row's ends and the positive area's sides.
+    const auto joinChecked = [&](int from, int to) {
+        for (int k = from; k < to; ++k) {
+            const int w = first + k;
+            const std::uint64_t word = WordOf<false>(here, w, words);
+            const TJoinedWord joined = JoinWord(
+                word & BitRange(1 - 64 * w, width - 2 - 64 * w),
+                AlongOf<-Step, false>(behind, w, words), AlongOf<Step, false>(ahead, w, words),
+                AlongOf<2 * Step, false>(twoAhead, w, words) & furtherMask,
+                AlongOf<-2 * Step, false>(twoBehind, w, words),
+                positive.PairColumns(Step, w) & pairsMask,
+                positive.PairColumns(-Step, w) & pairsMask);
+            Wide.Here[k] = word;
+            Wide.Linked[k] = joined.Linked;
+            Wide.Starts[k] = joined.Starts;
+            Wide.Longer[k] = joined.Longer;
+            any |= joined.Linked;
+        }
+    };
+    // The words inside, from 1 to words - 2 and, with pairs, from the first
+    // whose columns all lie a column or more inside the area's to the last.
+    int low = 1;
+    int high = words - 2;
+    if (pairs) {
+        low = std::max(low, (positive.Left + 64) / 64);
+        high = std::min(high, positive.Right / 64 - 1);
+    }
+    const int from = std::clamp(low - first, 0, count);
+    const int to = std::clamp(high + 1 - first, from, count);
+    joinChecked(0, from);
+    any |= JoinInside<Step>({here + first, behind + first, ahead + first, twoAhead + first,
+                             twoBehind + first, furtherMask, pairsMask},
+                            from, to, Wide.Here, Wide.Linked, Wide.Starts, Wide.Longer);
+    joinChecked(to, count);
+    return any;
 }
 
 // Groups the row before stepped still hold their entries: between two rows
@@ -854,21 +949,10 @@ void TCrossRowWalks::EndWalks(int group, std::uint64_t lanes, bool atLimit) {
 // Visits whose walk ahead gathers one entry, which stays exactly when its
 // magnitude is above 0; so does the start, which is all its visit gathers
 // (ThinRuns.h). Nothing else on the line is touched.
-void TCrossRowWalks::SettleLoneEntries(int group, int row, std::uint64_t lanes, const TBitRow& bits,
-                                       const TBitRow& aheadBits) noexcept {
-    const int first = First(group, row);
-    if (ColStep < 0)
-        SettleLoneEntriesAlong<-1>(group, row, first, lanes, bits, aheadBits);
-    else if (ColStep > 0)
-        SettleLoneEntriesAlong<1>(group, row, first, lanes, bits, aheadBits);
-    else
-        SettleLoneEntriesAlong<0>(group, row, first, lanes, bits, aheadBits);
-}
-
 template <int Step>
 [[gnu::always_inline]] inline void
-TCrossRowWalks::SettleLoneEntriesAlong(int group, int row, int first, std::uint64_t lanes,
-                                       const TBitRow& bits, const TBitRow& aheadBits) noexcept {
+TCrossRowWalks::SettleLoneEntries(int group, int row, int first, std::uint64_t lanes,
+                                  const TBitRow& bits, const TBitRow& aheadBits) noexcept {
     const int next = row + 1;
     const int nextFirst = first + Step;
     const std::uint64_t kept = Positive(next, nextFirst, lanes);

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 
 namespace Edge {
 
@@ -26,14 +27,7 @@ public:
     TCrossRowWalks(const TThinningPlanes& planes, TRunSuppressor& suppressor, int index);
 
     // Does the visits of a row, 1 to Height - 2, in the order the scan does.
-    void VisitRow(int row) {
-        if (VisitJoined != nullptr) {
-            VisitJoined(*this, row);
-            return;
-        }
-        SettledAhead = false;
-        StepRow(row, true);
-    }
+    void VisitRow(int row) { RowVisit(*this, row); }
     // Does the visits of rows from to to - 1, as VisitRow does one by one. Rows
     // of one word without a linked pixel of this code are passed over while
     // nothing is pending, found in the linked pixels of ScanWords words of
@@ -63,18 +57,34 @@ private:
     // gather too few keys for the processor to see where the next lie.
     void FetchNextKeys(int row, int first) const noexcept;
 
-    // The row and those around it, read through a window of RowWindow.h;
-    // windows that hold a row of their own keep the columns visited too.
-    template <typename TWindow>
-    struct TNearRows {
-        TWindow Here;
-        TWindow Behind;
-        TWindow Ahead;
-        TWindow Further;
-        TWindow Visited;
-    };
-    template <typename TWindow>
-    void StepRowWith(int row, bool visits, TNearRows<TWindow>& rows);
+    // The groups a row steps, low to high, for lines of column step Step:
+    // their lanes' columns in the row start at 64 group + offset.
+    template <int Step>
+    std::pair<int, int> SteppedGroups(int offset) const noexcept;
+
+    // What a group reads of what the visits need of a row, worked out for
+    // the row or a stretch of it before any group steps (TWordRow).
+    enum class TPart { Here, Linked, Starts, Longer };
+    template <typename TRows>
+    static const auto& Part(const TRows& rows, TPart part) noexcept {
+        switch (part) {
+        case TPart::Here:
+            return rows.Here;
+        case TPart::Linked:
+            return rows.Linked;
+        case TPart::Starts:
+            return rows.Starts;
+        default:
+            return rows.Longer;
+        }
+    }
+    // A group's step of a row, for lines of column step Step: walks gather
+    // the row or end before it, and the row's own visits are made. window(p)
+    // is the group's lanes of part p, read only as needed; bits and aheadBits
+    // are the row's bits and the next row's.
+    template <int Step, typename TWindow>
+    void StepGroup(int group, int row, int first, const TBitRow& bits, const TBitRow& aheadBits,
+                   const TWindow& window);
 
     // Rows of one word share words with the rows around, row y at bit
     // y Pitch of the code's plane (EdgeBits.h). What the rows around say of
@@ -87,6 +97,7 @@ private:
         std::uint64_t Linked; // its visited pixels that are linked
         std::uint64_t Starts; // of those, the ones with nothing set behind
         std::uint64_t Longer; // of those, the ones with a second set pixel ahead
+        std::uint64_t Of(TPart part) const noexcept { return Part(*this, part); }
     };
     // The row of the code's plane starting at bit at.
     TBitRow WordRowAt(std::size_t at) const noexcept {
@@ -141,6 +152,7 @@ private:
         // in the positive area's columns.
         std::uint64_t PairFirsts[Words];
         std::uint64_t PairSeconds[Words];
+        const TPaddedRowWindow<Words>& Of(TPart part) const noexcept { return Part(*this, part); }
     };
     // Those kept for rows of Words words.
     template <int Words>
@@ -152,7 +164,8 @@ private:
     template <int Words, int Step>
     void VisitJoinedRow(int row);
     // VisitJoinedRow as a plain function, chosen once for the code's column
-    // step: VisitRow calls it for every row.
+    // step, as are those for rows of other widths: VisitRow calls it for
+    // every row.
     using TVisit = void (*)(TCrossRowWalks& walks, int row);
     template <int Words, int Step>
     static void VisitJoinedRowOf(TCrossRowWalks& walks, int row) {
@@ -166,6 +179,12 @@ private:
             if (colStep > 0)
                 return &VisitWordRowOf<1>;
             return &VisitWordRowOf<0>;
+        } else if constexpr (Words > 4) {
+            if (colStep < 0)
+                return &VisitWideRowOf<-1>;
+            if (colStep > 0)
+                return &VisitWideRowOf<1>;
+            return &VisitWideRowOf<0>;
         } else {
             if (colStep < 0)
                 return &VisitJoinedRowOf<Words, -1>;
@@ -174,6 +193,36 @@ private:
             return &VisitJoinedRowOf<Words, 0>;
         }
     }
+    // Rows of more words are worked out in the same way a stretch of
+    // WideGroups groups at a time, for the words of their windows only, just
+    // before the stretch's groups step: each group reads and clears its own
+    // lines only, so the groups of a stretch change nothing that the next
+    // stretch reads. Word k of a part is word First + k of the row, 0 outside
+    // the row.
+    static constexpr int WideGroups = 64;
+    struct TWideRows {
+        std::uint64_t Here[WideGroups + 1];
+        std::uint64_t Linked[WideGroups + 1];
+        std::uint64_t Starts[WideGroups + 1];
+        std::uint64_t Longer[WideGroups + 1];
+        const std::uint64_t* Of(TPart part) const noexcept { return Part(*this, part); }
+    };
+    // StepRow for such rows, for lines of column step Step. pending: whether
+    // anything was pending (Pending) as the row began.
+    template <int Step>
+    void StepWideRow(int row, bool visits, bool pending);
+    template <int Step>
+    static void VisitWideRowOf(TCrossRowWalks& walks, int row) {
+        const bool pending = walks.Pending();
+        walks.SettledAhead = false;
+        walks.StepWideRow<Step>(row, true, pending);
+    }
+    // Works out words first to first + count - 1 of the row into Wide and
+    // returns the union of the linked ones. pairs: whether pairs alone on
+    // their line in the positive area are left out.
+    template <int Step>
+    std::uint64_t JoinWideWords(int row, bool visits, bool pairs, int first, int count) noexcept;
+
     // StepRow for such rows, for the code's column step or for Step.
     template <int Words>
     void StepJoinedRow(int row, bool visits);
@@ -200,15 +249,13 @@ private:
     void Offer(int group, int row, int first, std::uint64_t lanes) noexcept;
     std::uint64_t LanesAtLimit(int group, int row, std::uint64_t lanes) noexcept;
     void EndWalks(int group, std::uint64_t lanes, bool atLimit);
-    // bits and aheadBits are the row's bits and the next row's.
-    void SettleLoneEntries(int group, int row, std::uint64_t lanes, const TBitRow& bits,
-                           const TBitRow& aheadBits) noexcept;
-    // The same for lines of column step Step, the group's lanes from column
-    // first on of the row: inlined into the steps of rows of one word, where
-    // its call costs as much as it does.
+    // Visits at lanes whose walk ahead can gather one entry only, settled as
+    // they start; for lines of column step Step, the group's lanes from
+    // column first on of the row. bits and aheadBits are the row's bits and
+    // the next row's.
     template <int Step>
-    void SettleLoneEntriesAlong(int group, int row, int first, std::uint64_t lanes,
-                                const TBitRow& bits, const TBitRow& aheadBits) noexcept;
+    void SettleLoneEntries(int group, int row, int first, std::uint64_t lanes, const TBitRow& bits,
+                           const TBitRow& aheadBits) noexcept;
     // The lanes of lanes, one at least, whose pixel in row has a magnitude
     // above 0: read from the keys only outside the area known to be positive.
     std::uint64_t Positive(int row, int first, std::uint64_t lanes) const noexcept {
@@ -286,10 +333,10 @@ private:
     TJoinedRows<2> Joined2;
     TJoinedRows<3> Joined3;
     TJoinedRows<4> Joined4;
-    // VisitWordRow or VisitJoinedRow for the code's step and rows of 1 to 4
-    // words, or null.
-    TVisit VisitJoined = nullptr;
-    TNearRows<TPaddedRowWindow<8>> Near8;
+    // VisitWordRow, VisitJoinedRow or VisitWideRowOf for the code's step and
+    // the row's words.
+    TVisit RowVisit = nullptr;
+    TWideRows Wide;
     // Rows from the one a row steps to the one FetchRow asks for, or 0.
     int FetchAhead;
     int Groups;

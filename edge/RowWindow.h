@@ -31,12 +31,6 @@ public:
     static constexpr int Words = RowWords;
     static constexpr int Pad = 3;
 
-    // bits is a row of at most Words words, which starts a word of its own
-    // (EdgeBits.h), or none, past the last row.
-    void Read(const TBitRow& bits) noexcept {
-        for (int i = 0; i < Words; ++i)
-            Padded[Pad + i] = i < bits.Count ? bits.Word[i] : std::uint64_t{0};
-    }
     // The Words words of a row from words on.
     void Read(const std::uint64_t* words) noexcept {
         for (int i = 0; i < Words; ++i)
@@ -45,16 +39,6 @@ public:
     // Word i of the row, 0 to Words - 1.
     void Put(int i, std::uint64_t word) noexcept { Padded[Pad + i] = word; }
     std::uint64_t Word(int i) const noexcept { return Padded[Pad + i]; }
-    // Columns from to to of the row set, the others clear.
-    void Fill(int from, int to) noexcept {
-        for (int i = 0; i < Words; ++i)
-            Padded[Pad + i] = BitRange(from - 64 * i, to - 64 * i);
-    }
-
-    std::uint64_t operator()(int first) const noexcept {
-        const int q = (first >> 6) + Pad;
-        return JoinWords(Padded[q], Padded[q + 1], first & 63);
-    }
     // The window of a group of the row (TGroupWindows).
     std::uint64_t operator()(const TGroupWindows& at, int group) const noexcept {
         const int q = at.Word + group + Pad;
@@ -63,32 +47,6 @@ public:
 
 private:
     std::uint64_t Padded[Words + 2 * Pad] = {};
-};
-
-// A row of more than 512 columns, read in place: such a row starts a word of
-// its own (EdgeBits.h), so its words are its bits as they stand. Words
-// outside it are tested for, which costs a branch that only the groups at the
-// row's ends take.
-class TLongRowWindow {
-public:
-    void Read(const TBitRow& bits) noexcept {
-        Words = bits.Word;
-        Count = bits.Count;
-    }
-
-    std::uint64_t operator()(int first) const noexcept {
-        const int q = first >> 6;
-        return JoinWords(Word(q), Word(q + 1), first & 63);
-    }
-
-private:
-    std::uint64_t Word(int i) const noexcept {
-        return static_cast<unsigned>(i) < static_cast<unsigned>(Count) ? Words[i]
-                                                                       : std::uint64_t{0};
-    }
-
-    const std::uint64_t* Words = nullptr;
-    int Count = 0; // none for a row past the last
 };
 
 } // namespace Edge

@@ -36,7 +36,9 @@ std::vector<TSize> ComparisonSizes() {
     for (int height = 0; height <= 9; ++height)
         for (int width = 0; width <= 9; ++width)
             sizes.push_back({height, width});
-    for (const int width : {15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 200, 300, 513})
+    // Rows of thousands of columns are thinned a stretch of columns at a time.
+    for (const int width :
+         {15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 200, 300, 513, 4200, 8300})
         sizes.push_back({11, width});
     sizes.push_back({70, 3});
     return sizes;
@@ -640,7 +642,7 @@ TEST_P(FastSuppression, MatchesTheSuppressionScanAcrossDenseNarrowBands) {
     std::mt19937 random(8);
     for (const std::int32_t code : {0, 45, 90, 135}) {
         for (const TSize& size : {TSize{3, 3}, TSize{4, 70}, TSize{70, 4}, TSize{37, 130},
-                                  TSize{130, 37}, TSize{64, 64}}) {
+                                  TSize{130, 37}, TSize{64, 64}, TSize{9, 4200}}) {
             for (int round = 0; round < 3; ++round) {
                 TWalkPlanes planes(size.Height, size.Width);
                 FillFrom(planes.Direction,
@@ -751,13 +753,13 @@ TEST_P(FastSuppression, MatchesTheSuppressionScanForStretchesAcrossTheWordsOfARo
 // every code, magnitudes of 0 only in the outer two rows and columns: what the
 // claim lets suppression skip must give what the plain scan gives. The bands
 // are shifted by every offset, so that pairs lie across the margin's edge at
-// every side, in rows of one word and of more.
+// every side, in rows of one word, of a few and of thousands of columns.
 TEST_P(FastSuppression, TrustsTheCallersMarginAndNothingBeyondIt) {
     std::mt19937 random(10);
     constexpr int Margin = 2;
     for (const std::int32_t code : {0, 45, 90, 135}) {
-        for (const TSize& size :
-             {TSize{9, 70}, TSize{70, 9}, TSize{40, 131}, TSize{30, 5}, TSize{30, 64}}) {
+        for (const TSize& size : {TSize{9, 70}, TSize{70, 9}, TSize{40, 131}, TSize{30, 5},
+                                  TSize{30, 64}, TSize{8, 300}, TSize{8, 4162}}) {
             for (const auto& [period, offset] :
                  {std::pair{3, 0}, std::pair{3, 1}, std::pair{3, 2}, std::pair{4, 0},
                   std::pair{4, 1}, std::pair{4, 2}, std::pair{4, 3}, std::pair{5, 0},
@@ -794,30 +796,35 @@ TEST_P(FastSuppression, TrustsTheCallersMarginAndNothingBeyondIt) {
 // ends of what it looks at in one go is one it must tell right. Magnitudes in
 // the margin are 0 or above 0 in every combination, inside it above 0: the
 // pass's margin of 2, and one of 1, which leaves pixels of a pair that are
-// never visited next to the area. Rows of one to four words, and rows of one
+// never visited next to the area. Rows of one to four words, rows of one
 // word in a picture tall enough to be looked at in three blocks, where runs
-// lie at the blocks' ends. What is passed over does not hang on the
-// instruction set, so this runs on the best one only.
+// lie at the blocks' ends, and rows long enough to be looked at in two
+// stretches, where runs lie at the stretches' ends and the rows'. What is passed over does not hang
+// on the instruction set, so this runs on the best one only.
 TEST(FastThinning, MatchesTheSuppressionScanForALoneRunAtEveryPlace) {
     for (const auto& [margin, code] :
          {std::pair{2, 0}, std::pair{2, 45}, std::pair{2, 90}, std::pair{2, 135}, std::pair{1, 0},
           std::pair{1, 45}, std::pair{1, 90}, std::pair{1, 135}}) {
         const TStep step = SuppressionSteps[static_cast<std::size_t>(CodeIndex(code))];
-        for (const TSize& size : {TSize{12, 3}, TSize{12, 5}, TSize{11, 9}, TSize{9, 64},
-                                  TSize{7, 70}, TSize{7, 130}, TSize{7, 193}, TSize{1030, 5}}) {
+        for (const TSize& size :
+             {TSize{12, 3}, TSize{12, 5}, TSize{11, 9}, TSize{9, 64}, TSize{7, 70}, TSize{7, 130},
+              TSize{7, 193}, TSize{1030, 5}, TSize{7, 4162}}) {
             // The tall picture's rows of 5 lie eight to a word and are looked
-            // at 512 rows at a time.
-            const auto placed = [&size](int row) {
+            // at 512 rows at a time; the wide picture's rows are looked at
+            // 4096 columns at a time, from a column 0 to 6 before the first.
+            const auto placed = [&size](int row, int col) {
+                if (size.Width > 1000)
+                    return col < 6 || col > size.Width - 7 || std::abs(col - 4093) < 8;
                 return size.Height < 100 || row % 512 < 3 || row % 512 > 508 ||
                        row > size.Height - 4;
             };
             for (const int length : {2, 3}) {
                 const TStep reach{step.Row * (length - 1), step.Col * (length - 1)};
                 for (int row = 0; row + reach.Row < size.Height; ++row) {
-                    if (!placed(row))
-                        continue;
                     for (int col = std::max(0, -reach.Col);
                          col < size.Width - std::max(0, reach.Col); ++col) {
+                        if (!placed(row, col))
+                            continue;
                         // Bit k: the run's pixel k, if in the margin, has a
                         // magnitude of 0.
                         for (unsigned zeros = 0; zeros < (1u << length); ++zeros) {
