@@ -131,6 +131,11 @@ std::uint64_t StepsOn(const TAt& at, std::ptrdiff_t word) noexcept {
 
 } // namespace
 
+template <typename TRun>
+void TCrossRowWalks::WithColStep(TRun&& run) const {
+    WithValueAmong(ColStep, run, std::integer_sequence<int, -1, 1>{});
+}
+
 TCrossRowWalks::TCrossRowWalks(const TThinningPlanes& planes, TRunSuppressor& suppressor, int index)
     : Planes(planes), Suppressor(suppressor), Index(index), ColStep(SuppressionSteps[index].Col),
       RowWords(TEdgeBits::WordsOfRow(planes.Width)), PlaneRows(planes.Edges.Row(index, 0).Word),
@@ -188,12 +193,7 @@ TCrossRowWalks::TCrossRowWalks(const TThinningPlanes& planes, TRunSuppressor& su
             PairRowsTo = static_cast<std::ptrdiff_t>(positive.Bottom) << PitchLog;
         }
         const auto pick = [&]<int Log>() {
-            if (ColStep < 0)
-                ScanLinked = &ScanLinkedOf<Log, -1>;
-            else if (ColStep > 0)
-                ScanLinked = &ScanLinkedOf<Log, 1>;
-            else
-                ScanLinked = &ScanLinkedOf<Log, 0>;
+            WithColStep([&]<int Step>() { ScanLinked = &ScanLinkedOf<Log, Step>; });
         };
         // Rows 64 bits apart, and any other pitch, take the last.
         WithValueAmong(
@@ -215,16 +215,18 @@ TCrossRowWalks::TCrossRowWalks(const TThinningPlanes& planes, TRunSuppressor& su
             put(Joined3);
         put(Joined4);
     }
-    if (RowWords == 1)
-        RowVisit = JoinedVisit<1>(ColStep);
-    else if (RowWords == 2)
-        RowVisit = JoinedVisit<2>(ColStep);
-    else if (RowWords == 3)
-        RowVisit = JoinedVisit<3>(ColStep);
-    else if (RowWords == 4)
-        RowVisit = JoinedVisit<4>(ColStep);
-    else
-        RowVisit = JoinedVisit<5>(ColStep);
+    WithColStep([&]<int Step>() {
+        if (RowWords == 1)
+            RowVisit = &VisitWordRowOf<Step>;
+        else if (RowWords == 2)
+            RowVisit = &VisitJoinedRowOf<2, Step>;
+        else if (RowWords == 3)
+            RowVisit = &VisitJoinedRowOf<3, Step>;
+        else if (RowWords == 4)
+            RowVisit = &VisitJoinedRowOf<4, Step>;
+        else
+            RowVisit = &VisitWideRowOf<Step>;
+    });
     // Some 512 bytes past the row two on, the last a row reads, where rows
     // span cache lines: narrower rows are read one after another. Rows of
     // over 4 KiB are read along so long that the processor finds them.
@@ -275,24 +277,22 @@ void TCrossRowWalks::Finish() {
 }
 
 void TCrossRowWalks::StepRow(int row, bool visits) {
-    if (RowWords == 1) {
-        // Visited rows go through VisitWordRow: only Finish's row comes here.
-        const TBitRow bits = WordRowAt(static_cast<std::size_t>(row) *
-                                       static_cast<std::size_t>(Planes.Edges.Step(1, 0)));
-        StepWordRow(row, bits, {bits[0], 0, 0, 0});
-    } else if (RowWords == 2) {
-        StepJoinedRow<2>(row, visits);
-    } else if (RowWords == 3) {
-        StepJoinedRow<3>(row, visits);
-    } else if (RowWords == 4) {
-        StepJoinedRow<4>(row, visits);
-    } else if (ColStep < 0) {
-        StepWideRow<-1>(row, visits, true);
-    } else if (ColStep > 0) {
-        StepWideRow<1>(row, visits, true);
-    } else {
-        StepWideRow<0>(row, visits, true);
-    }
+    WithColStep([&]<int Step>() {
+        if (RowWords == 1) {
+            // Visited rows go through VisitWordRow: only Finish's row comes here.
+            const TBitRow bits = WordRowAt(static_cast<std::size_t>(row) *
+                                           static_cast<std::size_t>(Planes.Edges.Step(1, 0)));
+            StepWordRowAlong<Step>(row, bits, bits, {bits[0], 0, 0, 0});
+        } else if (RowWords == 2) {
+            StepJoinedRowAlong<2, Step>(row, visits);
+        } else if (RowWords == 3) {
+            StepJoinedRowAlong<3, Step>(row, visits);
+        } else if (RowWords == 4) {
+            StepJoinedRowAlong<4, Step>(row, visits);
+        } else {
+            StepWideRow<Step>(row, visits, true);
+        }
+    });
 }
 
 // Groups with columns in the row and, while walks go on, the one whose lines
@@ -390,13 +390,9 @@ void TCrossRowWalks::VisitRows(int from, int to) {
     if (RowWords != 1) {
         for (int row = from; row < to; ++row)
             VisitRow(row);
-    } else if (ColStep < 0) {
-        VisitWordRows<-1>(from, to);
-    } else if (ColStep > 0) {
-        VisitWordRows<1>(from, to);
-    } else {
-        VisitWordRows<0>(from, to);
+        return;
     }
+    WithColStep([&]<int Step>() { VisitWordRows<Step>(from, to); });
 }
 
 // The linked pixels first, a vector of words at a time; then, in the words
@@ -562,15 +558,6 @@ void TCrossRowWalks::VisitWordRows(int from, int to) {
     }
 }
 
-void TCrossRowWalks::StepWordRow(int row, const TBitRow& bits, const TWordRow& words) {
-    if (ColStep < 0)
-        StepWordRowAlong<-1>(row, bits, bits, words);
-    else if (ColStep > 0)
-        StepWordRowAlong<1>(row, bits, bits, words);
-    else
-        StepWordRowAlong<0>(row, bits, bits, words);
-}
-
 // StepRow for such rows, from the visits' view of the rows around, which
 // VisitWordRow has worked out.
 template <int Step>
@@ -607,18 +594,6 @@ TCrossRowWalks::TJoinedRows<Words>& TCrossRowWalks::Joined() noexcept {
         return Joined3;
     else
         return Joined4;
-}
-
-// Finish's step of the last row comes here; the visited rows come through
-// VisitJoinedRow.
-template <int Words>
-void TCrossRowWalks::StepJoinedRow(int row, bool visits) {
-    if (ColStep < 0)
-        StepJoinedRowAlong<Words, -1>(row, visits);
-    else if (ColStep > 0)
-        StepJoinedRowAlong<Words, 1>(row, visits);
-    else
-        StepJoinedRowAlong<Words, 0>(row, visits);
 }
 
 // The visits need the rows around only where they meet the row's set pixels:

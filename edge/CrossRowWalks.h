@@ -136,7 +136,6 @@ private:
     template <int Step>
     void StepWordRowAlong(int row, const TBitRow& bits, const TBitRow& aheadBits,
                           const TWordRow& words);
-    void StepWordRow(int row, const TBitRow& bits, const TWordRow& words);
 
     // Rows of Words words, 2 to 4, are taken whole: what the rows around say
     // of each pixel of the row is worked out for all its columns at once, as
@@ -164,34 +163,12 @@ private:
     template <int Words, int Step>
     void VisitJoinedRow(int row);
     // VisitJoinedRow as a plain function, chosen once for the code's column
-    // step, as are those for rows of other widths: VisitRow calls it for
-    // every row.
+    // step and the row's words, as are those for rows of other widths:
+    // VisitRow calls it for every row.
     using TVisit = void (*)(TCrossRowWalks& walks, int row);
     template <int Words, int Step>
     static void VisitJoinedRowOf(TCrossRowWalks& walks, int row) {
         walks.VisitJoinedRow<Words, Step>(row);
-    }
-    template <int Words>
-    static TVisit JoinedVisit(int colStep) noexcept {
-        if constexpr (Words == 1) {
-            if (colStep < 0)
-                return &VisitWordRowOf<-1>;
-            if (colStep > 0)
-                return &VisitWordRowOf<1>;
-            return &VisitWordRowOf<0>;
-        } else if constexpr (Words > 4) {
-            if (colStep < 0)
-                return &VisitWideRowOf<-1>;
-            if (colStep > 0)
-                return &VisitWideRowOf<1>;
-            return &VisitWideRowOf<0>;
-        } else {
-            if (colStep < 0)
-                return &VisitJoinedRowOf<Words, -1>;
-            if (colStep > 0)
-                return &VisitJoinedRowOf<Words, 1>;
-            return &VisitJoinedRowOf<Words, 0>;
-        }
     }
     // Rows of more words are worked out in the same way a stretch of
     // WideGroups groups at a time, for the words of their windows only, just
@@ -223,9 +200,7 @@ private:
     template <int Step>
     std::uint64_t JoinWideWords(int row, bool visits, bool pairs, int first, int count) noexcept;
 
-    // StepRow for such rows, for the code's column step or for Step.
-    template <int Words>
-    void StepJoinedRow(int row, bool visits);
+    // StepRow for such rows, for lines of column step Step.
     template <int Words, int Step>
     void StepJoinedRowAlong(int row, bool visits);
     // The groups low to high take their entries (Claim), but those the row
@@ -279,6 +254,10 @@ private:
     // gives the group before a row steps it.
     std::size_t At(int group) const noexcept { return static_cast<std::size_t>(group) & RingMask; }
     void Claim(int group) noexcept;
+
+    // Calls run.template operator()<Step>() with the code's column step.
+    template <typename TRun>
+    void WithColStep(TRun&& run) const;
 
     // Column of lane 0 of a group of lines in a row.
     int First(int group, int row) const noexcept { return 64 * group + Offset(row); }
