@@ -85,7 +85,10 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TinyPicture,
 class WhiteFramePixel : public testing::TestWithParam<std::pair<int, int>> {};
 
 TEST_P(WhiteFramePixel, StaysWhiteOnABlackPicture) {
-    const auto [whiteRow, whiteCol] = GetParam();
+    // Named variables, not a structured binding: C++20 lets a lambda capture
+    // a binding, but clang 14 does not yet.
+    const int whiteRow = GetParam().first;
+    const int whiteCol = GetParam().second;
     const TBitmap source = MakePicture(
         9, 9, [&](int row, int col) { return row == whiteRow && col == whiteCol ? White : Black; });
     const TBitmap result = DetectEdges(source);
