@@ -676,7 +676,7 @@ void TCrossRowWalks::StepJoinedRowAlong(int row, bool visits) {
     const TGroupWindows at(offset);
     const TBitRow aheadBits{words + Words, 0, AllBits, Words};
     for (int group = low; group <= high; ++group) {
-        const auto window = [&rows, &at, group](TPart part) {
+        const auto window = [&, group](TPart part) {
             const TPaddedRowWindow<Words>& joined = rows.Of(part);
             if constexpr (Step == 0)
                 return joined.Word(group);
@@ -716,7 +716,7 @@ void TCrossRowWalks::StepWideRow(int row, bool visits, bool pending) {
             continue;
         for (int group = from; group <= to; ++group) {
             const int k = group - from;
-            const auto window = [this, &at, k](TPart part) {
+            const auto window = [&, k](TPart part) {
                 const std::uint64_t* joined = Wide.Of(part);
                 if constexpr (Step == 0)
                     return joined[k];
