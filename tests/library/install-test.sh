@@ -46,7 +46,8 @@ echo "library directory: $lib"
 
 expected=(
     bin/canny-edge
-    "$lib"/libcannyedge.so "$lib"/libcannyedge.so.1 "$lib"/libcannyedge-codecs-"$version".so
+    "$lib"/libcannyedge.so "$lib"/libcannyedge.so.1 "$lib"/libcannyedge.a
+    "$lib"/libcannyedge-codecs-"$version".so
     "$lib"/cmake/CannyEdge/CannyEdgeConfig.cmake
     "$lib"/cmake/CannyEdge/CannyEdgeConfigVersion.cmake
     "$lib"/cmake/CannyEdge/CannyEdgeTargets.cmake
@@ -154,6 +155,21 @@ cmp "$work/tool-from-png.bmp" "$work/consumer-from-png.bmp" ||
 
 "$work/consumer/consumer" "$work/none.bmp" "$work/out.bmp" 2>"$work/err.txt" && fail "consumer read a missing file"
 grep -q 'No such file or directory' "$work/err.txt" || fail "consumer's error: $(cat "$work/err.txt")"
+
+# The same project on the static library: the program holds the library
+# itself and gives the same edge maps.
+"$cmake" -S "$source/examples/consumer" -B "$work/static-consumer" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_PREFIX_PATH="$prefix" -DCONSUMER_STATIC=ON \
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >"$work/static-consumer.log" 2>&1 &&
+    "$cmake" --build "$work/static-consumer" >>"$work/static-consumer.log" 2>&1 ||
+    { cat "$work/static-consumer.log"; exit 1; }
+readelf -d "$work/static-consumer/consumer" | grep -q 'NEEDED.*libcannyedge' &&
+    fail "the static consumer needs the shared library"
+for sample in shapes.bmp scene-rle4.bmp; do
+    env -u LD_LIBRARY_PATH "$work/static-consumer/consumer" "$source/samples/$sample" \
+        "$work/static-$sample" >"$work/run.txt" || { fail "static consumer failed on $sample"; continue; }
+    cmp "$work/static-$sample" "$work/tool-$sample" || fail "the static consumer's $sample differs"
+done
 
 # The installed Python package alone, in an interpreter that sees nothing of
 # the build, loads the installed library and gives canny-edge's edge maps.
