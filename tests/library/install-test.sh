@@ -8,9 +8,28 @@
 # installed Python package in a fresh interpreter and holds its edge maps to
 # canny-edge's.
 # Usage: install-test.sh BUILD-DIR SOURCE-DIR CMAKE CXX GUI(0/1) PYTHON(or none)
+#        PYTHON-DIR (under the prefix) CONFIGURED-PREFIX
 set -euo pipefail
-build=$1 source=$2 cmake=$3 cxx=$4 gui=$5 python=${6:-none}
-pythonDir=lib/python3/dist-packages
+build=$1 source=$2 cmake=$3 cxx=$4 gui=$5 python=${6:-none} pythonDir=${7:-none}
+configuredPrefix=${8:-/usr/local}
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# Installed into the prefix the build was configured for, the Python package
+# lands on that Python's own path: no PYTHONPATH needed.
+if [ "$python" != none ]; then
+    case $configuredPrefix in
+    /usr | /usr/local)
+        env -u PYTHONPATH "$python" -c 'import sys; sys.exit(sys.argv[1] not in sys.path)' \
+            "$configuredPrefix/$pythonDir" ||
+            fail "$configuredPrefix/$pythonDir is not on $python's sys.path"
+        ;;
+    esac
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/cannyedge-install.XXXXXX")
 manifest=$build/install_manifest.txt
@@ -26,12 +45,6 @@ restore() {
     rm -rf "$work"
 }
 trap restore EXIT
-
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
 prefix=$work/prefix
 "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log"
