@@ -23,4 +23,5 @@ BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config libgtest-dev
                 libspng-dev libturbojpeg0-dev libtiff-dev libwebp-dev
                 python3-pil imagemagick
                 python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest
-                python3-distributed)
+                python3-distributed
+                python3-venv python3-pip python3-setuptools python3-wheel python3-build)
