@@ -22,16 +22,21 @@ namespace hn = hwy::HWY_NAMESPACE;
 using D32 = hn::ScalableTag<std::int32_t>;
 using V32 = hn::Vec<D32>;
 
-struct TPolar {
-    hn::Vec<hn::RebindToFloat<D32>> Magnitude;
-    V32 Index;
-    V32 SquareSum;
-};
+// No structure here holds vectors: those of SVE have no size known to the
+// compiler, so several results of one function come back through references.
 
-// GradientCodeIndex and GradientMagnitude, lane by lane.
-HWY_INLINE TPolar Polar(D32 d, V32 gx, V32 gy) {
+HWY_INLINE V32 SquareSum(V32 gx, V32 gy) {
+    return hn::Add(hn::Mul(gx, gx), hn::Mul(gy, gy));
+}
+
+// GradientMagnitude, lane by lane.
+HWY_INLINE hn::Vec<hn::RebindToFloat<D32>> MagnitudeOf(D32, V32 squareSum) {
     const hn::RebindToFloat<D32> df;
-    const V32 squareSum = hn::Add(hn::Mul(gx, gx), hn::Mul(gy, gy));
+    return hn::Sqrt(hn::ConvertTo(df, squareSum));
+}
+
+// GradientCodeIndex, lane by lane.
+HWY_INLINE V32 CodeIndexOf(D32 d, V32 gx, V32 gy) {
     const V32 ax = hn::Abs(gx);
     const V32 ay = hn::Abs(gy);
     const auto upper = hn::Gt(gy, hn::Set(d, -1));
@@ -45,8 +50,7 @@ HWY_INLINE TPolar Polar(D32 d, V32 gx, V32 gy) {
                               hn::Mul(ay, pick(UpperSector.Flat, LowerSector.Flat)));
     const auto agree = hn::Gt(hn::Xor(gx, gy), hn::Set(d, -1));
     const V32 diagonal = hn::IfThenElse(agree, hn::Set(d, 1), hn::Set(d, 3));
-    const V32 index = hn::IfThenZeroElse(zero, hn::IfThenElse(steep, hn::Set(d, 2), diagonal));
-    return {hn::Sqrt(hn::ConvertTo(df, squareSum)), index, squareSum};
+    return hn::IfThenZeroElse(zero, hn::IfThenElse(steep, hn::Set(d, 2), diagonal));
 }
 
 HWY_INLINE V32 CodeOfIndex(D32 d, V32 index) {
@@ -89,9 +93,10 @@ void PolarImpl(const std::int32_t* HWY_RESTRICT gx, const std::int32_t* HWY_REST
     const int n = static_cast<int>(hn::Lanes(d));
     int x = 0;
     for (; x + n <= count; x += n) {
-        const TPolar polar = Polar(d, hn::LoadU(d, gx + x), hn::LoadU(d, gy + x));
-        hn::StoreU(polar.Magnitude, df, magnitude + x);
-        hn::StoreU(CodeOfIndex(d, polar.Index), d, code + x);
+        const V32 gxs = hn::LoadU(d, gx + x);
+        const V32 gys = hn::LoadU(d, gy + x);
+        hn::StoreU(MagnitudeOf(d, SquareSum(gxs, gys)), df, magnitude + x);
+        hn::StoreU(CodeOfIndex(d, CodeIndexOf(d, gxs, gys)), d, code + x);
     }
     for (; x < count; ++x) {
         magnitude[x] = GradientMagnitude(gx[x] * gx[x] + gy[x] * gy[x]);
@@ -102,15 +107,9 @@ void PolarImpl(const std::int32_t* HWY_RESTRICT gx, const std::int32_t* HWY_REST
 // Gx and Gy of the pixels at x to x + lanes - 1 of the middle row, GxMask and
 // GyMask written out; the scalar loops take them as they stand. In 16-bit
 // lanes too: every partial sum lies within -1020 to 1020.
-template <class D>
-struct TSobel {
-    hn::Vec<D> Gx;
-    hn::Vec<D> Gy;
-};
-
 template <class D, typename Cell>
-HWY_INLINE TSobel<D> Sobel(D d, const Cell* HWY_RESTRICT above, const Cell* HWY_RESTRICT middle,
-                           const Cell* HWY_RESTRICT below, int x) {
+HWY_INLINE void Sobel(D d, const Cell* HWY_RESTRICT above, const Cell* HWY_RESTRICT middle,
+                      const Cell* HWY_RESTRICT below, int x, hn::Vec<D>& gx, hn::Vec<D>& gy) {
     using V = hn::Vec<D>;
     // The corners once for both: (aRight - aLeft) + (cRight - cLeft) = p + q
     // and (aLeft + aRight) - (cLeft + cRight) = p - q.
@@ -118,8 +117,8 @@ HWY_INLINE TSobel<D> Sobel(D d, const Cell* HWY_RESTRICT above, const Cell* HWY_
     const V q = hn::Sub(LoadCells(d, below + x + 1), LoadCells(d, above + x - 1));
     const V bDiff = hn::Sub(LoadCells(d, middle + x + 1), LoadCells(d, middle + x - 1));
     const V mDiff = hn::Sub(LoadCells(d, above + x), LoadCells(d, below + x));
-    return {hn::Add(hn::Add(p, q), hn::Add(bDiff, bDiff)),
-            hn::Add(hn::Sub(p, q), hn::Add(mDiff, mDiff))};
+    gx = hn::Add(hn::Add(p, q), hn::Add(bDiff, bDiff));
+    gy = hn::Add(hn::Sub(p, q), hn::Add(mDiff, mDiff));
 }
 
 // The same for the one pixel at x.
@@ -150,12 +149,12 @@ struct TFlagSquares {
     std::int32_t Upper;
 };
 
-HWY_INLINE V32 FlagsOf(D32 d, const TPolar& polar, const TFlagSquares& squares) {
-    const V32 qualifies = hn::IfThenElseZero(hn::Gt(polar.SquareSum, hn::Set(d, squares.Lower)),
-                                             hn::Set(d, QualifiesFlag));
-    const V32 strong = hn::IfThenElseZero(hn::Gt(polar.SquareSum, hn::Set(d, squares.Upper)),
-                                          hn::Set(d, StrongFlag));
-    return hn::Or(polar.Index, hn::Or(qualifies, strong));
+HWY_INLINE V32 FlagsOf(D32 d, V32 index, V32 squareSum, const TFlagSquares& squares) {
+    const V32 qualifies =
+        hn::IfThenElseZero(hn::Gt(squareSum, hn::Set(d, squares.Lower)), hn::Set(d, QualifiesFlag));
+    const V32 strong =
+        hn::IfThenElseZero(hn::Gt(squareSum, hn::Set(d, squares.Upper)), hn::Set(d, StrongFlag));
+    return hn::Or(index, hn::Or(qualifies, strong));
 }
 
 void GradientImpl(const std::int32_t* const* rows, int width, float* HWY_RESTRICT magnitude,
@@ -168,12 +167,15 @@ void GradientImpl(const std::int32_t* const* rows, int width, float* HWY_RESTRIC
     const TFlagSquares squares(thresholds);
     int x = 1;
     for (; x + n <= width - 1; x += n) {
-        const TSobel<D32> g = Sobel(d, rows[0], rows[1], rows[2], x);
-        const TPolar polar = Polar(d, g.Gx, g.Gy);
-        hn::StoreU(polar.Magnitude, df, magnitude + x);
-        hn::StoreU(CodeOfIndex(d, polar.Index), d, direction + x);
+        V32 gx;
+        V32 gy;
+        Sobel(d, rows[0], rows[1], rows[2], x, gx, gy);
+        const V32 squareSum = SquareSum(gx, gy);
+        const V32 index = CodeIndexOf(d, gx, gy);
+        hn::StoreU(MagnitudeOf(d, squareSum), df, magnitude + x);
+        hn::StoreU(CodeOfIndex(d, index), d, direction + x);
         if (flags != nullptr)
-            hn::StoreU(hn::DemoteTo(d8, FlagsOf(d, polar, squares)), d8, flags + x);
+            hn::StoreU(hn::DemoteTo(d8, FlagsOf(d, index, squareSum, squares)), d8, flags + x);
     }
     for (; x < width - 1; ++x) {
         std::int32_t gx;
@@ -195,11 +197,14 @@ HWY_INLINE void KeysAt(D32 d, const std::uint8_t* const* rows, int x, const TFla
                        std::uint16_t* HWY_RESTRICT keysOut, std::uint8_t* HWY_RESTRICT flagsOut) {
     const hn::Rebind<std::uint16_t, D32> d16;
     const hn::Rebind<std::uint8_t, D32> d8;
-    const TSobel<D32> g = Sobel(d, rows[0], rows[1], rows[2], x);
-    const TPolar polar = Polar(d, g.Gx, g.Gy);
-    hn::StoreU(hn::DemoteTo(d16, KeyOfSquareSum(d, polar.SquareSum)), d16, keysOut);
+    V32 gx;
+    V32 gy;
+    Sobel(d, rows[0], rows[1], rows[2], x, gx, gy);
+    const V32 squareSum = SquareSum(gx, gy);
+    hn::StoreU(hn::DemoteTo(d16, KeyOfSquareSum(d, squareSum)), d16, keysOut);
     if (flagsOut != nullptr)
-        hn::StoreU(hn::DemoteTo(d8, FlagsOf(d, polar, squares)), d8, flagsOut);
+        hn::StoreU(hn::DemoteTo(d8, FlagsOf(d, CodeIndexOf(d, gx, gy), squareSum, squares)), d8,
+                   flagsOut);
 }
 
 void GradientKeysImpl(const std::uint8_t* const* rows, int width, std::uint16_t* HWY_RESTRICT keys,
@@ -274,15 +279,9 @@ HWY_INLINE hn::Vec<D32> PairSums(D32 d32, V16 a, V16 b) {
 // Of pixels paired up as (|Gx|, Gy) in 16-bit lanes 2i and 2i + 1, lane i of
 // each: the square sum Gx^2 + Gy^2 and the two sector forms. No lane holds
 // -32768: all lie within -1020 to 1020 or are factors.
-template <class D32>
-struct TPairForms {
-    hn::Vec<D32> SquareSum;
-    hn::Vec<D32> ZeroForm;
-    hn::Vec<D32> SteepForm;
-};
-
 template <class D32, class V16>
-HWY_INLINE TPairForms<D32> PairForms(D32 d32, V16 pairs) {
+HWY_INLINE void PairForms(D32 d32, V16 pairs, hn::Vec<D32>& squareSum, hn::Vec<D32>& zeroForm,
+                          hn::Vec<D32>& steepForm) {
     const hn::DFromV<V16> d16;
     // Gy is the upper half of the pair's 32-bit lane, so the lane is negative
     // exactly when Gy is. The factors are picked as floats, one blend on AVX2
@@ -295,44 +294,71 @@ HWY_INLINE TPairForms<D32> PairForms(D32 d32, V16 pairs) {
         return hn::BitCast(d16, hn::IfThenElse(below, hn::BitCast(df, hn::Set(d32, forLower)),
                                                hn::BitCast(df, hn::Set(d32, forUpper))));
     };
-    return {PairSums(d32, pairs, pairs), PairSums(d32, pairs, pick(UpperZeroForm, LowerZeroForm)),
-            PairSums(d32, pairs, pick(UpperSteepForm, LowerSteepForm))};
+    squareSum = PairSums(d32, pairs, pairs);
+    zeroForm = PairSums(d32, pairs, pick(UpperZeroForm, LowerZeroForm));
+    steepForm = PairSums(d32, pairs, pick(UpperSteepForm, LowerSteepForm));
+}
+
+// The pixels of a vector split in two as pairs (|Gx|, Gy), each pixel's pair
+// side by side in 16-bit lanes 2i and 2i + 1, in the order that
+// ReorderDemote2To of their 32-bit results puts back as the pixels lie.
+// - On x86 and NEON it packs, block by block, the first's four 32-bit lanes,
+//   then the second's. So within each 128-bit block, of pixels j to j + 7,
+//   InterleaveLower pairs up j to j + 3 and InterleaveUpper j + 4 to j + 7
+//   (each works a block at a time, and vectors of 128 bits are one block).
+// - On SVE it interleaves the lanes of the two, so the first takes the even
+//   pixels and the second the odd ones.
+template <class D16, class V16 = hn::Vec<D16>>
+HWY_INLINE void SplitPairs(D16 d, V16 size, V16 gy, V16& first, V16& second) {
+#if HWY_TARGET == HWY_SVE || HWY_TARGET == HWY_SVE2 || HWY_TARGET == HWY_SVE_256 ||                \
+    HWY_TARGET == HWY_SVE2_128
+    const hn::RepartitionToWide<hn::RebindToUnsigned<D16>> du32;
+    first = hn::OddEven(hn::BitCast(d, hn::ShiftLeft<16>(hn::BitCast(du32, gy))), size);
+    second = hn::OddEven(gy, hn::BitCast(d, hn::ShiftRight<16>(hn::BitCast(du32, size))));
+#else
+    first = hn::InterleaveLower(d, size, gy);
+    second = hn::InterleaveUpper(d, size, gy);
+#endif
 }
 
 // Keys and, unless flagsOut is null, trace flags of one vector of pixels from x
 // on, stored at keysOut and flagsOut, in 16-bit lanes: Gx and Gy, then each
 // pixel's pair (|Gx|, Gy) side by side for the 32-bit square sum and sector
-// forms. Within each 128-bit block, of pixels j to j + 7, InterleaveLower
-// pairs up j to j + 3 and InterleaveUpper j + 4 to j + 7, and ReorderDemote2To
-// packs the first's four 32-bit lanes, then the second's: j to j + 7 again, on
-// every instruction set here (each works a block at a time, and the vectors of
-// 128 bits are one block). The pack saturates, which keeps each form's sign.
+// forms (SplitPairs), packed back to 16 bits in pixel order. The pack
+// saturates, which keeps each form's sign.
 template <class D16>
 HWY_INLINE void KeysAt(D16 d, TSobelRows rows, int x, std::uint16_t* HWY_RESTRICT keysOut,
                        std::uint8_t* HWY_RESTRICT flagsOut) {
     using V16 = hn::Vec<D16>;
     using DW = hn::RepartitionToWide<D16>;
+    using VW = hn::Vec<DW>;
     const DW d32;
     const hn::RebindToUnsigned<D16> du16;
     const hn::Rebind<std::uint8_t, D16> d8;
-    const TSobel<D16> g = Sobel(d, rows.Above, rows.Middle, rows.Below, x);
-    const V16 size = hn::Abs(g.Gx);
-    const TPairForms<DW> first = PairForms(d32, hn::InterleaveLower(d, size, g.Gy));
-    const TPairForms<DW> second = PairForms(d32, hn::InterleaveUpper(d, size, g.Gy));
+    V16 gx;
+    V16 gy;
+    Sobel(d, rows.Above, rows.Middle, rows.Below, x, gx, gy);
+    V16 firstPairs;
+    V16 secondPairs;
+    SplitPairs(d, hn::Abs(gx), gy, firstPairs, secondPairs);
+    VW firstSquareSum, firstZeroForm, firstSteepForm;
+    VW secondSquareSum, secondZeroForm, secondSteepForm;
+    PairForms(d32, firstPairs, firstSquareSum, firstZeroForm, firstSteepForm);
+    PairForms(d32, secondPairs, secondSquareSum, secondZeroForm, secondSteepForm);
     // Keys are at most 2885.
-    const V16 keys = hn::ReorderDemote2To(d, KeyOfSquareSum(d32, first.SquareSum),
-                                          KeyOfSquareSum(d32, second.SquareSum));
+    const V16 keys = hn::ReorderDemote2To(d, KeyOfSquareSum(d32, firstSquareSum),
+                                          KeyOfSquareSum(d32, secondSquareSum));
     hn::StoreU(hn::BitCast(du16, keys), du16, keysOut);
     if (flagsOut == nullptr)
         return;
-    const V16 zeroForm = hn::ReorderDemote2To(d, first.ZeroForm, second.ZeroForm);
-    const V16 steepForm = hn::ReorderDemote2To(d, first.SteepForm, second.SteepForm);
+    const V16 zeroForm = hn::ReorderDemote2To(d, firstZeroForm, secondZeroForm);
+    const V16 steepForm = hn::ReorderDemote2To(d, firstSteepForm, secondSteepForm);
     const V16 zero = hn::Zero(d);
     // Index 0 exactly when the signs of the zero form and Gy agree.
-    const auto notZero = hn::Lt(hn::Xor(zeroForm, g.Gy), zero);
+    const auto notZero = hn::Lt(hn::Xor(zeroForm, gy), zero);
     const auto steep = hn::Lt(steepForm, zero);
     // Upper right or lower left is index 1; the signs agree there.
-    const auto disagree = hn::Lt(hn::Xor(g.Gx, g.Gy), zero);
+    const auto disagree = hn::Lt(hn::Xor(gx, gy), zero);
     const V16 diagonal = hn::IfThenElse(disagree, hn::Set(d, 3), hn::Set(d, 1));
     const V16 index = hn::IfThenElseZero(notZero, hn::IfThenElse(steep, hn::Set(d, 2), diagonal));
     const V16 qualifies =

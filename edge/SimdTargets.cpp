@@ -1,27 +1,27 @@
-// The run-time half of Highway's dispatch: which of its targets this processor
-// runs, and the choice among them that HWY_DYNAMIC_DISPATCH reads.
+// The run-time half of Highway's dispatch on x86: which of its targets this
+// processor runs, and the choice among them that HWY_DYNAMIC_DISPATCH reads.
 //
 // Highway's headers do the rest; its shared library would only add these few
 // functions, and it calibrates its timers when it is loaded, which costs every
 // process that links it about 4.5 ms: a third of what the command-line tool
-// takes for a small picture. So the functions are defined here, from the
-// processor's identification, and the library is not linked.
+// takes for a small picture. So on x86 the functions are defined here, from
+// the processor's identification, and the library is not linked. Other
+// processors link it and use its own detection (edge/CMakeLists.txt).
 //
 // The choice is the one state that every dispatch shares, held as Highway
 // holds it: made once, on the first dispatch. Tests may pin the supported
 // targets to run every loop on each target in turn.
-#include <atomic>
-#include <cstdint>
 #include <hwy/targets.h>
-#include <initializer_list>
+
 #if HWY_ARCH_X86
+#include <atomic>
 #include <cpuid.h>
-#endif
+#include <cstdint>
+#include <initializer_list>
 
 namespace hwy {
 namespace {
 
-#if HWY_ARCH_X86
 // Feature flags from the processor's identification, as bit masks of its
 // registers.
 struct TCpuid {
@@ -47,14 +47,12 @@ std::uint64_t SavedState() noexcept {
     __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
     return (std::uint64_t{high} << 32) | low;
 }
-#endif
 
 // The targets the processor runs, each needing all the instruction sets
 // Highway compiles it with, and for AVX and AVX-512 the operating system
 // saving their registers.
 std::int64_t DetectTargets() noexcept {
     std::int64_t targets = HWY_SCALAR | HWY_EMU128;
-#if HWY_ARCH_X86
     const TCpuid basic(1, 0);
     const TCpuid extended(7, 0);
     const TCpuid amd(0x80000001u, 0);
@@ -78,7 +76,6 @@ std::int64_t DetectTargets() noexcept {
     // VBMI, VBMI2, VAES, VPCLMULQDQ, VNNI, BITALG, VPOPCNTDQ.
     if (All(extended.Ecx, {1, 6, 9, 10, 11, 12, 14}))
         targets |= HWY_AVX3_DL;
-#endif
     return targets;
 }
 
@@ -108,3 +105,5 @@ ChosenTarget& GetChosenTarget() {
 }
 
 } // namespace hwy
+
+#endif // HWY_ARCH_X86

@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cstring>
-#include <immintrin.h>
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "TraceRows.cpp"
 #include <hwy/foreach_target.h> // IWYU pragma: keep
 #include <hwy/highway.h>
+#if HWY_ARCH_X86
+#include <immintrin.h> // _pdep_u64, on the targets with BMI2
+#endif
 
 HWY_BEFORE_NAMESPACE();
 namespace Edge::Rows::HWY_NAMESPACE {
@@ -109,7 +111,7 @@ void SpreadRowsImpl(const std::uint64_t* HWY_RESTRICT bits, int width, int pitch
         // The word's rows, one after another from bit 0.
         const std::uint64_t packed =
             JoinWords(bits[at / 64], bits[at / 64 + 1], static_cast<int>(at % 64));
-#if HWY_TARGET <= HWY_AVX2 && !defined(HWY_DISABLE_BMI2_FMA)
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2 && !defined(HWY_DISABLE_BMI2_FMA)
         static_cast<void>(count);
         return _pdep_u64(packed, mask);
 #else
