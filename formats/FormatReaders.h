@@ -1,7 +1,5 @@
 // One reader per format, each taking the input at its signature. The
-// dispatcher in ReadPicture.cpp picks one by the signature; it reaches the
-// PNG, JPEG, TIFF and WebP readers (library picture_codecs) through the codec
-// module (CodecModule.h), which holds them.
+// dispatcher in ReadPicture.cpp picks one by the signature.
 #pragma once
 
 #include "Graphics.h"

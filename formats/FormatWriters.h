@@ -1,6 +1,4 @@
-// One writer per output format; WritePicture picks one, and reaches the PNG,
-// JPEG, TIFF and WebP writers (library picture_codecs) through the codec
-// module (CodecModule.h), which holds them.
+// One writer per output format; WritePicture picks one.
 #pragma once
 
 #include "Classes.h"

@@ -1,7 +1,5 @@
-// Format names and extensions, and the writer each format goes to: BMP and
-// PNM here, the others in the codec module, loaded when first needed.
+// Format names and extensions, and the writer each format goes to.
 
-#include "CodecModule.h"
 #include "FormatWriters.h"
 #include "PictureFile.h"
 #include "SysUtils.h"
@@ -91,16 +89,16 @@ void WritePicture(TStream& stream, const TBitmap& edgeMap, TPictureFormat format
         edgeMap.SaveToStream(&stream);
         return;
     case TPictureFormat::Png:
-        Codecs().WritePng(stream, edgeMap);
+        WritePng(stream, edgeMap);
         return;
     case TPictureFormat::Jpeg:
-        Codecs().WriteJpeg(stream, edgeMap);
+        WriteJpeg(stream, edgeMap);
         return;
     case TPictureFormat::Tiff:
-        Codecs().WriteTiff(stream, edgeMap);
+        WriteTiff(stream, edgeMap);
         return;
     case TPictureFormat::WebP:
-        Codecs().WriteWebP(stream, edgeMap);
+        WriteWebP(stream, edgeMap);
         return;
     case TPictureFormat::Pbm:
         WritePnm(stream, edgeMap, 4);

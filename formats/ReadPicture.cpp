@@ -1,7 +1,5 @@
-// Picks a reader by the input's first bytes: BMP and PNM here, the others in
-// the codec module, loaded when the first such picture comes.
+// Picks a reader by the input's first bytes.
 
-#include "CodecModule.h"
 #include "FormatReaders.h"
 #include "PictureFile.h"
 #include "PictureInput.h"
@@ -28,37 +26,24 @@ bool IsPnm(std::span<const std::uint8_t> head) {
            (blank(head[2]) || head[2] == '#');
 }
 
-TBitmap ReadPngModule(TPictureInput& input) {
-    return Codecs().ReadPng(input);
-}
-TBitmap ReadJpegModule(TPictureInput& input) {
-    return Codecs().ReadJpeg(input);
-}
-TBitmap ReadTiffModule(TPictureInput& input) {
-    return Codecs().ReadTiff(input);
-}
-TBitmap ReadWebPModule(TPictureInput& input) {
-    return Codecs().ReadWebP(input);
-}
-
 TReader ReaderFor(std::span<const std::uint8_t> head) {
     if (StartsWith(head, "BM", 2)) {
         return ReadBmp;
     }
     if (StartsWith(head, "\x89PNG\r\n\x1a\n", 8)) {
-        return ReadPngModule;
+        return ReadPng;
     }
     if (StartsWith(head, "\xff\xd8\xff", 3)) {
-        return ReadJpegModule;
+        return ReadJpeg;
     }
     // Classic and BigTIFF, in either byte order.
     if (StartsWith(head, "II*\0", 4) || StartsWith(head, "MM\0*", 4) ||
         StartsWith(head, "II+\0", 4) || StartsWith(head, "MM\0+", 4)) {
-        return ReadTiffModule;
+        return ReadTiff;
     }
     if (StartsWith(head, "RIFF", 4) && head.size() >= 12 &&
         std::memcmp(head.data() + 8, "WEBP", 4) == 0) {
-        return ReadWebPModule;
+        return ReadWebP;
     }
     if (IsPnm(head)) {
         return ReadPnm;

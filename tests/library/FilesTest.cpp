@@ -5,7 +5,6 @@
 #include <cannyedge/Detect.h>
 #include <cannyedge/Errors.h>
 #include <cannyedge/Files.h>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -136,73 +135,6 @@ TEST_F(FilesTest, EveryFormatIsWrittenByItsExtensionAndReadBackByItsContent) {
     for (int i = 0; i < 3 * 37 * 23; ++i)
         far += std::abs(jpeg.Data()[i] - expected.Data()[i]) > 64;
     EXPECT_LT(far, 3 * 37 * 23 / 50);
-}
-
-// Whether this process has mapped a file whose name holds part.
-bool Mapped(const char* part) {
-    std::ifstream maps("/proc/self/maps");
-    for (std::string line; std::getline(maps, line);) {
-        if (line.find(part) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Reads and writes BMP and PNM, then PNG, in folder, checking after each
-// which codec files are mapped: 0 when none were for BMP and PNM and all
-// are after the PNG, which reads back as written. Says what went wrong on
-// standard error.
-int ProbeCodecMapping(const fs::path& folder) {
-    const char* const codecFiles[] = {"/libcannyedge-codecs-", "/libspng", "/libturbojpeg",
-                                      "/libtiff", "/libwebp"};
-    const auto path = [&](const char* name) { return (folder / name).string(); };
-    const Image colour = TestPicture(17, 9, 4);
-    cannyedge::WriteImage(path("c.bmp"), colour.View());
-    const Image edges = cannyedge::DetectEdges(cannyedge::ReadImage(path("c.bmp")).View());
-    cannyedge::WriteImage(path("e.pbm"), edges.View());
-    const Image pbm = cannyedge::ReadImage(path("e.pbm"));
-    for (const char* file : codecFiles) {
-        if (Mapped(file)) {
-            std::fprintf(stderr, "BMP and PNM mapped %s\n", file);
-            return 1;
-        }
-    }
-    cannyedge::WriteImage(path("e.png"), edges.View());
-    if (!SameImage(cannyedge::ReadImage(path("e.png")), pbm)) {
-        std::fprintf(stderr, "the PNG read back differs\n");
-        return 1;
-    }
-    for (const char* file : codecFiles) {
-        if (!Mapped(file)) {
-            std::fprintf(stderr, "a PNG left %s unmapped\n", file);
-            return 1;
-        }
-    }
-    return 0;
-}
-
-// The codec libraries are mapped by the first picture that needs them, and
-// not before: BMP and PNM files through the library leave them out. Watched
-// in a fresh process that runs this test alone (a death test of the
-// "threadsafe" style starts one), which nothing before has loaded them into.
-TEST_F(FilesTest, TheCodecLibrariesAreMappedOnlyForFormatsThatNeedThem) {
-    const std::string style = GTEST_FLAG_GET(death_test_style);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            int status = 1;
-            try {
-                status = ProbeCodecMapping(Folder);
-            } catch (const std::exception& error) {
-                std::fprintf(stderr, "%s\n", error.what());
-            }
-            // This process ends here, without the fixture's clean-up.
-            fs::remove_all(Folder);
-            std::_Exit(status);
-        },
-        ::testing::ExitedWithCode(0), "");
-    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST_F(FilesTest, AnExtensionThatNamesNoFormatIsRefusedBeforeTheFileIsTouched) {

@@ -60,7 +60,6 @@ echo "library directory: $lib"
 expected=(
     bin/canny-edge
     "$lib"/libcannyedge.so "$lib"/libcannyedge.so.1 "$lib"/libcannyedge.a
-    "$lib"/libcannyedge-codecs-"$version".so
     "$lib"/cmake/CannyEdge/CannyEdgeConfig.cmake
     "$lib"/cmake/CannyEdge/CannyEdgeConfigVersion.cmake
     "$lib"/cmake/CannyEdge/CannyEdgeTargets.cmake
@@ -145,23 +144,15 @@ for sample in shapes.bmp scene-rle4.bmp shapes-topdown32.bmp; do
     "$prefix/bin/canny-edge" "$source/samples/$sample" "$work/tool-$sample"
     cmp "$work/consumer-$sample" "$work/tool-$sample" || fail "the consumer's $sample differs from canny-edge's"
 done
-# PNG through the codec module, which the installed program and library
-# each load from the prefix: the program writes one, and both read it.
+# PNG, through the codecs linked into the installed program and library: the
+# program writes one, and both read it.
 "$prefix/bin/canny-edge" "$source/samples/shapes.bmp" "$work/edges.png" ||
     fail "canny-edge failed to write a PNG"
 for reader in tool consumer; do
     program=$prefix/bin/canny-edge
     [ $reader = consumer ] && program=$work/consumer/consumer
-    rm -rf "$work/loader" && mkdir "$work/loader"
-    env -u LD_LIBRARY_PATH LD_DEBUG=files LD_DEBUG_OUTPUT="$work/loader/files" \
-        "$program" "$work/edges.png" "$work/$reader-from-png.bmp" >"$work/run.txt" ||
-        { fail "the $reader failed to read a PNG"; continue; }
-    # The loader names it by the RUNPATH it was found through ($ORIGIN/..).
-    loaded=$(sed -n "s|.*calling init: \(.*/libcannyedge-codecs-$version\.so\)$|\1|p" \
-        "$work"/loader/files.* | head -n 1)
-    [ -n "$loaded" ] &&
-        [ "$(realpath "$loaded")" = "$(realpath "$libdir/libcannyedge-codecs-$version.so")" ] ||
-        fail "the $reader did not load the installed codec module: ${loaded:-none}"
+    env -u LD_LIBRARY_PATH "$program" "$work/edges.png" "$work/$reader-from-png.bmp" >"$work/run.txt" ||
+        fail "the $reader failed to read a PNG"
 done
 cmp "$work/tool-from-png.bmp" "$work/consumer-from-png.bmp" ||
     fail "the consumer's edge map of a PNG differs from canny-edge's"

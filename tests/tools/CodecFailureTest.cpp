@@ -1,8 +1,6 @@
-// canny-edge as a process when a codec of the codec module fails: reading a
-// damaged picture, and writing to a pipe nobody reads any more. The program
-// carries its own C++ runtime and the module the shared one, so the failure
-// crosses between them as data; the user reads the same as from the tool run
-// in this process, where one runtime does everything.
+// canny-edge as a process when a codec fails: reading a damaged picture, and
+// writing to a pipe nobody reads any more. The user reads the same as from
+// the tool run in this process.
 #include "ToolFixture.h"
 
 #include <fcntl.h>
@@ -65,7 +63,7 @@ struct TDeadPipe {
 
 // Death by SIGPIPE, whose default action the process starts with, would be
 // silent: the tool reports the write error, thrown by its own output inside
-// the module's writer and thrown again on the program's side.
+// the codec library's callback and thrown again once the library returns.
 TEST_F(CodecFailureTest, APipeWithoutAReaderIsAWriteError) {
     const TDeadPipe pipes[] = {
         {"a pipe",
