@@ -9,7 +9,8 @@
 namespace cannyedge {
 
 Image ReadImage(const std::string& path) {
-    return Api::Translating(path, [&] { return Api::ToRgbImage(Api::LoadPicture(path)); });
+    return Api::Translating(
+        path, [&] { return Api::ToRgbImage(Api::ReadPictureFile(TSourceFile(path))); });
 }
 
 void WriteImage(const std::string& path, const ImageView& image) {
@@ -17,7 +18,16 @@ void WriteImage(const std::string& path, const ImageView& image) {
     if (image.Empty()) {
         throw std::invalid_argument("cannyedge: an empty picture cannot be written");
     }
-    Api::Translating(path, [&] { Api::SavePicture(path, Api::ToBitmap(image)); });
+    const auto format = Formats::FormatFromFileName(path);
+    if (!format) {
+        throw std::invalid_argument("cannyedge: " + path +
+                                    ": the extension names no format that is written");
+    }
+    Api::Translating(path, [&] {
+        // Whatever the name leads to is known before the picture is made.
+        const TOutputFile output(path);
+        Api::WritePictureFile(output, Api::ToBitmap(image), *format);
+    });
 }
 
 } // namespace cannyedge

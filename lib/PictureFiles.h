@@ -1,23 +1,29 @@
-// The picture formats behind ReadImage and WriteImage, in one place so that a
-// new format is added here alone.
+// Picture files as every front end reads and writes them: canny-edge, the
+// library's ReadImage and WriteImage, and through them Python.
 #pragma once
 
 #include "Graphics.h"
+#include "OutputFile.h"
+#include "PictureFile.h"
+#include "SourceFile.h"
+#include "TemporaryNames.h"
 
 #include <string>
 
 namespace Api {
 
-// The picture in the file at path, in any format canny-edge reads (told by
-// the content), as a pf24bit picture. Throws cannyedge::FileError when the
-// file cannot be opened (it is opened here first, for the system's reason),
-// and the platform's exceptions for its content.
-TBitmap LoadPicture(const std::string& path);
+// The picture in source, in any format (told by the content), as a pf24bit
+// picture. Throws EFileError about the source when it could not be opened or
+// a read failed, with the system's reason; the platform's exceptions for its
+// content (EReadError for data that ends early, EInvalidGraphic, a codec's
+// Exception).
+TBitmap ReadPictureFile(const TSourceFile& source);
 
-// Writes picture to the file at path as ReplacedFile does, in the format its
-// extension names, as canny-edge writes it. Throws std::invalid_argument for
-// an extension that names no format written, cannyedge::FileError, and the
-// platform's exceptions.
-void SavePicture(const std::string& path, const TBitmap& picture);
+// Writes picture to output in format, as a whole (see TOutputFile): a named
+// temporary file is entered in listing, when there is one. Throws EFileError
+// about the output when it cannot be created or written, and the codec's
+// Exception when the format cannot hold the picture.
+void WritePictureFile(const TOutputFile& output, const TBitmap& picture,
+                      Formats::TPictureFormat format, TTemporaryListing* listing = nullptr);
 
 } // namespace Api

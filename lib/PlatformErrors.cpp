@@ -1,5 +1,6 @@
 #include "PlatformErrors.h"
 
+#include "FileError.h"
 #include "SysUtils.h"
 
 #include <cannyedge/Errors.h>
@@ -13,6 +14,14 @@ void RethrowAsApiError(const std::string& path) {
         throw;
     } catch (const EOutOfMemory&) {
         throw std::bad_alloc();
+    } catch (const EFileError& error) {
+        // The file layer's failures carry the system's reason (or ENOTSUP for
+        // a file it refuses); the content's failures come as the platform's.
+        if (error.Error() != 0) {
+            throw cannyedge::FileError(error.FileName(),
+                                       std::error_code(error.Error(), std::generic_category()));
+        }
+        throw cannyedge::Error(error.FileName() + ": " + error.Message());
     } catch (const EFOpenError&) {
         // The file was opened once already to learn why it could not be; it
         // went away or changed in between, and the platform keeps no errno.

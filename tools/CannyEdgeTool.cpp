@@ -2,6 +2,7 @@
 
 #include "EdgeFile.h"
 #include "FileError.h"
+#include "SignalCleanUp.h"
 #include "ToolOptions.h"
 
 #include <algorithm>
@@ -78,7 +79,8 @@ private:
             std::optional<TFailure> failure;
             try {
                 const TBatchOutput output = OutputFor(i);
-                WriteEdgeMap(input, output.Path, output.Format, Options.Thresholds);
+                WriteEdgeMap(input, output.Path, output.Format, Options.Thresholds,
+                             &SignalListing());
             } catch (...) {
                 failure = CurrentFailure(input);
             }
@@ -158,7 +160,8 @@ int RunCannyEdge(const std::string& programName, const std::vector<std::string>&
             if (options.Output == "-" && ::isatty(STDOUT_FILENO) == 1) {
                 throw ETerminalOutput(options.Output);
             }
-            WriteEdgeMap(input, options.Output, *options.Format, options.Thresholds);
+            WriteEdgeMap(input, options.Output, *options.Format, options.Thresholds,
+                         &SignalListing());
             return 0;
         } catch (const ETerminalInput&) {
             report();

@@ -4,11 +4,9 @@
 #include "FileError.h"
 #include "Graphics.h"
 #include "OutputFile.h"
-#include "PictureInput.h"
+#include "PictureFiles.h"
 #include "SourceFile.h"
 
-#include <memory>
-#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -28,35 +26,18 @@ auto About(const std::string& file, TStep&& step) {
 } // namespace
 
 void WriteEdgeMap(const std::string& input, const std::string& output,
-                  Formats::TPictureFormat format, const Edge::TThresholds& thresholds) {
-    const TSourceFile source(input);
-    const TOutputFile target = About(output, [&] { return TOutputFile(output); });
+                  Formats::TPictureFormat format, const Edge::TThresholds& thresholds,
+                  TTemporaryListing* listing) {
+    const TSourceFile source =
+        input == "-" ? TSourceFile::StandardInput(input) : TSourceFile(input);
+    const TOutputFile target =
+        output == "-" ? TOutputFile::StandardOutput(output) : TOutputFile(output);
     if (source.Id() && target.Id() == source.Id()) {
         throw EFileError(output, "Refusing to write over the input file " + input);
     }
-
-    if (source.Error() != 0) {
-        throw EFileError(input, WithReason("Cannot open file " + input, source.Error()));
-    }
-
-    // Read from the descriptor opened above, whatever kind of file it is.
-    TBitmap picture;
-    Formats::TPictureInput pictureInput(::dup(source.Descriptor()), input);
-    try {
-        picture = Formats::ReadPicture(pictureInput);
-    } catch (const EReadError& error) {
-        // A stream that ends early has no reason; a failed read has errno.
-        throw EFileError(input, WithReason(error.Message(), pictureInput.Error()));
-    } catch (const Exception& error) {
-        throw EFileError(input, error.Message());
-    }
     // Handing the picture over lets the pass work in its pixels instead of a
     // copy, which keeps time and peak memory down on large pictures.
-    const TBitmap edges = DetectEdges(std::move(picture), thresholds);
-
-    About(output, [&] {
-        const std::unique_ptr<TPictureOutput> file = target.Open();
-        Formats::WritePicture(*file, edges, format);
-        file->Commit();
-    });
+    const TBitmap edges =
+        DetectEdges(About(input, [&] { return Api::ReadPictureFile(source); }), thresholds);
+    About(output, [&] { Api::WritePictureFile(target, edges, format, listing); });
 }

@@ -3,18 +3,19 @@
 
 #include "Definition.h"
 #include "PictureFile.h"
+#include "TemporaryNames.h"
 
 #include <string>
 
 // Reads the picture at input, "-" being standard input, in any format its
-// content shows, runs the detection pass with thresholds over it and writes the edge map in
-// format to output. The input is opened once and read as a stream checked as
-// it comes, so a FIFO, pipe or character device works as well as a file and
-// is never read past what its headers declare. The output (see TOutputFile):
-// "-" is standard output, links are followed, devices and FIFOs written
-// directly, a regular file replaced as a whole. Refuses to write over input
-// itself, by whatever name. Throws EFileError naming the file a failure is
-// about, input or output, with the platform's message and the system's reason
+// content shows, runs the detection pass with thresholds over it and writes
+// the edge map in format to output, through the library's file layer
+// (lib/PictureFiles.h): "-" is standard output, links are followed, devices
+// and FIFOs written directly, a regular file replaced as a whole, a named
+// temporary file entered in listing. Refuses to write over input itself,
+// by whatever name. Throws EFileError naming the file a failure is about,
+// input or output, with the platform's message and the system's reason
 // where known; std::bad_alloc when memory runs out.
 void WriteEdgeMap(const std::string& input, const std::string& output,
-                  Formats::TPictureFormat format, const Edge::TThresholds& thresholds = {});
+                  Formats::TPictureFormat format, const Edge::TThresholds& thresholds = {},
+                  TTemporaryListing* listing = nullptr);

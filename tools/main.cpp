@@ -1,6 +1,6 @@
 // canny-edge: the detection pass from the command line.
 #include "CannyEdgeTool.h"
-#include "TemporaryNames.h"
+#include "SignalCleanUp.h"
 
 #include <csignal>
 #include <filesystem>

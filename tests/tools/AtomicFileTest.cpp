@@ -2,7 +2,7 @@
 // ones when a signal ends the process.
 #include "AtomicFile.h"
 
-#include "TemporaryNames.h"
+#include "SignalCleanUp.h"
 #include "ToolFixture.h"
 
 #include <csignal>
@@ -99,7 +99,7 @@ public:
             try {
                 prepare();
                 // Never destroyed: only the signal ends the child.
-                auto* file = new TAtomicFile(path, temporary);
+                auto* file = new TAtomicFile(path, temporary, &SignalListing());
                 file->WriteBuffer("part of a picture", 17);
                 const char method = file->Temporary() == TTemporary::Named ? 'n' : 'u';
                 if (::write(ready[1], &method, 1) != 1) {

@@ -1,10 +1,10 @@
 // Writing a file so that readers see either its old content or the whole new one.
 #pragma once
 
+#include "FileError.h"
 #include "FileHandle.h"
 #include "FileLocation.h"
 #include "PictureOutput.h"
-#include "SysUtils.h"
 #include "TemporaryNames.h"
 
 #include <memory>
@@ -21,17 +21,19 @@
 // The bytes go to a file without a name (O_TMPFILE) that gets one only when
 // complete, so even a killed process leaves nothing. Where the file system has
 // no such files, they go to a file with a short temporary name (".ce-" and six
-// letters) beside the target, listed for removal on SIGINT, SIGTERM and SIGHUP.
-// Any name the file system accepts works as the target, up to 255 bytes.
+// letters) beside the target, entered in the program's listing (when it
+// gives one) for as long as they exist. Any name the file system accepts
+// works as the target, up to 255 bytes.
 //
-// Throws EFOpenError "Cannot create file <path> (reason)" when the target is
-// not a regular file or cannot be created or replaced, and EWriteError
-// "Stream write error (reason)" when writing fails.
+// Throws EFileError "Cannot create file <path> (reason)" when the target is
+// not a regular file or cannot be created or replaced, and "Stream write
+// error (reason)" when writing fails.
 class TAtomicFile : public TPictureOutput {
 public:
     enum class TTemporary { Unnamed, Named };
 
-    explicit TAtomicFile(const std::string& path, TTemporary temporary = TTemporary::Unnamed);
+    explicit TAtomicFile(const std::string& path, TTemporary temporary = TTemporary::Unnamed,
+                         TTemporaryListing* listing = nullptr);
     ~TAtomicFile() override;
 
     void WriteBuffer(const void* Buffer, std::size_t Count) override;
@@ -47,11 +49,13 @@ private:
     void NameUnnamed();
     // Closes and removes the temporary file.
     void Discard() noexcept;
-    EFOpenError CreateError(int error) const;
+    EFileError CreateError(int error) const;
+    EFileError WriteError(int error) const;
 
     std::string Target;
     TFileLocation Location;
     TTemporary Method;
+    TTemporaryListing* Listing;
     bool Replaces = false;
     mode_t Mode = 0;
     uid_t Owner = 0;

@@ -16,40 +16,45 @@ namespace {
 // when it owns it.
 class TDirectFile final : public TPictureOutput {
 public:
-    TDirectFile(int descriptor, TFileHandle owned)
-        : Descriptor(descriptor), Owned(std::move(owned)) {}
+    TDirectFile(int descriptor, TFileHandle owned, const std::string& name)
+        : Descriptor(descriptor), Owned(std::move(owned)), Name(name) {}
 
     void WriteBuffer(const void* Buffer, std::size_t Count) override {
-        WriteAll(Descriptor, Buffer, Count);
+        WriteAll(Descriptor, Buffer, Count, Name);
     }
 
     void Commit() override {
         // Closing can reveal a failure of a write that went before it.
         if (Owned.IsOpen() && !Owned.Close()) {
-            throw EWriteError(WithReason("Stream write error", errno));
+            throw SystemFileError(Name, "Stream write error", errno);
         }
     }
 
 private:
     int Descriptor;
     TFileHandle Owned;
+    std::string Name;
 };
 
 } // namespace
 
+TOutputFile TOutputFile::StandardOutput(const std::string& name) {
+    TOutputFile output;
+    output.Name = name;
+    output.Kind = TKind::StandardOutput;
+    struct stat status {};
+    if (::fstat(STDOUT_FILENO, &status) != 0) {
+        throw SystemFileError(name, "Cannot create file " + name, errno);
+    }
+    output.IdValue = TFileId::Of(status);
+    return output;
+}
+
 TOutputFile::TOutputFile(const std::string& name) : Name(name) {
     const auto fail = [&name](int error) {
-        return EFOpenError(WithReason("Cannot create file " + name, error));
+        return SystemFileError(name, "Cannot create file " + name, error);
     };
     struct stat status {};
-    if (name == "-") {
-        Kind = TKind::StandardOutput;
-        if (::fstat(STDOUT_FILENO, &status) != 0) {
-            throw fail(errno);
-        }
-        IdValue = TFileId::Of(status);
-        return;
-    }
     Location = LocateFile(name);
     if (::fstatat(Location.Folder.Get(), Location.Name.c_str(), &status, AT_SYMLINK_NOFOLLOW) !=
         0) {
@@ -69,30 +74,30 @@ TOutputFile::TOutputFile(const std::string& name) : Name(name) {
     } else if (S_ISDIR(status.st_mode)) {
         throw fail(EISDIR);
     } else {
-        throw EFOpenError("Cannot create file " + name + " (a block device is not written)");
+        throw ERefusedFile(name, "Cannot create file " + name + " (a block device is not written)");
     }
 }
 
-std::unique_ptr<TPictureOutput> TOutputFile::Open() const {
+std::unique_ptr<TPictureOutput> TOutputFile::Open(TTemporaryListing* listing) const {
     switch (Kind) {
     case TKind::StandardOutput:
         if (::isatty(STDOUT_FILENO) == 1) {
             throw ETerminalOutput(Name);
         }
-        return std::make_unique<TDirectFile>(STDOUT_FILENO, TFileHandle());
+        return std::make_unique<TDirectFile>(STDOUT_FILENO, TFileHandle(), Name);
     case TKind::Replaced:
-        return std::make_unique<TAtomicFile>(Name);
+        return std::make_unique<TAtomicFile>(Name, TAtomicFile::TTemporary::Unnamed, listing);
     case TKind::Stream: {
         TFileHandle file(::openat(Location.Folder.Get(), Location.Name.c_str(),
                                   O_WRONLY | O_NOCTTY | O_CLOEXEC));
         if (!file.IsOpen()) {
-            throw EFOpenError(WithReason("Cannot create file " + Name, errno));
+            throw SystemFileError(Name, "Cannot create file " + Name, errno);
         }
         if (::isatty(file.Get()) == 1) {
             throw ETerminalOutput(Name);
         }
         const int descriptor = file.Get();
-        return std::make_unique<TDirectFile>(descriptor, std::move(file));
+        return std::make_unique<TDirectFile>(descriptor, std::move(file), Name);
     }
     case TKind::Socket:
         return ConnectSocket();
@@ -108,14 +113,14 @@ std::unique_ptr<TPictureOutput> TOutputFile::ConnectSocket() const {
     sockaddr_un peer{};
     peer.sun_family = AF_UNIX;
     if (address.size() >= sizeof peer.sun_path) {
-        throw EFOpenError(WithReason("Cannot create file " + Name, ENAMETOOLONG));
+        throw SystemFileError(Name, "Cannot create file " + Name, ENAMETOOLONG);
     }
     std::memcpy(peer.sun_path, address.c_str(), address.size() + 1);
     TFileHandle socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!socket.IsOpen() ||
         ::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
-        throw EFOpenError(WithReason("Cannot create file " + Name, errno));
+        throw SystemFileError(Name, "Cannot create file " + Name, errno);
     }
     const int descriptor = socket.Get();
-    return std::make_unique<TDirectFile>(descriptor, std::move(socket));
+    return std::make_unique<TDirectFile>(descriptor, std::move(socket), Name);
 }

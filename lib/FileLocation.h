@@ -16,6 +16,6 @@ struct TFileLocation {
 // at a time as the system does when it opens a file, and opens the folder of
 // the file reached. A link that leads to no file gives the place of the
 // missing file it names, so that writing creates it and the link stays. The
-// file reached may be of any kind, or missing. Throws EFOpenError
+// file reached may be of any kind, or missing. Throws EFileError
 // "Cannot create file <path> (reason)".
 TFileLocation LocateFile(const std::string& path);

@@ -6,7 +6,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-void WriteAll(int descriptor, const void* bytes, std::size_t count) {
+void WriteAll(int descriptor, const void* bytes, std::size_t count, const std::string& fileName) {
     const auto* next = static_cast<const char*>(bytes);
     while (count > 0) {
         const ssize_t written = ::write(descriptor, next, count);
@@ -20,7 +20,7 @@ void WriteAll(int descriptor, const void* bytes, std::size_t count) {
         }
         if (written <= 0) {
             // A device that takes nothing without an error is full.
-            throw EWriteError(WithReason("Stream write error", written < 0 ? errno : ENOSPC));
+            throw SystemFileError(fileName, "Stream write error", written < 0 ? errno : ENOSPC);
         }
         next += written;
         count -= static_cast<std::size_t>(written);

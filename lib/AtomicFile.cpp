@@ -19,8 +19,8 @@ constexpr mode_t NewFileMode = 0666;
 
 } // namespace
 
-TAtomicFile::TAtomicFile(const std::string& path, TTemporary temporary)
-    : Target(path), Location(LocateFile(path)), Method(temporary) {
+TAtomicFile::TAtomicFile(const std::string& path, TTemporary temporary, TTemporaryListing* listing)
+    : Target(path), Location(LocateFile(path)), Method(temporary), Listing(listing) {
     struct stat status {};
     if (::fstatat(Location.Folder.Get(), Location.Name.c_str(), &status, AT_SYMLINK_NOFOLLOW) ==
         0) {
@@ -28,7 +28,7 @@ TAtomicFile::TAtomicFile(const std::string& path, TTemporary temporary)
             throw CreateError(EISDIR);
         }
         if (!S_ISREG(status.st_mode)) {
-            throw EFOpenError("Cannot create file " + path + " (not a regular file)");
+            throw ERefusedFile(path, "Cannot create file " + path + " (not a regular file)");
         }
         Replaces = true;
         Mode = status.st_mode & 07777;
@@ -64,8 +64,12 @@ void TAtomicFile::Discard() noexcept {
     }
 }
 
-EFOpenError TAtomicFile::CreateError(int error) const {
-    return EFOpenError(WithReason("Cannot create file " + Target, error));
+EFileError TAtomicFile::CreateError(int error) const {
+    return SystemFileError(Target, "Cannot create file " + Target, error);
+}
+
+EFileError TAtomicFile::WriteError(int error) const {
+    return SystemFileError(Target, "Stream write error", error);
 }
 
 bool TAtomicFile::CreateUnnamed() {
@@ -88,7 +92,7 @@ bool TAtomicFile::CreateUnnamed() {
 }
 
 void TAtomicFile::CreateNamed() {
-    Name = std::make_unique<TTemporaryName>(Location.Folder.Get());
+    Name = std::make_unique<TTemporaryName>(Location.Folder.Get(), Listing);
     for (;;) {
         File = TFileHandle(::openat(Location.Folder.Get(), Name->Get(),
                                     O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, NewFileMode));
@@ -120,7 +124,7 @@ void TAtomicFile::KeepPermissions() {
 }
 
 void TAtomicFile::WriteBuffer(const void* Buffer, std::size_t Count) {
-    WriteAll(File.Get(), Buffer, Count);
+    WriteAll(File.Get(), Buffer, Count, Target);
 }
 
 void TAtomicFile::NameUnnamed() {
@@ -135,7 +139,7 @@ void TAtomicFile::NameUnnamed() {
     if (!Replaces && errno != EEXIST) {
         throw CreateError(errno);
     }
-    Name = std::make_unique<TTemporaryName>(folder);
+    Name = std::make_unique<TTemporaryName>(folder, Listing);
     while (::linkat(AT_FDCWD, source.c_str(), folder, Name->Get(), AT_SYMLINK_FOLLOW) != 0) {
         if (errno != EEXIST) {
             const int error = errno;
@@ -151,7 +155,7 @@ void TAtomicFile::Commit() {
         NameUnnamed();
     } else if (!File.Close()) {
         // Closing can reveal a failure of a write that went before it.
-        throw EWriteError(WithReason("Stream write error", errno));
+        throw WriteError(errno);
     }
     if (Name && ::renameat(Location.Folder.Get(), Name->Get(), Location.Folder.Get(),
                            Location.Name.c_str()) != 0) {
@@ -160,6 +164,6 @@ void TAtomicFile::Commit() {
     Committed = true;
     Name.reset();
     if (File.IsOpen() && !File.Close()) {
-        throw EWriteError(WithReason("Stream write error", errno));
+        throw WriteError(errno);
     }
 }

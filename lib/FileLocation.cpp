@@ -32,7 +32,7 @@ std::string ReadLink(const std::string& path, std::size_t expected) {
 
 TFileLocation LocateFile(const std::string& path) {
     const auto fail = [&path](int error) {
-        return EFOpenError(WithReason("Cannot create file " + path, error));
+        return SystemFileError(path, "Cannot create file " + path, error);
     };
     if (path.empty()) {
         throw fail(ENOENT);
