@@ -1,16 +1,21 @@
 // What canny-edge does with every kind of file its input can be, run as a
 // process: "-" from a pipe or a file, a FIFO with a writer, endless devices,
-// streams that end early or go on past their picture, unreadable input.
+// streams that end early or go on past their picture, unreadable input. The
+// inputs that have a name go through the library's ReadImage and Python's
+// read too, by the same file layer.
 #include "ToolFixture.h"
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <pty.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -144,7 +149,7 @@ const std::vector<InputCase> InputCases{
          return TInput{path, -1};
      },
      0, ""},
-    {"StreamGoingOnPastItsPictureIsReadOnlyToItsEnd",
+    {"StandardInputGoingOnPastItsPictureIsReadOnlyToItsEnd",
      [](TScratch&, const std::string& file, TFeeder& feeder) {
          return TInput{"-", Pipe(feeder, file, std::string(65536, '\0'))};
      },
@@ -195,10 +200,13 @@ const std::vector<InputCase> InputCases{
      1, "canny-edge: DIR/out.bmp: Refusing to write over the input file -\n"},
 };
 
-class InputKinds : public testing::TestWithParam<InputCase> {};
+class InputKinds : public testing::TestWithParam<std::tuple<TFrontEnd, InputCase>> {};
 
 TEST_P(InputKinds, BehaveAsAUnixToolsInputs) {
-    const InputCase& c = GetParam();
+    const auto& [frontEnd, c] = GetParam();
+    if (!Built(frontEnd)) {
+        GTEST_SKIP() << "built without the Python package";
+    }
     TScratch dir;
     const TBitmap picture = SquarePicture(300, 200);
     picture.SaveToFile(dir / "in.bmp");
@@ -207,6 +215,17 @@ TEST_P(InputKinds, BehaveAsAUnixToolsInputs) {
     const TInput input = c.Make(dir, file, feeder);
     if (input.Name.empty()) {
         GTEST_SKIP() << "cannot make device nodes here";
+    }
+    ASSERT_TRUE(frontEnd == TFrontEnd::Tool || input.StandardInput < 0) << "not a named input";
+    if (frontEnd != TFrontEnd::Tool) {
+        const TFrontEndRun through = EdgeMapThrough(frontEnd, input.Name, dir / "out.bmp");
+        // Every named input that fails holds no picture.
+        EXPECT_EQ(through.Error, c.Status == 0 ? 0 : FormatFailure) << through.Run.Err;
+        EXPECT_EQ(fs::exists(dir / "out.bmp"), c.Status == 0);
+        if (c.Status == 0) {
+            EXPECT_TRUE(ReadText(dir / "out.bmp") == EdgeFileOf(picture));
+        }
+        return;
     }
     TRun run;
     {
@@ -231,8 +250,27 @@ TEST_P(InputKinds, BehaveAsAUnixToolsInputs) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, InputKinds, testing::ValuesIn(InputCases),
-                         [](const auto& info) { return info.param.Name; });
+// Standard input is the tool's alone; the other front ends read the rest.
+std::vector<InputCase> NamedInputCases() {
+    std::vector<InputCase> named;
+    std::copy_if(
+        InputCases.begin(), InputCases.end(), std::back_inserter(named),
+        [](const InputCase& c) { return c.Name.find("StandardInput") == std::string::npos; });
+    return named;
+}
+
+std::string CaseName(const testing::TestParamInfo<std::tuple<TFrontEnd, InputCase>>& info) {
+    return NameOf(std::get<0>(info.param)) + "_" + std::get<1>(info.param).Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, InputKinds,
+                         testing::Combine(testing::Values(TFrontEnd::Tool),
+                                          testing::ValuesIn(InputCases)),
+                         CaseName);
+INSTANTIATE_TEST_SUITE_P(NamedInputs, InputKinds,
+                         testing::Combine(testing::Values(TFrontEnd::Library, TFrontEnd::Python),
+                                          testing::ValuesIn(NamedInputCases())),
+                         CaseName);
 
 TEST(InputTerminal, IsRefusedBeforeAnyWork) {
     int terminal = -1;

@@ -1,4 +1,5 @@
-// What canny-edge does with every kind of file its output name can lead to.
+// What canny-edge, the library's WriteImage and Python's write do with every
+// kind of file an output name can lead to: the same, by the same file layer.
 #include "ToolFixture.h"
 
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -116,6 +118,8 @@ struct TOutputCase {
     // What the tool says about the output, "%s" standing for its name;
     // empty for nothing.
     std::string Text;
+    // The errno the library and Python report; 0 for none.
+    int Error;
     // Where the picture must arrive: a file in the folder, "<receiver>", or
     // "" for nowhere to look.
     std::string LandsIn;
@@ -125,10 +129,15 @@ struct TOutputCase {
     std::function<void(TPlace&)> Check;
 };
 
-class OutputKindTest : public ::testing::TestWithParam<TOutputCase> {};
+constexpr TFrontEnd FrontEnds[] = {TFrontEnd::Tool, TFrontEnd::Library, TFrontEnd::Python};
+
+class OutputKindTest : public ::testing::TestWithParam<std::tuple<TFrontEnd, TOutputCase>> {};
 
 TEST_P(OutputKindTest, WritesReplacesOrRefusesAsTheKindOfFileAsks) {
-    const TOutputCase& c = GetParam();
+    const auto& [frontEnd, c] = GetParam();
+    if (!Built(frontEnd)) {
+        GTEST_SKIP() << "built without the Python package";
+    }
     TScratch dir;
     const TBitmap picture = SquarePicture(64, 48);
     picture.SaveToFile(dir / "in.bmp");
@@ -138,14 +147,19 @@ TEST_P(OutputKindTest, WritesReplacesOrRefusesAsTheKindOfFileAsks) {
         GTEST_SKIP() << place.SkipReason;
     }
 
-    const TRun run = RunTool({dir / "in.bmp", output});
+    const TFrontEndRun through = EdgeMapThrough(frontEnd, dir / "in.bmp", output);
 
-    EXPECT_EQ(run.Status, c.Status);
-    std::string text = c.Text;
-    if (const std::size_t at = text.find("%s"); at != std::string::npos) {
-        text.replace(at, 2, output);
+    if (frontEnd == TFrontEnd::Tool) {
+        EXPECT_EQ(through.Run.Status, c.Status);
+        std::string text = c.Text;
+        if (const std::size_t at = text.find("%s"); at != std::string::npos) {
+            text.replace(at, 2, output);
+        }
+        EXPECT_EQ(through.Run.Err,
+                  text.empty() ? "" : "canny-edge: " + output + ": " + text + "\n");
+    } else {
+        EXPECT_EQ(through.Error, c.Error) << through.Run.Err;
     }
-    EXPECT_EQ(run.Err, text.empty() ? "" : "canny-edge: " + output + ": " + text + "\n");
     const std::string received = place.Receiver.Take();
     if (c.LandsIn == "<receiver>") {
         EXPECT_TRUE(received == EdgeFileOf(picture)) << received.size() << " bytes received";
@@ -183,178 +197,206 @@ void ExpectDevice(const std::string& path, mode_t kind, unsigned major, unsigned
     EXPECT_EQ(status.st_rdev, makedev(major, minor)) << path;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, OutputKindTest,
-    ::testing::Values(
-        TOutputCase{
-            "NewName",
-            [](TPlace& p) { return p.Dir / "out.bmp"; },
-            0,
-            "",
-            "out.bmp",
-            {"out.bmp"},
-            [](TPlace& p) { EXPECT_EQ(ModeOf(p.Dir / "out.bmp"), S_IFREG | NewFileMode()); }},
-        TOutputCase{"RegularFileKeepsItsPermissions",
-                    [](TPlace& p) { return Make(p, "out.bmp", "old", 0604); },
-                    0,
-                    "",
-                    "out.bmp",
-                    {"out.bmp"},
-                    [](TPlace& p) { EXPECT_EQ(ModeOf(p.Dir / "out.bmp"), S_IFREG | 0604); }},
-        TOutputCase{"LinkStaysAndItsFileIsReplaced",
-                    [](TPlace& p) {
-                        Make(p, "real.bmp", "old", 0600);
-                        fs::create_symlink("real.bmp", p.Dir / "link.bmp");
-                        return p.Dir / "link.bmp";
-                    },
-                    0,
-                    "",
-                    "real.bmp",
-                    {"link.bmp", "real.bmp"},
-                    [](TPlace& p) {
-                        EXPECT_EQ(fs::read_symlink(p.Dir / "link.bmp"), "real.bmp");
-                        EXPECT_EQ(ModeOf(p.Dir / "real.bmp"), S_IFREG | 0600);
-                    }},
-        TOutputCase{"LinksAcrossFoldersReplaceTheLastFileInItsOwnFolder",
-                    [](TPlace& p) {
-                        fs::create_directories(p.Dir / "a");
-                        fs::create_directories(p.Dir / "b");
-                        Make(p, "b/real.bmp", "old", 0644);
-                        fs::create_symlink("real.bmp", p.Dir / "b/hop.bmp");
-                        fs::create_symlink("../b/hop.bmp", p.Dir / "a/link.bmp");
-                        return p.Dir / "a/link.bmp";
-                    },
-                    0,
-                    "",
-                    "b/real.bmp",
-                    {"a", "a/link.bmp", "b", "b/hop.bmp", "b/real.bmp"},
-                    [](TPlace& p) {
-                        EXPECT_EQ(fs::read_symlink(p.Dir / "a/link.bmp"), "../b/hop.bmp");
-                        EXPECT_EQ(fs::read_symlink(p.Dir / "b/hop.bmp"), "real.bmp");
-                    }},
-        TOutputCase{"DanglingLinkGetsItsFile",
-                    [](TPlace& p) {
-                        fs::create_directories(p.Dir / "sub");
-                        fs::create_symlink("sub/made.bmp", p.Dir / "link.bmp");
-                        return p.Dir / "link.bmp";
-                    },
-                    0,
-                    "",
-                    "sub/made.bmp",
-                    {"link.bmp", "sub", "sub/made.bmp"},
-                    [](TPlace& p) {
-                        EXPECT_EQ(fs::read_symlink(p.Dir / "link.bmp"), "sub/made.bmp");
-                        EXPECT_EQ(ModeOf(p.Dir / "sub/made.bmp"), S_IFREG | NewFileMode());
-                    }},
-        TOutputCase{"FifoWithAReaderIsWrittenDirectly",
-                    [](TPlace& p) {
-                        ::mkfifo((p.Dir / "pipe.bmp").c_str(), 0600);
-                        p.Receiver.ReadFifo(p.Dir / "pipe.bmp");
-                        return p.Dir / "pipe.bmp";
-                    },
-                    0,
-                    "",
-                    "<receiver>",
-                    {"pipe.bmp"},
-                    [](TPlace& p) { EXPECT_TRUE(S_ISFIFO(ModeOf(p.Dir / "pipe.bmp"))); }},
-        TOutputCase{"SocketWithAListenerIsWrittenDirectly",
-                    [](TPlace& p) {
-                        p.Receiver.ReadSocket(p.Dir / "socket.bmp");
-                        return p.Dir / "socket.bmp";
-                    },
-                    0,
-                    "",
-                    "<receiver>",
-                    {"socket.bmp"},
-                    [](TPlace& p) { EXPECT_TRUE(S_ISSOCK(ModeOf(p.Dir / "socket.bmp"))); }},
-        TOutputCase{"DeviceThatTakesEverythingStaysADevice",
-                    [](TPlace& p) { return Device(p, "null.bmp", S_IFCHR, 1, 3); },
-                    0,
-                    "",
-                    "",
-                    {"null.bmp"},
-                    [](TPlace& p) { ExpectDevice(p.Dir / "null.bmp", S_IFCHR, 1, 3); }},
-        TOutputCase{"DeviceThatIsFullFailsWithTheReason",
-                    [](TPlace& p) { return Device(p, "full.bmp", S_IFCHR, 1, 7); },
-                    1,
-                    "Stream write error (No space left on device)",
-                    "",
-                    {"full.bmp"},
-                    [](TPlace& p) { ExpectDevice(p.Dir / "full.bmp", S_IFCHR, 1, 7); }},
-        TOutputCase{"BlockDeviceIsRefusedUnopened",
-                    [](TPlace& p) { return Device(p, "disk.bmp", S_IFBLK, 7, 0); },
-                    1,
-                    "Cannot create file %s (a block device is not written)",
-                    "",
-                    {"disk.bmp"},
-                    [](TPlace& p) { ExpectDevice(p.Dir / "disk.bmp", S_IFBLK, 7, 0); }},
-        TOutputCase{"FolderIsRefused",
-                    [](TPlace& p) {
-                        fs::create_directories(p.Dir / "out.bmp");
-                        return p.Dir / "out.bmp";
-                    },
-                    1,
-                    "Cannot create file %s (Is a directory)",
-                    "",
-                    {"out.bmp"},
-                    nullptr},
-        TOutputCase{"LinkToAFolderIsRefused",
-                    [](TPlace& p) {
-                        fs::create_directories(p.Dir / "sub");
-                        fs::create_directory_symlink("sub", p.Dir / "link.bmp");
-                        return p.Dir / "link.bmp";
-                    },
-                    1,
-                    "Cannot create file %s (Is a directory)",
-                    "",
-                    {"link.bmp", "sub"},
-                    nullptr},
-        TOutputCase{"MissingFolder",
-                    [](TPlace& p) { return p.Dir / "nowhere/out.bmp"; },
-                    1,
-                    "Cannot create file %s (No such file or directory)",
-                    "",
-                    {},
-                    nullptr},
-        TOutputCase{"LinkIntoAMissingFolder",
-                    [](TPlace& p) {
-                        fs::create_symlink("gone/out.bmp", p.Dir / "link.bmp");
-                        return p.Dir / "link.bmp";
-                    },
-                    1,
-                    "Cannot create file %s (No such file or directory)",
-                    "",
-                    {"link.bmp"},
-                    nullptr},
-        TOutputCase{"LinkLoop",
-                    [](TPlace& p) {
-                        fs::create_symlink("two.bmp", p.Dir / "one.bmp");
-                        fs::create_symlink("one.bmp", p.Dir / "two.bmp");
-                        return p.Dir / "one.bmp";
-                    },
-                    1,
-                    "Cannot create file %s (Too many levels of symbolic links)",
-                    "",
-                    {"one.bmp", "two.bmp"},
-                    nullptr}),
-    [](const auto& info) { return std::string(info.param.Name); });
+const std::vector<TOutputCase> OutputCases{
+    TOutputCase{"NewName",
+                [](TPlace& p) { return p.Dir / "out.bmp"; },
+                0,
+                "",
+                0,
+                "out.bmp",
+                {"out.bmp"},
+                [](TPlace& p) { EXPECT_EQ(ModeOf(p.Dir / "out.bmp"), S_IFREG | NewFileMode()); }},
+    TOutputCase{"RegularFileKeepsItsPermissions",
+                [](TPlace& p) { return Make(p, "out.bmp", "old", 0604); },
+                0,
+                "",
+                0,
+                "out.bmp",
+                {"out.bmp"},
+                [](TPlace& p) { EXPECT_EQ(ModeOf(p.Dir / "out.bmp"), S_IFREG | 0604); }},
+    TOutputCase{"LinkStaysAndItsFileIsReplaced",
+                [](TPlace& p) {
+                    Make(p, "real.bmp", "old", 0600);
+                    fs::create_symlink("real.bmp", p.Dir / "link.bmp");
+                    return p.Dir / "link.bmp";
+                },
+                0,
+                "",
+                0,
+                "real.bmp",
+                {"link.bmp", "real.bmp"},
+                [](TPlace& p) {
+                    EXPECT_EQ(fs::read_symlink(p.Dir / "link.bmp"), "real.bmp");
+                    EXPECT_EQ(ModeOf(p.Dir / "real.bmp"), S_IFREG | 0600);
+                }},
+    TOutputCase{"LinksAcrossFoldersReplaceTheLastFileInItsOwnFolder",
+                [](TPlace& p) {
+                    fs::create_directories(p.Dir / "a");
+                    fs::create_directories(p.Dir / "b");
+                    Make(p, "b/real.bmp", "old", 0644);
+                    fs::create_symlink("real.bmp", p.Dir / "b/hop.bmp");
+                    fs::create_symlink("../b/hop.bmp", p.Dir / "a/link.bmp");
+                    return p.Dir / "a/link.bmp";
+                },
+                0,
+                "",
+                0,
+                "b/real.bmp",
+                {"a", "a/link.bmp", "b", "b/hop.bmp", "b/real.bmp"},
+                [](TPlace& p) {
+                    EXPECT_EQ(fs::read_symlink(p.Dir / "a/link.bmp"), "../b/hop.bmp");
+                    EXPECT_EQ(fs::read_symlink(p.Dir / "b/hop.bmp"), "real.bmp");
+                }},
+    TOutputCase{"DanglingLinkGetsItsFile",
+                [](TPlace& p) {
+                    fs::create_directories(p.Dir / "sub");
+                    fs::create_symlink("sub/made.bmp", p.Dir / "link.bmp");
+                    return p.Dir / "link.bmp";
+                },
+                0,
+                "",
+                0,
+                "sub/made.bmp",
+                {"link.bmp", "sub", "sub/made.bmp"},
+                [](TPlace& p) {
+                    EXPECT_EQ(fs::read_symlink(p.Dir / "link.bmp"), "sub/made.bmp");
+                    EXPECT_EQ(ModeOf(p.Dir / "sub/made.bmp"), S_IFREG | NewFileMode());
+                }},
+    TOutputCase{"FifoWithAReaderIsWrittenDirectly",
+                [](TPlace& p) {
+                    ::mkfifo((p.Dir / "pipe.bmp").c_str(), 0600);
+                    p.Receiver.ReadFifo(p.Dir / "pipe.bmp");
+                    return p.Dir / "pipe.bmp";
+                },
+                0,
+                "",
+                0,
+                "<receiver>",
+                {"pipe.bmp"},
+                [](TPlace& p) { EXPECT_TRUE(S_ISFIFO(ModeOf(p.Dir / "pipe.bmp"))); }},
+    TOutputCase{"SocketWithAListenerIsWrittenDirectly",
+                [](TPlace& p) {
+                    p.Receiver.ReadSocket(p.Dir / "socket.bmp");
+                    return p.Dir / "socket.bmp";
+                },
+                0,
+                "",
+                0,
+                "<receiver>",
+                {"socket.bmp"},
+                [](TPlace& p) { EXPECT_TRUE(S_ISSOCK(ModeOf(p.Dir / "socket.bmp"))); }},
+    TOutputCase{"DeviceThatTakesEverythingStaysADevice",
+                [](TPlace& p) { return Device(p, "null.bmp", S_IFCHR, 1, 3); },
+                0,
+                "",
+                0,
+                "",
+                {"null.bmp"},
+                [](TPlace& p) { ExpectDevice(p.Dir / "null.bmp", S_IFCHR, 1, 3); }},
+    TOutputCase{"DeviceThatIsFullFailsWithTheReason",
+                [](TPlace& p) { return Device(p, "full.bmp", S_IFCHR, 1, 7); },
+                1,
+                "Stream write error (No space left on device)",
+                ENOSPC,
+                "",
+                {"full.bmp"},
+                [](TPlace& p) { ExpectDevice(p.Dir / "full.bmp", S_IFCHR, 1, 7); }},
+    TOutputCase{"BlockDeviceIsRefusedUnopened",
+                [](TPlace& p) { return Device(p, "disk.bmp", S_IFBLK, 7, 0); },
+                1,
+                "Cannot create file %s (a block device is not written)",
+                ENOTSUP,
+                "",
+                {"disk.bmp"},
+                [](TPlace& p) { ExpectDevice(p.Dir / "disk.bmp", S_IFBLK, 7, 0); }},
+    TOutputCase{"FolderIsRefused",
+                [](TPlace& p) {
+                    fs::create_directories(p.Dir / "out.bmp");
+                    return p.Dir / "out.bmp";
+                },
+                1,
+                "Cannot create file %s (Is a directory)",
+                EISDIR,
+                "",
+                {"out.bmp"},
+                nullptr},
+    TOutputCase{"LinkToAFolderIsRefused",
+                [](TPlace& p) {
+                    fs::create_directories(p.Dir / "sub");
+                    fs::create_directory_symlink("sub", p.Dir / "link.bmp");
+                    return p.Dir / "link.bmp";
+                },
+                1,
+                "Cannot create file %s (Is a directory)",
+                EISDIR,
+                "",
+                {"link.bmp", "sub"},
+                nullptr},
+    TOutputCase{"MissingFolder",
+                [](TPlace& p) { return p.Dir / "nowhere/out.bmp"; },
+                1,
+                "Cannot create file %s (No such file or directory)",
+                ENOENT,
+                "",
+                {},
+                nullptr},
+    TOutputCase{"LinkIntoAMissingFolder",
+                [](TPlace& p) {
+                    fs::create_symlink("gone/out.bmp", p.Dir / "link.bmp");
+                    return p.Dir / "link.bmp";
+                },
+                1,
+                "Cannot create file %s (No such file or directory)",
+                ENOENT,
+                "",
+                {"link.bmp"},
+                nullptr},
+    TOutputCase{"LinkLoop",
+                [](TPlace& p) {
+                    fs::create_symlink("two.bmp", p.Dir / "one.bmp");
+                    fs::create_symlink("one.bmp", p.Dir / "two.bmp");
+                    return p.Dir / "one.bmp";
+                },
+                1,
+                "Cannot create file %s (Too many levels of symbolic links)",
+                ELOOP,
+                "",
+                {"one.bmp", "two.bmp"},
+                nullptr}};
+
+INSTANTIATE_TEST_SUITE_P(Cases, OutputKindTest,
+                         ::testing::Combine(::testing::ValuesIn(FrontEnds),
+                                            ::testing::ValuesIn(OutputCases)),
+                         [](const auto& info) {
+                             return NameOf(std::get<0>(info.param)) + "_" +
+                                    std::get<1>(info.param).Name;
+                         });
 
 // The longest names a file system takes leave no room for a suffix: the
 // temporary file must not be named after the output.
-TEST(OutputNames, EveryLengthUpTo255BytesWorksNewAndReplaced) {
+class OutputNames : public ::testing::TestWithParam<TFrontEnd> {};
+
+TEST_P(OutputNames, EveryLengthUpTo255BytesWorksNewAndReplaced) {
+    if (!Built(GetParam())) {
+        GTEST_SKIP() << "built without the Python package";
+    }
     TScratch dir;
     const TBitmap picture = SquarePicture(20, 20);
     picture.SaveToFile(dir / "in.bmp");
     for (std::size_t length = 241; length <= 255; ++length) {
         const std::string name = std::string(length - 4, 'n') + ".bmp";
         for (const char* round : {"new", "replaced"}) {
-            const TRun run = RunTool({dir / "in.bmp", dir / name});
-            EXPECT_EQ(run.Status, 0) << length << ' ' << round << ": " << run.Err;
+            const TFrontEndRun run = EdgeMapThrough(GetParam(), dir / "in.bmp", dir / name);
+            EXPECT_EQ(run.Run.Status, 0) << length << ' ' << round << ": " << run.Run.Err;
+            EXPECT_EQ(run.Error, 0) << length << ' ' << round << ": " << run.Run.Err;
             EXPECT_TRUE(ReadText(dir / name) == EdgeFileOf(picture)) << length << ' ' << round;
             EXPECT_EQ(dir.Names(), (std::vector<std::string>{"in.bmp", name})) << length;
         }
         fs::remove(dir / name);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(FrontEnds, OutputNames, ::testing::ValuesIn(FrontEnds),
+                         [](const auto& info) { return NameOf(info.param); });
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "DetectEdges.h"
 
 #include <algorithm>
+#include <cannyedge/CannyEdge.h>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -99,7 +100,8 @@ void MakePipe(int ends[2]) {
 } // namespace
 
 TToolProcess::TToolProcess(const std::vector<std::string>& args, int standardOutput,
-                           int standardInput, unsigned memoryLimitMiB) {
+                           int standardInput, unsigned memoryLimitMiB,
+                           std::vector<std::string> command) {
     int out[2] = {-1, -1};
     int err[2] = {-1, -1};
     if (standardOutput < 0) {
@@ -109,7 +111,9 @@ TToolProcess::TToolProcess(const std::vector<std::string>& args, int standardOut
     MakePipe(err);
 
     std::vector<std::string> argv{CANNY_EDGE_PROGRAM};
-    if (memoryLimitMiB > 0) {
+    if (!command.empty()) {
+        argv = std::move(command);
+    } else if (memoryLimitMiB > 0) {
         argv = {"/bin/sh", "-c", "ulimit -v \"$1\" && shift && exec \"$0\" \"$@\"",
                 CANNY_EDGE_PROGRAM, std::to_string(std::size_t{memoryLimitMiB} * 1024)};
     }
@@ -206,4 +210,83 @@ TRun TToolProcess::Wait() {
     Child = -1;
     run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return run;
+}
+
+std::string NameOf(TFrontEnd frontEnd) {
+    switch (frontEnd) {
+    case TFrontEnd::Tool:
+        return "Tool";
+    case TFrontEnd::Library:
+        return "Library";
+    case TFrontEnd::Python:
+        break;
+    }
+    return "Python";
+}
+
+bool Built(TFrontEnd frontEnd) {
+    return frontEnd != TFrontEnd::Python || std::string(CANNY_PYTHON_PACKAGE_DIR) != "";
+}
+
+namespace {
+
+// What the Python front end runs: the package's folder, input and output
+// follow. It says on standard error how it failed.
+constexpr const char* PythonEdgeMap = R"(import sys
+sys.path.insert(0, sys.argv[1])
+import cannyedge
+try:
+    cannyedge.write(sys.argv[3], cannyedge.detect(cannyedge.read(sys.argv[2])))
+except OSError as error:
+    sys.exit("errno %d" % error.errno)
+except cannyedge.FormatError:
+    sys.exit("format")
+)";
+
+TFrontEndRun ThroughLibrary(const std::string& input, const std::string& output) {
+    TFrontEndRun result;
+    try {
+        const cannyedge::Image picture = cannyedge::ReadImage(input);
+        cannyedge::WriteImage(output, cannyedge::DetectEdges(picture.View()).View());
+    } catch (const cannyedge::FileError& error) {
+        result.Error = error.Reason().value();
+        result.Run.Err = error.what();
+    } catch (const cannyedge::FormatError& error) {
+        result.Error = FormatFailure;
+        result.Run.Err = error.what();
+    }
+    result.Run.Status = result.Error == 0 ? 0 : 1;
+    return result;
+}
+
+TFrontEndRun ThroughPython(const std::string& input, const std::string& output) {
+    TFrontEndRun result;
+    result.Run = TToolProcess({}, -1, -1, 0,
+                              {"/usr/bin/python3", "-c", PythonEdgeMap, CANNY_PYTHON_PACKAGE_DIR,
+                               input, output})
+                     .Wait();
+    const std::string& err = result.Run.Err;
+    if (err.starts_with("errno ")) {
+        result.Error = std::stoi(err.substr(6));
+    } else if (err == "format\n") {
+        result.Error = FormatFailure;
+    } else if (result.Run.Status != 0) {
+        ADD_FAILURE() << "Python failed: " << err;
+    }
+    return result;
+}
+
+} // namespace
+
+TFrontEndRun EdgeMapThrough(TFrontEnd frontEnd, const std::string& input,
+                            const std::string& output) {
+    switch (frontEnd) {
+    case TFrontEnd::Tool:
+        return {RunTool({input, output}), 0};
+    case TFrontEnd::Library:
+        return ThroughLibrary(input, output);
+    case TFrontEnd::Python:
+        break;
+    }
+    return ThroughPython(input, output);
 }

@@ -44,7 +44,8 @@ struct TRun {
 // RunCannyEdge in this process, as "canny-edge".
 TRun RunTool(const std::vector<std::string>& args);
 
-// The canny-edge program started as a process with default signal actions.
+// The canny-edge program (or command, when given) started as a process with
+// default signal actions.
 // Its standard error is collected; its standard output goes to
 // standardOutput, or is collected when that is -1; its standard input is
 // standardInput, or the test's own when that is -1. With a memoryLimitMiB,
@@ -53,7 +54,8 @@ TRun RunTool(const std::vector<std::string>& args);
 class TToolProcess {
 public:
     explicit TToolProcess(const std::vector<std::string>& args, int standardOutput = -1,
-                          int standardInput = -1, unsigned memoryLimitMiB = 0);
+                          int standardInput = -1, unsigned memoryLimitMiB = 0,
+                          std::vector<std::string> command = {});
     ~TToolProcess();
     TToolProcess(const TToolProcess&) = delete;
     TToolProcess& operator=(const TToolProcess&) = delete;
@@ -70,3 +72,26 @@ private:
     int OutPipe = -1;
     int ErrPipe = -1;
 };
+
+// The three ways into the library's pass and files: canny-edge (run in this
+// process), the C++ library's ReadImage, DetectEdges and WriteImage, and the
+// Python package's read, detect and write (run by python3 as a process).
+enum class TFrontEnd { Tool, Library, Python };
+std::string NameOf(TFrontEnd frontEnd);
+
+// How an edge map's way through a front end ended: the tool's status and
+// messages, and for the others 0 when it succeeded, the errno of a failed
+// file, or FormatFailure when the file held no picture.
+struct TFrontEndRun {
+    TRun Run;
+    int Error = 0;
+};
+inline constexpr int FormatFailure = -1;
+
+// Whether frontEnd was built: Python only with the package.
+bool Built(TFrontEnd frontEnd);
+
+// Reads the picture at input, detects its edges and writes the edge map to
+// output, all through frontEnd.
+TFrontEndRun EdgeMapThrough(TFrontEnd frontEnd, const std::string& input,
+                            const std::string& output);
