@@ -30,6 +30,11 @@ void WriteEdgeMap(const std::string& input, const std::string& output,
                   TTemporaryListing* listing) {
     const TSourceFile source =
         input == "-" ? TSourceFile::StandardInput(input) : TSourceFile(input);
+    // An input that cannot be opened is the failure, whatever the output is:
+    // a folder given as an input has no name its output could take.
+    if (source.Error() != 0) {
+        throw SystemFileError(input, "Cannot open file " + input, source.Error());
+    }
     const TOutputFile target =
         output == "-" ? TOutputFile::StandardOutput(output) : TOutputFile(output);
     if (source.Id() && target.Id() == source.Id()) {

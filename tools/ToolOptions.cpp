@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <filesystem>
+#include <getopt.h>
 #include <stdexcept>
 #include <string>
 
@@ -35,64 +36,85 @@ int ParseThreshold(const std::string& option, const std::string& text) {
     return threshold;
 }
 
+// The long options, each with the short one it stands for (or a code of its
+// own above any character).
+enum : int { OptionFormat = 256, OptionLow, OptionHigh, OptionVersion };
+
+constexpr option LongOptions[] = {
+    {"output-dir", required_argument, nullptr, 'o'},
+    {"format", required_argument, nullptr, OptionFormat},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"low", required_argument, nullptr, OptionLow},
+    {"high", required_argument, nullptr, OptionHigh},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, OptionVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
 } // namespace
 
 TToolOptions ParseToolOptions(const std::vector<std::string>& args) {
+    // getopt_long, so that long options may be abbreviated and options and
+    // files mixed as in other GNU tools. It keeps its place in globals, so
+    // each parse starts it afresh (optind = 0) and it prints nothing itself.
+    std::vector<std::string> words{"canny-edge"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(words.size());
+    optind = 0;
+    opterr = 0;
+
     TToolOptions options;
-    std::vector<std::string> files;
     bool batch = false;
-    bool onlyFiles = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size()) {
-                throw std::invalid_argument("option '" + arg + "' needs a value");
-            }
-            return args[++i];
-        };
-        if (onlyFiles || arg == "-" || arg.empty() || arg[0] != '-') {
-            files.push_back(arg);
-        } else if (arg == "--") {
-            onlyFiles = true;
-        } else if (arg == "-h" || arg == "--help") {
+    for (;;) {
+        const int option = ::getopt_long(argc, argv.data(), ":o:j:qh", LongOptions, nullptr);
+        if (option == -1) {
+            break;
+        }
+        // The word the option came in, as the user wrote it.
+        const std::string word = optind > 0 && optind <= argc ? argv[optind - 1] : "";
+        switch (option) {
+        case 'h':
             options.Mode = TToolOptions::TMode::Help;
             return options;
-        } else if (arg == "--version") {
+        case OptionVersion:
             options.Mode = TToolOptions::TMode::Version;
             return options;
-        } else if (arg == "-o" || arg == "--output-dir") {
-            options.OutputDir = value();
+        case 'o':
+            options.OutputDir = optarg;
             batch = true;
-        } else if (arg.starts_with("--output-dir=")) {
-            options.OutputDir = arg.substr(13);
-            batch = true;
-        } else if (arg.starts_with("-o")) {
-            options.OutputDir = arg.substr(2);
-            batch = true;
-        } else if (arg == "--format") {
-            options.Format = ParseFormat(value());
-        } else if (arg.starts_with("--format=")) {
-            options.Format = ParseFormat(arg.substr(9));
-        } else if (arg == "-q" || arg == "--quiet") {
+            break;
+        case OptionFormat:
+            options.Format = ParseFormat(optarg);
+            break;
+        case 'q':
             options.Quiet = true;
-        } else if (arg == "-j" || arg == "--jobs") {
-            options.Jobs = ParseJobs(value());
-        } else if (arg.starts_with("--jobs=")) {
-            options.Jobs = ParseJobs(arg.substr(7));
-        } else if (arg.starts_with("-j") && arg.size() > 2) {
-            options.Jobs = ParseJobs(arg.substr(2));
-        } else if (arg == "--low") {
-            options.Thresholds.Lower = ParseThreshold("low", value());
-        } else if (arg.starts_with("--low=")) {
-            options.Thresholds.Lower = ParseThreshold("low", arg.substr(6));
-        } else if (arg == "--high") {
-            options.Thresholds.Upper = ParseThreshold("high", value());
-        } else if (arg.starts_with("--high=")) {
-            options.Thresholds.Upper = ParseThreshold("high", arg.substr(7));
-        } else {
-            throw std::invalid_argument("unknown option '" + arg + "'");
+            break;
+        case 'j':
+            options.Jobs = ParseJobs(optarg);
+            break;
+        case OptionLow:
+            options.Thresholds.Lower = ParseThreshold("low", optarg);
+            break;
+        case OptionHigh:
+            options.Thresholds.Upper = ParseThreshold("high", optarg);
+            break;
+        case ':':
+            throw std::invalid_argument("option '" + word + "' needs a value");
+        default:
+            throw std::invalid_argument(
+                (optopt != 0 ? "unknown option '-" + std::string(1, static_cast<char>(optopt))
+                             : "unknown or ambiguous option '" + word.substr(0, word.find('='))) +
+                "'");
         }
     }
+    // Files, in their order, once getopt_long has moved them behind the options.
+    std::vector<std::string> files(argv.begin() + optind, argv.end() - 1);
     if (options.Thresholds.Lower > options.Thresholds.Upper) {
         throw std::invalid_argument(
             "the low threshold " + std::to_string(options.Thresholds.Lower) +

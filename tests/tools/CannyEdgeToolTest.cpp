@@ -105,6 +105,22 @@ TEST(CannyEdgeTool, ReportsAFailureWithTheReadersMessageAndTheReasonAndKeepsTheO
     }
 }
 
+// A folder among the inputs is the failure, named by the folder: its edge
+// map's name in the output folder would be the output folder itself.
+TEST(CannyEdgeTool, AFolderGivenAsABatchInputIsNamedInItsMessage) {
+    TScratch dir;
+    fs::create_directories(dir / "folder");
+    fs::create_directories(dir / "out");
+    SquarePicture(12, 12).SaveToFile(dir / "in.bmp");
+    for (const std::string& folder : {dir / "folder/", dir / "folder"}) {
+        const TRun run = RunTool({"-q", "-o", dir / "out/", folder, dir / "in.bmp"});
+        EXPECT_EQ(run.Status, 1) << folder;
+        EXPECT_EQ(run.Err,
+                  "canny-edge: " + folder + ": Cannot open file " + folder + " (Is a directory)\n");
+    }
+    EXPECT_EQ(dir.Names(), (std::vector<std::string>{"folder", "in.bmp", "out", "out/in.bmp"}));
+}
+
 TEST(CannyEdgeTool, RefusesToWriteOverItsInputByAnyName) {
     TScratch dir;
     SquarePicture(12, 12).SaveToFile(dir / "in.bmp");

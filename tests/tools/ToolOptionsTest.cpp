@@ -42,7 +42,12 @@ INSTANTIATE_TEST_SUITE_P(
         TGoodCase{{"-odir", "a.png"}, TMode::Batch, {"a.png"}, "", "dir", 1},
         TGoodCase{{"-q", "in.png", "out.PNG"}, TMode::Single, {"in.png"}, "out.PNG", "", 1},
         TGoodCase{{"in.bmp", "--help", "whatever"}, TMode::Help, {}, "", "", 1},
-        TGoodCase{{"--version"}, TMode::Version, {}, "", "", 1}));
+        TGoodCase{{"--version"}, TMode::Version, {}, "", "", 1},
+        // Long options abbreviated to any prefix that names one alone.
+        TGoodCase{{"--out=d", "--jo", "4", "a.bmp"}, TMode::Batch, {"a.bmp"}, "", "d", 4},
+        TGoodCase{{"--output", "d", "--q", "a.bmp"}, TMode::Batch, {"a.bmp"}, "", "d", 1},
+        TGoodCase{{"--vers"}, TMode::Version, {}, "", "", 1},
+        TGoodCase{{"--he", "a.bmp"}, TMode::Help, {}, "", "", 1}));
 
 struct TThresholdCase {
     std::vector<std::string> Args;
@@ -57,6 +62,7 @@ TEST(ToolOptions, ReadsThresholdsInEitherFormKeepingTheDefinedOnesOtherwise) {
         {{"--low=0", "--high=0", "a.bmp", "b.bmp"}, 0, 0},
         {{"--high", "200", "a.bmp", "b.bmp"}, 30, 200},
         {{"--low", "45", "a.bmp", "b.bmp", "--high=45"}, 45, 45},
+        {{"--lo", "5", "--hi=9", "a.bmp", "b.bmp"}, 5, 9},
         {{"--low", "60", "-o", "d", "a.bmp"}, 60, 60},
         {{"--high", "2147483647", "a.bmp", "b.bmp"}, 30, 2147483647},
     };
@@ -64,6 +70,24 @@ TEST(ToolOptions, ReadsThresholdsInEitherFormKeepingTheDefinedOnesOtherwise) {
         const TToolOptions options = ParseToolOptions(c.Args);
         EXPECT_EQ(options.Thresholds.Lower, c.Low) << testing::PrintToString(c.Args);
         EXPECT_EQ(options.Thresholds.Upper, c.High) << testing::PrintToString(c.Args);
+    }
+}
+
+TEST(ToolOptions, NamesTheOptionItRefusesAsTheUserWroteIt) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--bogus=1", "a", "b"}, "unknown or ambiguous option '--bogus'"},
+        {{"a", "--h", "b"}, "unknown or ambiguous option '--h'"},
+        {{"a", "b", "-z"}, "unknown option '-z'"},
+        {{"a", "b", "--hig"}, "option '--hig' needs a value"},
+        {{"a", "b", "-j"}, "option '-j' needs a value"},
+    };
+    for (const auto& [args, message] : cases) {
+        try {
+            ParseToolOptions(args);
+            ADD_FAILURE() << testing::PrintToString(args) << " accepted";
+        } catch (const std::invalid_argument& error) {
+            EXPECT_EQ(error.what(), message) << testing::PrintToString(args);
+        }
     }
 }
 
@@ -91,7 +115,11 @@ TEST(ToolOptions, RefusesArgumentsThatMakeNoSense) {
         {"--high", "2147483648", "a.bmp", "b.bmp"},
         {"--low", "61", "a.bmp", "b.bmp"},
         {"--low", "20", "--high", "10", "a.bmp", "b.bmp"},
-        {"a.bmp", "b.bmp", "--high"}};
+        {"a.bmp", "b.bmp", "--high"},
+        // "--h" may be --help or --high; "--formats" is no option at all.
+        {"--h", "a.bmp", "b.bmp"},
+        {"--formats=png", "a.bmp", "b.bmp"},
+        {"-z", "a.bmp", "b.bmp"}};
     for (const auto& args : cases) {
         EXPECT_THROW(ParseToolOptions(args), std::invalid_argument) << testing::PrintToString(args);
     }
