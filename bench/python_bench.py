@@ -2,7 +2,7 @@
 """The pass from Python against OpenCV's and scikit-image's Canny, one thread
 each, on the same array. Run by `bench/run python`; by hand:
 
-    PYTHONPATH=build-bench/python /usr/bin/python3 bench/python_bench.py PICTURE.bmp
+    PYTHONPATH=build-bench/python:build-bench/bench /usr/bin/python3 bench/python_bench.py PICTURE.bmp
 
 Times (best of --repeat runs, wall clock):
   C++ pass          the library's DetectEdges over the array, timed in C++
@@ -19,6 +19,7 @@ import time
 
 import numpy as np
 
+import canny_pass_timer
 import cannyedge
 
 
@@ -55,7 +56,7 @@ def main():
         print(f"{os.path.basename(path)}: {width} x {height}, "
               f"{width * height / 1e6:.1f} MP, best of {options.repeat}")
         rows = []
-        cxx = cannyedge._cannyedge._best_pass_seconds(rgb, repeat=options.repeat)
+        cxx = canny_pass_timer.best_pass_seconds(rgb, repeat=options.repeat)
         rows.append(("C++ pass (library, timed in C++)", cxx))
         rows.append(("cannyedge.detect(rgb)",
                      best_seconds(lambda: cannyedge.detect(rgb), options.repeat)))

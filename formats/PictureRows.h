@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Graphics.h"
+#include "SampleScale.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -43,17 +44,6 @@ void GreyRow(const std::uint8_t* bgr, std::size_t width, std::uint8_t* grey) noe
 // luminance is at least 128 and whiteIsOne is set, or below and it is not.
 void BitRow(const std::uint8_t* bgr, std::size_t width, std::uint8_t* bits,
             bool whiteIsOne) noexcept;
-
-// A 16-bit sample in 8 bits: round(v * 255 / 65535).
-constexpr std::uint8_t Scale16(std::uint32_t value) noexcept {
-    return static_cast<std::uint8_t>((value * 255 + 32767) / 65535);
-}
-
-// A sample of maxValue levels in 8 bits: round(v * 255 / maxValue); value
-// must not exceed maxValue.
-constexpr std::uint8_t ScaleSample(std::uint32_t value, std::uint32_t maxValue) noexcept {
-    return static_cast<std::uint8_t>((value * 255 + maxValue / 2) / maxValue);
-}
 
 // A CMYK pixel in RGB, ink amounts as stored (0 no ink, 255 full).
 constexpr std::uint8_t InkToLight(std::uint32_t ink, std::uint32_t black) noexcept {

@@ -1,6 +1,6 @@
-# The types of the compiled module, which the package cannyedge re-exports.
+# The types of the compiled module, which the package cannyedge wraps.
 import os
-from typing import Literal, Union
+from typing import Literal, Optional, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -9,19 +9,13 @@ __version__: str
 
 Path = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
 Order = Literal["rgb", "bgr", "rgba", "bgra", "rgbx", "bgrx", "grey", "gray"]
+Picture = npt.NDArray[Union[np.uint8, np.uint16, np.float32, np.float64, np.bool_]]
 
 class FormatError(ValueError):
     """A file holds no picture cannyedge can decode."""
 
 def detect(
-    image: npt.NDArray[np.uint8], low: int = 30, high: int = 60, order: Order = "rgb"
-) -> npt.NDArray[np.uint8]:
-    """The H x W edge map of image: 255 on an edge, 0 elsewhere."""
-
-def read(path: Path) -> npt.NDArray[np.uint8]:
-    """The picture in the file at path, H x W x 3 in RGB order."""
-
-def write(path: Path, image: npt.NDArray[np.uint8], order: Order = "rgb") -> None:
-    """Writes image (grey, RGB or RGBA, or per order) to path in the format of its extension."""
-
-def _best_pass_seconds(image: npt.NDArray[np.uint8], order: Order = "rgb", repeat: int = 5) -> float: ...
+    image: Picture, low: int, high: int, order: Order, out: Optional[npt.NDArray[np.uint8]]
+) -> npt.NDArray[np.uint8]: ...
+def read(path: Path) -> npt.NDArray[np.uint8]: ...
+def write(path: Path, image: Picture, order: Order) -> None: ...

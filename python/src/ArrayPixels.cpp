@@ -1,7 +1,10 @@
 #include "ArrayPixels.h"
 
+#include "SampleScale.h"
+
 #include <array>
 #include <climits>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
@@ -57,13 +60,73 @@ int Extent(py::ssize_t size, const char* what) {
     return static_cast<int>(size);
 }
 
+// A picture of samples of type T, C-contiguous, turned into uint8 one sample
+// at a time.
+template <class T, class Convert>
+py::array Converted(const py::array& image, Convert convert) {
+    const auto samples = py::array_t<T, py::array::c_style | py::array::forcecast>::ensure(image);
+    py::array_t<std::uint8_t> bytes(
+        std::vector<py::ssize_t>(image.shape(), image.shape() + image.ndim()));
+    const T* in = samples.data();
+    std::uint8_t* out = bytes.mutable_data();
+    for (py::ssize_t i = 0; i < samples.size(); ++i) {
+        out[i] = convert(in[i]);
+    }
+    return bytes;
+}
+
+// Float samples in [0, 1]; the first that is not (NaN among them) is named.
+template <class T>
+py::array FromFloat(const py::array& image) {
+    const auto samples = py::array_t<T, py::array::c_style | py::array::forcecast>::ensure(image);
+    const T* in = samples.data();
+    for (py::ssize_t i = 0; i < samples.size(); ++i) {
+        if (!(in[i] >= 0 && in[i] <= 1)) {
+            throw py::value_error(
+                "cannyedge: a float image must hold values in [0, 1], not " +
+                py::str(py::float_(static_cast<double>(in[i]))).cast<std::string>());
+        }
+    }
+    // Rounded to the nearest, ties to even, as numpy.rint and scikit-image's
+    // img_as_ubyte round.
+    return Converted<T>(samples, [](T v) {
+        return static_cast<std::uint8_t>(std::nearbyint(static_cast<double>(v) * 255));
+    });
+}
+
 } // namespace
 
-ArrayPixels ViewOf(const py::array& image, const std::string& order) {
-    if (image.dtype().kind() != 'u' || image.itemsize() != 1) {
-        throw py::value_error("cannyedge: the array's dtype is " +
-                              py::str(image.dtype()).cast<std::string>() + ", not uint8");
+py::array AsUint8(const py::object& argument) {
+    if (!py::isinstance<py::array>(argument)) {
+        throw py::type_error("cannyedge: image must be a numpy array, not " +
+                             py::str(py::type::of(argument).attr("__name__")).cast<std::string>());
     }
+    const auto image = py::reinterpret_borrow<py::array>(argument);
+    const char kind = image.dtype().kind();
+    const py::ssize_t size = image.itemsize();
+    if (kind == 'u' && size == 1) {
+        return image;
+    }
+    if (kind == 'b') {
+        return Converted<bool>(image,
+                               [](bool v) { return static_cast<std::uint8_t>(v ? 255 : 0); });
+    }
+    if (kind == 'u' && size == 2) {
+        return Converted<std::uint16_t>(image, [](std::uint16_t v) { return Formats::Scale16(v); });
+    }
+    if (kind == 'f' && size == 4) {
+        return FromFloat<float>(image);
+    }
+    if (kind == 'f' && size == 8) {
+        return FromFloat<double>(image);
+    }
+    throw py::value_error("cannyedge: image must be an array of uint8, uint16, float32, float64 or "
+                          "bool, not " +
+                          py::str(image.dtype()).cast<std::string>());
+}
+
+ArrayPixels ViewOf(const py::object& argument, const std::string& order) {
+    const py::array image = AsUint8(argument);
     if (image.ndim() != 2 && image.ndim() != 3) {
         throw py::value_error("cannyedge: the array has " + std::to_string(image.ndim()) +
                               " dimensions, not H x W or H x W x channels");

@@ -117,10 +117,14 @@ def test_result_is_its_own_array(colour):
 
 
 WRONG = {
-    "float": (lambda: np.zeros((8, 8, 3), np.float32), {}),
     "int16": (lambda: np.zeros((8, 8, 3), np.int16), {}),
     "int8": (lambda: np.zeros((8, 8, 3), np.int8), {}),
-    "bool": (lambda: np.zeros((8, 8), bool), {}),
+    "uint32": (lambda: np.zeros((8, 8, 3), np.uint32), {}),
+    "float16": (lambda: np.zeros((8, 8, 3), np.float16), {}),
+    "float above 1": (lambda: np.full((8, 8, 3), 1.5), {}),
+    "float below 0": (lambda: np.full((8, 8), -0.25, np.float32), {}),
+    "float NaN": (lambda: np.full((8, 8), np.nan), {}),
+    "threshold beyond an int": (lambda: np.zeros((8, 8), np.uint8), {"high": 2**31}),
     "1-D": (lambda: np.zeros(8, np.uint8), {}),
     "4-D": (lambda: np.zeros((2, 8, 8, 3), np.uint8), {}),
     "2 channels": (lambda: np.zeros((8, 8, 2), np.uint8), {}),
@@ -148,7 +152,130 @@ def test_wrong_argument_types_raise_type_error():
     with pytest.raises(TypeError):
         cannyedge.detect(np.zeros((8, 8, 3), np.uint8), low="30")
     with pytest.raises(TypeError):
+        cannyedge.detect(np.zeros((8, 8, 3), np.uint8), low=30.5)
+    with pytest.raises(TypeError):
         cannyedge.detect(np.zeros((8, 8, 3), np.uint8), order=3)
+    with pytest.raises(TypeError):
+        cannyedge.detect(np.zeros((8, 8, 3), np.uint8), out=[[0] * 8] * 8)
+
+
+BIG_LIST = [[v % 256 for v in range(1000)] for _ in range(100)]
+
+# Each wrong argument, what the message must say was expected and was given.
+MESSAGES = {
+    "a large list": (lambda: cannyedge.detect(BIG_LIST),
+                     ["image must be a numpy array", "not list"]),
+    "a float threshold": (lambda: cannyedge.detect(np.zeros((8, 8), np.uint8), low=30.5),
+                          ["low must be an int", "not float"]),
+    "a str order": (lambda: cannyedge.detect(np.zeros((8, 8), np.uint8), order=b"rgb"),
+                    ["order must be a str", "not bytes"]),
+    "an int32 array": (lambda: cannyedge.detect(np.zeros((8, 8), np.int32)),
+                       ["uint8, uint16, float32, float64 or bool", "not int32"]),
+    "a float beyond 1": (lambda: cannyedge.detect(np.full((8, 8), 2.5)), ["[0, 1]", "not 2.5"]),
+    "NaN": (lambda: cannyedge.detect(np.full((8, 8), np.nan)), ["[0, 1]", "not nan"]),
+    "an out of another shape": (
+        lambda: cannyedge.detect(np.zeros((8, 6), np.uint8), out=np.zeros((6, 8), np.uint8)),
+        ["H x W = 8 x 6", "of shape (6, 8)"]),
+    "a large list to write": (lambda: cannyedge.write("x.bmp", BIG_LIST),
+                              ["image must be a numpy array", "not list"]),
+}
+
+
+@pytest.mark.parametrize("case", MESSAGES, ids=list(MESSAGES))
+def test_a_wrong_argument_is_named_in_one_short_line(case):
+    call, parts = MESSAGES[case]
+    with pytest.raises((TypeError, ValueError)) as raised:
+        call()
+    message = str(raised.value)
+    assert "\n" not in message and len(message) < 200, message
+    for part in parts:
+        assert part in message, message
+
+
+def reference_uint8(image):
+    """The rules detect states for each dtype, written with numpy."""
+    if image.dtype == np.uint16:
+        return ((image.astype(np.uint32) * 255 + 32767) // 65535).astype(np.uint8)
+    if image.dtype == bool:
+        return image.astype(np.uint8) * 255
+    return np.rint(image.astype(np.float64) * 255).astype(np.uint8)
+
+
+def test_other_dtypes_are_taken_by_their_rules(colour):
+    rng = np.random.default_rng(9)
+    as_float = colour / 255.0
+    pictures = {
+        "uint16": rng.integers(0, 65536, colour.shape, dtype=np.uint16),
+        "uint16 of the colours": colour.astype(np.uint16) * 257,
+        "float64": as_float,
+        "float32": as_float.astype(np.float32),
+        "float at the ends": np.where(colour > 128, 1.0, 0.0),
+        "bool": colour[..., 0] > 100,
+    }
+    for name, picture in pictures.items():
+        expected = cannyedge.detect(reference_uint8(picture))
+        assert expected.any(), name
+        np.testing.assert_array_equal(cannyedge.detect(picture), expected, err_msg=name)
+    # Scaled back exactly, the colours give the uint8 picture's own edges.
+    np.testing.assert_array_equal(cannyedge.detect(pictures["uint16 of the colours"]),
+                                  cannyedge.detect(colour))
+    np.testing.assert_array_equal(cannyedge.detect(as_float), cannyedge.detect(colour))
+
+
+def test_out_receives_the_edge_map_and_is_returned(colour):
+    expected = cannyedge.detect(colour)
+    height, width = expected.shape
+    big = np.full((2 * height, width + 10), 7, np.uint8)
+    outs = {
+        "C-contiguous": np.empty((height, width), np.uint8),
+        "every other row of a larger array": big[::2, 3:3 + width],
+        "upside down": np.empty((height, width), np.uint8)[::-1],
+    }
+    for name, out in outs.items():
+        result = cannyedge.detect(colour, out=out)
+        assert result is out, name
+        np.testing.assert_array_equal(out, expected, err_msg=name)
+    # Nothing outside the slice was written.
+    assert (big[1::2] == 7).all() and (big[::2, :3] == 7).all()
+
+
+def test_an_out_that_does_not_fit_is_refused_unwritten(colour):
+    height, width = colour.shape[:2]
+    read_only = np.zeros((height, width), np.uint8)
+    read_only.setflags(write=False)
+    outs = {
+        "another shape": np.zeros((width, height), np.uint8),
+        "three channels": np.zeros((height, width, 3), np.uint8),
+        "another dtype": np.zeros((height, width), np.uint16),
+        "read only": read_only,
+        "every other column": np.zeros((height, 2 * width), np.uint8)[:, ::2],
+    }
+    for name, out in outs.items():
+        with pytest.raises(ValueError):
+            cannyedge.detect(colour, out=out)
+        assert not out.any(), name
+    grey = np.ascontiguousarray(colour[..., 0])
+    with pytest.raises(ValueError):
+        cannyedge.detect(grey, out=grey)
+
+
+def test_signatures_are_inspectable():
+    import inspect
+
+    assert list(inspect.signature(cannyedge.detect).parameters) == [
+        "image", "low", "high", "order", "out"]
+    assert inspect.signature(cannyedge.detect).parameters["out"].kind is (
+        inspect.Parameter.KEYWORD_ONLY)
+    assert list(inspect.signature(cannyedge.read).parameters) == ["path"]
+    assert list(inspect.signature(cannyedge.write).parameters) == ["path", "image", "order"]
+
+
+def test_no_private_helper_is_public():
+    compiled = cannyedge._cannyedge
+    private = [name for name in dir(compiled)
+               if name.startswith("_") and not name.startswith("__")]
+    assert private == []
+    assert sorted(cannyedge.__all__) == ["FormatError", "__version__", "detect", "read", "write"]
 
 
 def test_default_thresholds_given_explicitly(colour):

@@ -111,8 +111,8 @@ def test_no_picture_is_a_format_error(content, tmp_path):
     assert "bad.bmp" in str(raised.value)
 
 
-@pytest.mark.parametrize("picture", [np.zeros((0, 4, 3), np.uint8), np.zeros((4, 4), np.float64),
-                                     np.zeros((4, 4, 2), np.uint8)], ids=["empty", "float", "2 channels"])
+@pytest.mark.parametrize("picture", [np.zeros((0, 4, 3), np.uint8), np.full((4, 4), 2.0),
+                                     np.zeros((4, 4, 2), np.uint8)], ids=["empty", "float beyond 1", "2 channels"])
 def test_write_refuses_wrong_arrays(picture, tmp_path):
     with pytest.raises(ValueError):
         cannyedge.write(tmp_path / "p.bmp", picture)
