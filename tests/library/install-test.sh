@@ -69,6 +69,8 @@ expected=(
     include/cannyedge/Version.h
     share/man/man1/canny-edge.1
     share/bash-completion/completions/canny-edge
+    share/zsh/vendor-completions/_canny-edge
+    share/fish/vendor_completions.d/canny-edge.fish
 )
 if [ "$gui" = 1 ]; then
     expected+=(
