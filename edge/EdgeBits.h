@@ -105,12 +105,13 @@ public:
         return word[0] | word[PlaneWords] | word[2 * PlaneWords] | word[3 * PlaneWords];
     }
 
-private:
+    // Words of one plane.
     static std::size_t WordsOfPlane(int height, int width) noexcept {
         return (static_cast<std::size_t>(height) * static_cast<std::size_t>(RowPitch(width)) + 63) /
                64;
     }
 
+private:
     std::uint64_t* Words = nullptr;
     int Pitch = 0;
     int RowWords = 0;

@@ -91,18 +91,6 @@ inline constexpr int GradientSlack = 16;
 // instruction set.
 void SquareSumKeys(const std::int32_t* squareSums, int count, std::uint16_t* keys);
 
-// Stage 5, SelectionRows.cpp: one step of 64 walks going side by side (lanes,
-// ThinRuns.h), lane c at keys[c], all 64 readable. Every lane set in active
-// offers its magnitude's key to its selection (TKeySelection), whose held
-// maximum is held[c]; a lane whose magnitude beats it holds the magnitude and
-// notes where in survivor[c]. Returns those lanes.
-std::uint64_t OfferKeys(const std::uint16_t* keys, std::uint64_t active, std::int32_t* held,
-                        std::int32_t* survivor, std::int32_t where);
-
-// The lanes set in lanes whose magnitude, by its key keys[c] (all 64
-// readable), is above 0.
-std::uint64_t PositiveKeys(const std::uint16_t* keys, std::uint64_t lanes);
-
 // Write-back, WriteBackRows.cpp: writes 255 or 0, by bit, into all three
 // bytes of the first width pixels, and no byte past them. bits is readable to
 // the end of the word of the last pixel.

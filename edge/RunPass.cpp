@@ -104,6 +104,8 @@ struct TLayout {
                static_cast<std::size_t>(Width);
     }
     std::size_t EdgeWords() const noexcept { return TEdgeBits::TotalWords(Height, Width); }
+    // Thinning notes where runs start in a plane of bits of its own.
+    std::size_t StartWords() const noexcept { return TEdgeBits::WordsOfPlane(Height, Width); }
     std::size_t FrontWords() const noexcept {
         return ShortRows() ? 0 : TTraceFront::StorageWords(RowWords);
     }
@@ -123,7 +125,8 @@ struct TLayout {
         return ShortRows() ? 0 : RingPitch * (GrayRows + EdgeRows);
     }
     std::size_t ScratchBytes() const noexcept {
-        return sizeof(std::uint64_t) * (EdgeWords() + FrontWords() + FlagWords() + UnionWords()) +
+        return sizeof(std::uint64_t) *
+                   (EdgeWords() + StartWords() + FrontWords() + FlagWords() + UnionWords()) +
                ShortRowBytes() + RingBytes();
     }
 
@@ -142,6 +145,8 @@ struct TScratch {
         auto* words = static_cast<std::uint64_t*>(block);
         Edges = TEdgeBits(words, layout.Height, layout.Width);
         words += layout.EdgeWords();
+        Starts = words;
+        words += layout.StartWords();
         FrontStorage = words;
         words += layout.FrontWords();
         Flags = reinterpret_cast<std::uint8_t*>(words);
@@ -154,6 +159,7 @@ struct TScratch {
     }
 
     TEdgeBits Edges;
+    std::uint64_t* Starts;
     std::uint64_t* FrontStorage;
     std::uint8_t* Flags;
     std::uint64_t* UnionRow;
@@ -540,7 +546,8 @@ void Pass(const TSourceRows& source, const TEdgeRows& edges, int height, int wid
               .Height = height,
               .Width = width,
               .Edges = scratch.Edges,
-              .Positive = TPositiveArea::Inside(UnsmoothedFrame, height, width)});
+              .Positive = TPositiveArea::Inside(UnsmoothedFrame, height, width),
+              .Starts = scratch.Starts});
     keys.Release();
     done("suppress");
 

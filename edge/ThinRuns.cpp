@@ -1,148 +1,312 @@
 #include "ThinRuns.h"
 
-#include "CrossRowWalks.h"
-#include "RunSuppressor.h"
+#include "Definition.h"
+#include "MagnitudeKey.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 
 namespace Edge {
-
 namespace {
 
-constexpr int CrossIndices[3] = {0, 1, 3};
+constexpr std::uint64_t AllBits = ~std::uint64_t{0};
 
-void VisitEveryRow(const TThinningPlanes& planes, TRunSuppressor& suppressor,
-                   TCrossRowWalks (&walks)[3]) {
-    for (int row = 1; row < planes.Height - 1; ++row) {
-        suppressor.VisitRowAlong(row);
-        for (TCrossRowWalks& code : walks)
-            code.VisitRow(row);
+// The bits from bit from to bit to, counted from bit 0 of a word, that fall
+// in it; from and to may lie far outside it.
+std::uint64_t BitSpan(std::int64_t from, std::int64_t to) noexcept {
+    return BitRange(static_cast<int>(std::clamp<std::int64_t>(from, -1, 64)),
+                    static_cast<int>(std::clamp<std::int64_t>(to, -1, 64)));
+}
+
+// Which bits of the words of a row stand for columns lo to hi: word k of the
+// row (of TEdgeBits::WordsOfRow) is Of(k). Rows narrower than a word share it,
+// each at its own pitch, so the mask repeats along the word.
+struct TColumns {
+    int FirstWord = 0;
+    int LastWord = -1;
+    std::uint64_t First = 0; // of word FirstWord
+    std::uint64_t Last = 0;  // of word LastWord
+    std::uint64_t Inner = 0; // of every word
+
+    std::uint64_t Of(int k) const noexcept {
+        if (k < FirstWord || k > LastWord)
+            return 0;
+        return Inner & (k == FirstWord ? First : AllBits) & (k == LastWord ? Last : AllBits);
+    }
+};
+
+// How a plane's rows lie in its words (EdgeBits.h).
+struct TWordGeometry {
+    explicit TWordGeometry(int width) noexcept
+        : Width(width), Pitch(TEdgeBits::RowPitch(width)), RowWords(TEdgeBits::WordsOfRow(width)),
+          Span(std::min(Pitch, 64)), SpanLog(std::countr_zero(static_cast<unsigned>(Span))),
+          RowsOfWord(64 / Span) {}
+
+    TColumns Columns(int lo, int hi) const noexcept {
+        lo = std::max(lo, 0);
+        hi = std::min(hi, Width - 1);
+        if (lo > hi)
+            return {};
+        if (Pitch < 64) {
+            std::uint64_t pattern = 0;
+            for (int bit = 0; bit < 64; bit += Pitch)
+                pattern |= BitRange(bit + lo, bit + hi);
+            return {0, 0, pattern, pattern, pattern};
+        }
+        return {lo / 64, hi / 64, BitRange(lo % 64, 63), BitRange(0, hi % 64), AllBits};
+    }
+
+    // The bits of the word of rows from top on that stand for rows lo to hi.
+    std::uint64_t Rows(int top, int lo, int hi) const noexcept {
+        return BitSpan(std::int64_t{lo - top} * Span, std::int64_t{hi - top} * Span + Span - 1);
+    }
+
+    int Width;
+    int Pitch;
+    int RowWords;
+    int Span;       // bits of a row in a word: the pitch, at most 64
+    int SpanLog;    // its logarithm
+    int RowsOfWord; // rows that share a word: 1 for rows of 64 pixels or more
+};
+
+// What finding a code's starts needs to know of its step.
+struct TCodeWalk {
+    TStep Step;
+    std::ptrdiff_t Ahead; // bits from a pixel to the next along the step
+    // Where the pixel one step behind, one ahead and two ahead lie in the
+    // picture, by column.
+    TColumns Behind;
+    TColumns OneAhead;
+    TColumns TwoAhead;
+    // Where a pixel and the next both lie in the positive area, by column.
+    TColumns PositivePair;
+};
+
+class TRunThinner {
+public:
+    explicit TRunThinner(const TThinningPlanes& planes) noexcept;
+
+    // Notes in Starts the starts of the runs whose first pixel lies in rows
+    // first to end - 1, which start a word of rows. Lone pixels, and lone
+    // pairs in the positive area, are left out: thinning changes nothing there.
+    void FindStarts(int first, int end) const noexcept;
+    // Thins the runs that start in rows first to end - 1, which start a word
+    // of rows, as FindStarts found them.
+    void ThinRunsFrom(int first, int end) const noexcept;
+
+private:
+    void ThinRun(int code, int row, int col) const noexcept;
+
+    // The 64 bits of a plane from bit from on, which may lie outside the
+    // plane: there it reads clear.
+    std::uint64_t BitsAt(const std::uint64_t* plane, std::ptrdiff_t from) const noexcept {
+        const std::ptrdiff_t word = from >> 6;
+        const int shift = static_cast<int>(from & 63);
+        const auto at = [&](std::ptrdiff_t i) { return i >= 0 && i < PlaneWords ? plane[i] : 0; };
+        return JoinWords(at(word), at(word + 1), shift);
+    }
+
+    const TThinningPlanes& Planes;
+    TWordGeometry Words;
+    std::ptrdiff_t PlaneWords;
+    std::array<std::uint64_t*, 4> Plane;
+    std::array<TCodeWalk, 4> Walks;
+};
+
+TRunThinner::TRunThinner(const TThinningPlanes& planes) noexcept
+    : Planes(planes), Words(planes.Width),
+      PlaneWords(
+          static_cast<std::ptrdiff_t>(TEdgeBits::WordsOfPlane(planes.Height, planes.Width))) {
+    const int width = planes.Width;
+    const TPositiveArea& positive = planes.Positive;
+    for (int code = 0; code < 4; ++code) {
+        Plane[code] = planes.Edges.Row(code, 0).Word;
+        const TStep step = SuppressionSteps[code];
+        const int dc = step.Col;
+        Walks[code] = {
+            .Step = step,
+            .Ahead = planes.Edges.Step(step.Row, step.Col),
+            .Behind = Words.Columns(dc, width - 1 + dc),
+            .OneAhead = Words.Columns(-dc, width - 1 - dc),
+            .TwoAhead = Words.Columns(-2 * dc, width - 1 - 2 * dc),
+            .PositivePair =
+                Words.Columns(positive.Left + std::max(0, -dc), positive.Right - std::max(0, dc)),
+        };
     }
 }
 
-// Where code 90's visits can change anything, for rows 1 << log bits apart.
-class TPairs {
+void TRunThinner::FindStarts(int first, int end) const noexcept {
+    const TPositiveArea& positive = Planes.Positive;
+    // Rows whose neighbours, as far as a start's test reaches (two steps
+    // ahead, one behind), lie in the plane read them without a check.
+    const std::ptrdiff_t reach = (2 * (Words.Pitch + 1)) / 64 + 2;
+    for (int top = first; top < end; top += Words.RowsOfWord) {
+        const std::ptrdiff_t word0 =
+            static_cast<std::ptrdiff_t>(top / Words.RowsOfWord) * Words.RowWords;
+        std::uint64_t* starts = Planes.Starts + word0;
+        const bool inner = word0 >= reach && word0 + Words.RowWords + reach <= PlaneWords;
+        for (int code = 0; code < 4; ++code) {
+            const TCodeWalk& walk = Walks[code];
+            const std::uint64_t positiveRows =
+                Words.Rows(top, positive.Top, positive.Bottom - walk.Step.Row);
+            const auto findStarts = [&]<bool Inner>() {
+                const std::uint64_t* plane = Plane[code];
+                const auto bitsAt = [&](std::ptrdiff_t from) {
+                    if constexpr (Inner)
+                        return JoinWords(plane[from >> 6], plane[(from >> 6) + 1],
+                                         static_cast<int>(from & 63));
+                    else
+                        return BitsAt(plane, from);
+                };
+                for (int k = 0; k < Words.RowWords; ++k) {
+                    const std::ptrdiff_t word = word0 + k;
+                    const std::uint64_t set = plane[word];
+                    std::uint64_t found = 0;
+                    if (set != 0) {
+                        const std::ptrdiff_t bit = 64 * word;
+                        const std::uint64_t linked =
+                            set & ~(bitsAt(bit - walk.Ahead) & walk.Behind.Of(k)) &
+                            bitsAt(bit + walk.Ahead) & walk.OneAhead.Of(k);
+                        const std::uint64_t further =
+                            bitsAt(bit + 2 * walk.Ahead) & walk.TwoAhead.Of(k);
+                        found = linked & ~(~further & walk.PositivePair.Of(k) & positiveRows);
+                    }
+                    starts[k] = code == 0 ? found : starts[k] | found;
+                }
+            };
+            if (inner)
+                findStarts.template operator()<true>();
+            else
+                findStarts.template operator()<false>();
+        }
+    }
+}
+
+void TRunThinner::ThinRunsFrom(int first, int end) const noexcept {
+    for (int top = first; top < end; top += Words.RowsOfWord) {
+        const std::ptrdiff_t word0 =
+            static_cast<std::ptrdiff_t>(top / Words.RowsOfWord) * Words.RowWords;
+        for (int k = 0; k < Words.RowWords; ++k) {
+            const std::ptrdiff_t word = word0 + k;
+            for (std::uint64_t starts = Planes.Starts[word]; starts != 0; starts &= starts - 1) {
+                const int bit = std::countr_zero(starts);
+                const int row = top + (bit >> Words.SpanLog);
+                const int col = 64 * k + (bit & (Words.Span - 1));
+                const std::uint64_t pixel = std::uint64_t{1} << bit;
+                int code = 0;
+                while ((Plane[code][word] & pixel) == 0)
+                    ++code;
+                ThinRun(code, row, col);
+            }
+        }
+    }
+}
+
+// Pixel i of a run, i steps from its start along the step.
+class TRunPixels {
 public:
-    TPairs(const TThinningPlanes& planes, int log) noexcept
-        : Planes(planes), Log(log),
-          PositiveFrom(((static_cast<std::ptrdiff_t>(planes.Positive.Top) << log) + 63) >> 6),
-          PositiveTo(((static_cast<std::ptrdiff_t>(planes.Positive.Bottom) + 1) << log) >> 6) {
-        for (int bit = 0; bit < 64; bit += 1 << log) {
-            Firsts |= BitRange(bit, bit + planes.Width - 2);
-            Positive |= planes.Positive.PairColumns(1, 0) << bit;
-        }
+    TRunPixels(const TThinningPlanes& planes, std::uint64_t* plane, std::ptrdiff_t stride, int code,
+               int row, int col) noexcept
+        : Planes(planes), Plane(plane), Stride(stride),
+          Start(static_cast<std::ptrdiff_t>(planes.Edges.Address(code, row, col) -
+                                            planes.Edges.Address(code, 0, 0))),
+          Step(SuppressionSteps[static_cast<std::size_t>(code)]), StartRow(row), StartCol(col),
+          StartKey(planes.Keys + row * planes.KeyPitch + col),
+          KeyStride(Step.Row * planes.KeyPitch + Step.Col) {}
+
+    int Row(int i) const noexcept { return StartRow + i * Step.Row; }
+    int Col(int i) const noexcept { return StartCol + i * Step.Col; }
+    bool InPicture(int i) const noexcept {
+        return Row(i) >= 0 && Row(i) < Planes.Height && Col(i) >= 0 && Col(i) < Planes.Width;
     }
-
-    // The first pixels of pairs of set pixels side by side in a word of rows.
-    std::uint64_t Of(std::uint64_t bits) const noexcept { return bits & (bits >> 1) & Firsts; }
-
-    // Those of them in rows from to to - 1 that a visit can change: a set
-    // pixel without a set pixel next to it gathers nothing, and of a pair
-    // between clear pixels whose magnitudes are above 0 each keeps the other.
-    // Those magnitudes are read only outside the positive area.
-    std::uint64_t Changing(std::ptrdiff_t word, std::uint64_t pairs, int from,
-                           int to) const noexcept {
-        const std::uint64_t longer = pairs & ((pairs << 1) | (pairs >> 1));
-        std::uint64_t alone = pairs & ~longer;
-        if (word >= PositiveFrom && word < PositiveTo)
-            alone &= ~Positive;
-        std::uint64_t changing = longer;
-        for (; alone != 0; alone &= alone - 1) {
-            const std::ptrdiff_t bit = 64 * word + std::countr_zero(alone);
-            const auto row = static_cast<int>(bit >> Log);
-            if (row < from || row >= to)
-                continue;
-            const std::uint16_t* key = Planes.KeyRow(row) + (bit & ((1 << Log) - 1));
-            if (key[0] == 0 || key[1] == 0)
-                changing |= alone & -alone;
-        }
-        return changing;
+    // Visits are made in rows and columns 1 to size - 2.
+    bool Visited(int i) const noexcept {
+        return Row(i) >= 1 && Row(i) < Planes.Height - 1 && Col(i) >= 1 &&
+               Col(i) < Planes.Width - 1;
     }
-
-    int RowLog() const noexcept { return Log; }
+    bool IsSet(int i) const noexcept {
+        const auto bit = static_cast<std::size_t>(Start + i * Stride);
+        return (Plane[bit / 64] >> (bit % 64)) & 1;
+    }
+    std::uint16_t Key(int i) const noexcept { return StartKey[i * KeyStride]; }
+    void Clear(int i) const noexcept {
+        const auto bit = static_cast<std::size_t>(Start + i * Stride);
+        Plane[bit / 64] &= ~(std::uint64_t{1} << (bit % 64));
+        if (Planes.EdgePlane != nullptr)
+            Planes.EdgePlane[Row(i)][Col(i)] = 0;
+    }
 
 private:
     const TThinningPlanes& Planes;
-    int Log;
-    // Columns 0 to Width - 2 of each row of a word, and the columns Left to
-    // Right - 1 of the positive area in each.
-    std::uint64_t Firsts = 0;
-    std::uint64_t Positive = 0;
-    // Words of rows Top to Bottom of the positive area, all of whose rows lie
-    // in it.
-    std::ptrdiff_t PositiveFrom;
-    std::ptrdiff_t PositiveTo;
+    std::uint64_t* Plane;
+    std::ptrdiff_t Stride;
+    std::ptrdiff_t Start;
+    TStep Step;
+    int StartRow;
+    int StartCol;
+    const std::uint16_t* StartKey;
+    std::ptrdiff_t KeyStride;
 };
 
-// Code 90's visits in rows from to to - 1: a row has a linked pixel of it
-// exactly where two set pixels lie side by side, and its visits change only
-// the row itself.
-void VisitPairedRows(const TThinningPlanes& planes, TRunSuppressor& suppressor, const TPairs& pairs,
-                     int from, int to) {
-    const int log = pairs.RowLog();
-    const std::uint64_t* plane = planes.Edges.Row(2, 0).Word;
-    const std::ptrdiff_t endWord = ((static_cast<std::ptrdiff_t>(to) << log) + 63) >> 6;
-    for (std::ptrdiff_t word = (static_cast<std::ptrdiff_t>(from) << log) >> 6; word < endWord;
-         ++word) {
-        const std::uint64_t found = pairs.Of(plane[word]);
-        if (found == 0)
+// The visits of a run of length pixels, one by one in order along its line.
+// A visit's walks gather the set pixels next to it, ahead and then behind,
+// up to RunBufferSize of them; the selection keeps one, the rest are cleared.
+void VisitInTurn(const TRunPixels& run, int length) noexcept {
+    for (int i = 0; i < length; ++i) {
+        if (!run.IsSet(i) || !run.Visited(i))
             continue;
-        for (std::uint64_t changing = pairs.Changing(word, found, from, to); changing != 0;) {
-            const int row = static_cast<int>((64 * word + std::countr_zero(changing)) >> log);
-            if (row >= to)
-                return;
-            if (row >= from)
-                suppressor.VisitRowAlong(row);
-            // The rows after it in the word.
-            const std::ptrdiff_t next = ((static_cast<std::ptrdiff_t>(row) + 1) << log) - 64 * word;
-            changing = next >= 64 ? 0 : changing & (~std::uint64_t{0} << next);
+        TKeySelection selection;
+        int ahead = 0;
+        while (i + ahead + 1 < length && ahead < RunBufferSize && run.IsSet(i + ahead + 1)) {
+            ++ahead;
+            selection.Offer(run.Key(i + ahead), i + ahead);
+        }
+        int behind = 0;
+        while (i - behind - 1 >= 0 && ahead + behind < RunBufferSize && run.IsSet(i - behind - 1)) {
+            ++behind;
+            selection.Offer(run.Key(i - behind), i - behind);
+        }
+        for (int j = i - behind; j <= i + ahead; ++j) {
+            if (j != i && j != selection.Survivor)
+                run.Clear(j);
         }
     }
 }
 
-// The codes are independent: each takes a block of rows in turn, rows of
-// ScanWords words of its plane, so that the keys the block's visits read are
-// read again while still at hand. Within a block each code passes over the
-// rows without linked pixels of its own. Out of line: inlined into ThinRuns,
-// it leaves VisitEveryRow's loop over the codes rolled up.
-[[gnu::noinline]] void VisitLinkedRows(const TThinningPlanes& planes, TRunSuppressor& suppressor,
-                                       TCrossRowWalks (&walks)[3]) {
-    const int end = planes.Height - 1;
-    const int log = std::countr_zero(static_cast<unsigned>(TEdgeBits::RowPitch(planes.Width)));
-    const int blockRows = (64 * TCrossRowWalks::ScanWords) >> log;
-    const TPairs pairs(planes, log);
-    for (int from = 1; from < end;) {
-        const int to = std::min((from / blockRows + 1) * blockRows, end);
-        VisitPairedRows(planes, suppressor, pairs, from, to);
-        for (TCrossRowWalks& code : walks)
-            code.VisitRows(from, to);
-        from = to;
+// Why most runs take a single selection: the visit at the start, with
+// nothing set behind it, gathers the whole run ahead of it when the run fits
+// the buffer, and clears all but the survivor. Of the later visits only one
+// can change anything: the one at the survivor when it is the pixel right
+// after the start, whose run is the start alone, kept exactly when its
+// magnitude is above 0. Longer runs, and runs whose start is not visited,
+// are visited one by one.
+void TRunThinner::ThinRun(int code, int row, int col) const noexcept {
+    const TRunPixels run(Planes, Plane[code], Walks[code].Ahead, code, row, col);
+    TKeySelection first;
+    int length = 1;
+    for (; run.InPicture(length) && run.IsSet(length); ++length)
+        first.Offer(run.Key(length), length);
+    if (length > RunBufferSize + 1 || !run.Visited(0))
+        return VisitInTurn(run, length);
+    for (int i = 1; i < length; ++i) {
+        if (i != first.Survivor)
+            run.Clear(i);
     }
+    if (first.Survivor == 1 && run.Visited(1) && run.Key(0) == 0)
+        run.Clear(0);
 }
 
 } // namespace
 
-// The four codes are independent, and each keeps the order of its visits
-// along each line: code 90 row by row, the others 64 lines at a time. Thin
-// pictures, whose rows share words, have few linked pixels in most rows:
-// those are passed over a word of rows at a time.
 void ThinRuns(const TThinningPlanes& planes) {
-    // Without a row or column between the outermost ones nothing is visited.
     if (planes.Height < 3 || planes.Width < 3)
         return;
-    TRunSuppressor suppressor(planes);
-    TCrossRowWalks walks[3] = {{planes, suppressor, CrossIndices[0]},
-                               {planes, suppressor, CrossIndices[1]},
-                               {planes, suppressor, CrossIndices[2]}};
-    if (planes.Width <= 64)
-        VisitLinkedRows(planes, suppressor, walks);
-    else
-        VisitEveryRow(planes, suppressor, walks);
-    for (TCrossRowWalks& code : walks)
-        code.Finish();
+    const TRunThinner thinner(planes);
+    thinner.FindStarts(0, planes.Height);
+    thinner.ThinRunsFrom(0, planes.Height);
 }
 
 } // namespace Edge

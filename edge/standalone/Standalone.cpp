@@ -117,6 +117,7 @@ void SuppressParallelEdges(const std::int32_t* const* DirectionPlane,
     }
     // Any pixel may hold 255 with any magnitude here, up to
     // KeyedMagnitudeLimit.
+    std::vector<std::uint64_t> starts(TEdgeBits::WordsOfPlane(Height, Width));
     const std::vector<std::uint16_t> keys = MagnitudeKeys(MagnitudePlane, Height, Width);
     ThinRuns({.Keys = keys.data(),
               .KeyPitch = Width,
@@ -124,7 +125,8 @@ void SuppressParallelEdges(const std::int32_t* const* DirectionPlane,
               .Height = Height,
               .Width = Width,
               .Edges = edges,
-              .Positive = TPositiveArea::Nowhere()});
+              .Positive = TPositiveArea::Nowhere(),
+              .Starts = starts.data()});
 }
 
 void WriteBackEdges(const std::int32_t* const* EdgePlane, TBitmap& WorkBitmap) {

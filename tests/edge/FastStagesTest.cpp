@@ -512,6 +512,7 @@ void ExpectSameThinningWithin(int margin, TWalkPlanes& planes, const std::string
         for (int col = 0; col < width; ++col)
             if (planes.Edge(row, col) == 255)
                 edges.Set(CodeIndex(planes.Direction(row, col)), row, col);
+    std::vector<std::uint64_t> starts(TEdgeBits::WordsOfPlane(height, width));
     const std::vector<std::uint16_t> keys =
         Standalone::MagnitudeKeys(planes.Magnitude.Plane(), height, width);
     ThinRuns({.Keys = keys.data(),
@@ -520,7 +521,8 @@ void ExpectSameThinningWithin(int margin, TWalkPlanes& planes, const std::string
               .Height = height,
               .Width = width,
               .Edges = edges,
-              .Positive = TPositiveArea::Inside(margin, height, width)});
+              .Positive = TPositiveArea::Inside(margin, height, width),
+              .Starts = starts.data()});
     EXPECT_EQ(planes.Edge.AllCells(), plain.AllCells()) << what;
 }
 
