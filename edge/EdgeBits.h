@@ -96,15 +96,6 @@ public:
             out[w] = a[w] | b[w] | c[w] | d[w];
     }
 
-    // The same for the rows that share the word of row top, a row that starts
-    // a word, where rows are at most 64 pixels wide: row top + i at bit i *
-    // Pitch.
-    std::uint64_t UnionOfShortRows(int top) const noexcept {
-        const std::uint64_t* word =
-            Words + static_cast<std::size_t>(top) * static_cast<std::size_t>(Pitch) / 64;
-        return word[0] | word[PlaneWords] | word[2 * PlaneWords] | word[3 * PlaneWords];
-    }
-
     // Words of one plane.
     static std::size_t WordsOfPlane(int height, int width) noexcept {
         return (static_cast<std::size_t>(height) * static_cast<std::size_t>(RowPitch(width)) + 63) /

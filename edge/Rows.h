@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Definition.h"
+#include "EdgeBits.h"
 #include "PixelRows.h"
 
 #include <cstdint>
@@ -72,11 +73,6 @@ void SplitFlags(const std::uint8_t* flags, int words, const TFlagBits& bits);
 // are written, with 0 between and after the rows.
 void SpreadRows(const std::uint64_t* bits, int width, int pitch, int rows, std::uint64_t* out);
 
-// The same for rows of 65 to 192 bits, in each of four planes: each row takes
-// its own whole words, (width + 63) / 64 of them, with 0 after its last bit.
-void SpreadLongRows(const std::uint64_t* const* bits, int width, int rows,
-                    std::uint64_t* const* out);
-
 // Stage 3 for the pass, GradientRows.cpp: as Gradient over rows of bytes, but
 // of each pixel only the key of its magnitude (MagnitudeKey.h) and, unless
 // flags is null, its trace flags by thresholds. Each of the rows must be
@@ -91,31 +87,20 @@ inline constexpr int GradientSlack = 16;
 // instruction set.
 void SquareSumKeys(const std::int32_t* squareSums, int count, std::uint16_t* keys);
 
-// Write-back, WriteBackRows.cpp: writes 255 or 0, by bit, into all three
+// Write-back, WriteBackRows.cpp: rows first to end - 1 of the edge map, each
+// pixel 255 where it is set in any code's plane of bits and 0 elsewhere, the
+// rows' loop inside one dispatch, so that rows of a few pixels cost no call
+// each. unionRow is room for a row of bits (TEdgeBits::WordsOfRow).
+void WriteBackEdges(const TEdgeBits& bits, const TEdgeRows& edges, int first, int end, int width,
+                    std::uint64_t* unionRow);
+
+// Writes 255 or 0, by bit, into all three
 // bytes of the first width pixels, and no byte past them. bits is readable to
 // the end of the word of the last pixel.
 void WriteBackBits(const std::uint64_t* bits, int width, std::uint8_t* bgr);
 
 // Writes 255 or 0, by bit, into the first width bytes of out.
 void WriteBackBytes(const std::uint64_t* bits, int width, std::uint8_t* out);
-
-// Where each byte of the rows of a word of edge bits takes its value from,
-// for rows of up to 64 pixels that lie one after another in memory: byte
-// j of the rows is 255 where the word's byte Byte[j] holds bit Mask[j], 0
-// where it does not or Mask[j] is 0. Bytes, a multiple of 16, is the rows'.
-struct TRowBlockMap {
-    static constexpr int MaxBytes = 256;
-    alignas(64) std::uint8_t Byte[MaxBytes];
-    alignas(64) std::uint8_t Mask[MaxBytes];
-    int Bytes = 0;
-};
-
-// Writes the rows of count words of edge bits, each word the union of the
-// four planes' words at its place: the first word's rows from out on, each
-// next word's step bytes on. False, with nothing written, where the target's
-// vectors are narrower than 16 bytes.
-bool WriteBackRowBlocks(const std::uint64_t* const (&planes)[4], std::size_t count,
-                        const TRowBlockMap& map, std::uint8_t* out, std::ptrdiff_t step);
 
 // Writes the low eight bits of each value into all three bytes of its pixel;
 // the standalone write-back's loop.

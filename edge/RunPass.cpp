@@ -7,7 +7,6 @@
 #include "PlaneArena.h"
 #include "PrefetchRows.h"
 #include "Rows.h"
-#include "ShortCopy.h"
 #include "ShortRowSweep.h"
 #include "SysUtils.h"
 #include "ThinRuns.h"
@@ -27,23 +26,11 @@ namespace {
 constexpr int SmoothedRows = 2 * UnsmoothedFrame + 1;
 constexpr int GradientRows = 3;
 
-// The widest rows for which the short-row sweep and write-back beat the
-// row-at-a-time ones. Measured on noise, the pass against the row-at-a-time
-// one: 64 to 100 pixels wide 5 to 13 per cent less time, 129 to 160 1 to 3
-// per cent less, 170 even, 192 and 256 2 to 3 per cent more.
-constexpr int ShortRowWidth = 160;
-
-// How far ahead the sweep asks for rows of the picture shorter than
-// PrefetchedRowBytes.
-constexpr std::size_t PrefetchDistance = 4096;
-constexpr std::size_t PrefetchedRowBytes = 4096;
-
-// How many rows of rowBytes bytes ahead that is; height, none, for longer rows.
-int RowsToPrefetch(std::size_t rowBytes, int height) {
-    if (rowBytes == 0 || rowBytes >= PrefetchedRowBytes)
-        return height;
-    return static_cast<int>((PrefetchDistance + rowBytes - 1) / rowBytes);
-}
+// The widest rows the short-row sweep takes: rows of one word of edge bits.
+// Rows of a few pixels cost the row-at-a-time sweep several times what a
+// photograph's pixel does (bench/RESULTS.md); from a word up it is within a
+// third of it.
+constexpr int ShortRowWidth = 64;
 
 // A block of a TPlaneMemory, given back when it goes.
 class TBlock {
@@ -91,8 +78,7 @@ struct TLayout {
               static_cast<unsigned>(Smooths ? GradientRows : std::min(height, SmoothedRows)))),
           RingPitch((static_cast<std::size_t>(width) + Rows::GradientSlack + 63) / 64 * 64) {}
 
-    // Rows up to ShortRowWidth pixels are swept a batch at a time and
-    // written back eight pixels at a time from a table.
+    // Rows up to ShortRowWidth pixels are swept a batch at a time.
     bool ShortRows() const noexcept { return Width <= ShortRowWidth; }
 
     // Pictures without an inside row or column: nothing there is smoothed or
@@ -113,10 +99,7 @@ struct TLayout {
     std::size_t FlagWords() const noexcept {
         return ShortRows() ? 0 : 8 * static_cast<std::size_t>(RowWords);
     }
-    // Short rows are written back from the planes' words themselves.
-    std::size_t UnionWords() const noexcept {
-        return ShortRows() ? 0 : static_cast<std::size_t>(RowWords);
-    }
+    std::size_t UnionWords() const noexcept { return static_cast<std::size_t>(RowWords); }
     std::size_t ShortRowBytes() const noexcept {
         return ShortRows() ? TShortRowSweep::StorageBytes(Height, Width) : 0;
     }
@@ -224,39 +207,18 @@ std::int32_t PixelLuminance(const std::uint8_t* pixel) noexcept {
 // nowhere and thinning visits nothing, so the clean-up leaves 255 where the
 // luminance is 255 and 0 elsewhere. Each pixel is read just before its edge is
 // written, which no later pixel of its row lies under, so the edge rows may be
-// the source's. Columns is the width when it is known here (pictures one or
-// two pixels wide, a row each of their millions), 0 when not.
-template <TChannels Channels, int EdgeBytes, int Columns>
+// the source's.
+template <TChannels Channels, int EdgeBytes>
 void RunTrivialPass(const TSourceRows& source, const TEdgeRows& edges, int height, int width) {
     constexpr int step = BytesPerPixel(Channels);
-    if constexpr (Columns > 0)
-        width = Columns;
-    // In locals: the byte stores could change the rows as far as the
-    // compiler knows, which it would then read again.
-    const std::ptrdiff_t sourceStride = source.Stride;
-    const std::ptrdiff_t edgeStride = edges.Stride;
-    const std::uint8_t* sourceRow = source.Row(0);
-    std::uint8_t* edgeRow = edges.Row(0);
-    for (int y = 0; y < height; ++y, sourceRow += sourceStride, edgeRow += edgeStride) {
-        const std::uint8_t* pixel = sourceRow;
-        std::uint8_t* edge = edgeRow;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* pixel = source.Row(y);
+        std::uint8_t* edge = edges.Row(y);
         for (int x = 0; x < width; ++x, pixel += step, edge += EdgeBytes) {
             const std::uint8_t value = PixelLuminance<Channels>(pixel) == 255 ? 255 : 0;
             for (int b = 0; b < EdgeBytes; ++b)
                 edge[b] = value;
         }
-    }
-}
-
-template <TChannels Channels, int EdgeBytes>
-void RunTrivialPass(const TSourceRows& source, const TEdgeRows& edges, int height, int width) {
-    switch (width) {
-    case 1:
-        return RunTrivialPass<Channels, EdgeBytes, 1>(source, edges, height, width);
-    case 2:
-        return RunTrivialPass<Channels, EdgeBytes, 2>(source, edges, height, width);
-    default:
-        return RunTrivialPass<Channels, EdgeBytes, 0>(source, edges, height, width);
     }
 }
 
@@ -282,214 +244,6 @@ void RunTrivialPass(const TSourceRows& source, const TEdgeRows& edges, int heigh
         break;
     }
     RunTrivialPass<TChannels::Grey>(source, edges, height, width);
-}
-
-// The pixels of eight edge bits, Bytes bytes a pixel, for each value of the
-// byte of bits.
-template <int Bytes>
-constexpr auto PixelsOfBitsTable() {
-    std::array<std::array<std::uint8_t, 8 * Bytes>, 256> table{};
-    for (int bits = 0; bits < 256; ++bits) {
-        for (int i = 0; i < 8 * Bytes; ++i)
-            table[static_cast<std::size_t>(bits)][static_cast<std::size_t>(i)] =
-                (bits >> (i / Bytes)) & 1 ? 255 : 0;
-    }
-    return table;
-}
-
-// Writes width pixels, Bytes bytes each, from the bits of a row, bit x of
-// word x / 64 for pixel x, readable to the end of the word of the last: eight
-// at a time from the table, each word shifted down by eight bits at a time.
-template <int Bytes>
-void WritePixelsOfBits(const std::uint64_t* bits, int width, std::uint8_t* out) {
-    static constexpr auto pixelsOfBits = PixelsOfBitsTable<Bytes>();
-    constexpr std::size_t eightBytes = pixelsOfBits[0].size();
-    for (; width >= 64; width -= 64) {
-        std::uint64_t word = *bits++;
-        for (int i = 0; i < 8; ++i, word >>= 8, out += eightBytes)
-            std::memcpy(out, pixelsOfBits[word & 0xFF].data(), eightBytes);
-    }
-    if (width == 0)
-        return;
-    std::uint64_t word = *bits;
-    for (; width >= 8; width -= 8, word >>= 8, out += eightBytes)
-        std::memcpy(out, pixelsOfBits[word & 0xFF].data(), eightBytes);
-    // The last few pixels: the front of their eight.
-    if (width > 0)
-        CopyShort(out, pixelsOfBits[word & 0xFF].data(), static_cast<std::size_t>(Bytes * width));
-}
-
-// Writes the first 8 Eights + rest pixels, rest below 8, Bytes bytes each,
-// from the bits of word: a row of up to 64 pixels, eight at a time from the
-// table with moves of a size known here.
-template <int Bytes, int... Eight>
-void WriteEightsOfWord(std::uint64_t word, int rest, std::uint8_t* out,
-                       std::integer_sequence<int, Eight...>) {
-    static constexpr auto pixelsOfBits = PixelsOfBitsTable<Bytes>();
-    constexpr std::size_t eightBytes = pixelsOfBits[0].size();
-    constexpr int eights = sizeof...(Eight);
-    (std::memcpy(out + eightBytes * Eight, pixelsOfBits[(word >> (8 * Eight)) & 0xFF].data(),
-                 eightBytes),
-     ...);
-    if constexpr (eights < 8) {
-        if (rest > 0)
-            CopyShort(out + eightBytes * eights, pixelsOfBits[(word >> (8 * eights)) & 0xFF].data(),
-                      static_cast<std::size_t>(Bytes * rest));
-    }
-}
-
-// Calls writeRow(out, pixels) for each row of up to 64 pixels from row first
-// on, a row that starts a word, out its first byte and pixels the union of
-// its four codes' bits, a word of edge bits, one row or a few, at a time. The
-// rows are stepped through in locals: the byte stores could change edges as
-// far as the compiler knows, which it would then read again. Pitch, when not
-// 0, is the rows' pitch, and the rows of whole words are stepped through with
-// their shifts known here.
-template <int Pitch = 0, typename TWriteRow>
-void ForEachShortRow(const TEdgeBits& bits, const TEdgeRows& edges, int first, int height,
-                     int width, TWriteRow writeRow) {
-    const std::ptrdiff_t stride = edges.Stride;
-    std::uint8_t* out = edges.Row(first);
-    const int pitch = TEdgeBits::RowPitch(width);
-    const int rowsOfWord = 64 / pitch;
-    const std::uint64_t row = width == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1;
-    int top = first;
-    if constexpr (Pitch > 0) {
-        for (; top + 64 / Pitch <= height; top += 64 / Pitch) {
-            const std::uint64_t word = bits.UnionOfShortRows(top);
-            for (int k = 0; k < 64 / Pitch; ++k, out += stride)
-                writeRow(out, (word >> (k * Pitch)) & row);
-        }
-    }
-    for (; top < height; top += rowsOfWord) {
-        const std::uint64_t word = bits.UnionOfShortRows(top);
-        const int rows = std::min(height - top, rowsOfWord);
-        for (int k = 0; k < rows; ++k, out += stride)
-            writeRow(out, (word >> (k * pitch)) & row);
-    }
-}
-
-// Rows of up to 64 pixels that lie one after another, each span
-// (TEdgeRows::RowSpan) right after the one before in memory, are written a
-// word of edge bits at a time, 1 to 16 rows, by vectors
-// (Rows::WriteBackRowBlocks): a map from each byte of the word's rows in
-// memory to the bit it takes its value from. Returns the rows written, those
-// of the words the rows fill, or 0.
-template <int Bytes>
-int WriteBackRowBlocks(const TEdgeBits& bits, const TEdgeRows& edges, int height, int width) {
-    const int pitch = TEdgeBits::RowPitch(width);
-    const std::size_t span = edges.RowSpan;
-    const auto stride = edges.Stride;
-    if (width > 64 || pitch < 4 || span < static_cast<std::size_t>(Bytes * width) ||
-        static_cast<std::size_t>(stride < 0 ? -stride : stride) != span)
-        return 0;
-    const int rowsOfWord = 64 / pitch;
-    Rows::TRowBlockMap map;
-    map.Bytes = static_cast<int>(span) * rowsOfWord;
-    if (map.Bytes > Rows::TRowBlockMap::MaxBytes || map.Bytes % 16 != 0)
-        return 0;
-    const auto rowSpan = static_cast<int>(span);
-    for (int j = 0; j < map.Bytes; ++j) {
-        // The rows of a word lie upwards in memory, or downwards where each
-        // row lies below the one before.
-        const int row = stride > 0 ? j / rowSpan : rowsOfWord - 1 - j / rowSpan;
-        const int at = j % rowSpan;
-        const int bit = row * pitch + at / Bytes;
-        const bool pixel = at < Bytes * width;
-        map.Byte[j] = static_cast<std::uint8_t>(pixel ? bit / 8 : 0);
-        map.Mask[j] = static_cast<std::uint8_t>(pixel ? 1 << (bit % 8) : 0);
-    }
-    const std::uint64_t* const planes[4] = {bits.Row(0, 0).Word, bits.Row(1, 0).Word,
-                                            bits.Row(2, 0).Word, bits.Row(3, 0).Word};
-    const auto words = static_cast<std::size_t>(height / rowsOfWord);
-    std::uint8_t* out = edges.Row(stride > 0 ? 0 : rowsOfWord - 1);
-    if (!Rows::WriteBackRowBlocks(planes, words, map, out, rowsOfWord * stride))
-        return 0;
-    return static_cast<int>(words) * rowsOfWord;
-}
-
-// Rows of up to eight pixels from row first on, a row that starts a word,
-// whose span (TEdgeRows::RowSpan) holds 4 * Quads bytes, Bytes * width of
-// them the pixels', one of Quads from 1 to 2 * Bytes:
-// each row's eight-pixel entry in the table is stored whole, one move or two
-// of a constant size, the zeros of the pixels past the row's width (their
-// bits are clear) going to the padding after it. Tells whether it wrote them.
-template <int Bytes, std::size_t... Quads>
-bool WriteBackRowsOfEight(const TEdgeBits& bits, const TEdgeRows& edges, int first, int height,
-                          int width, std::index_sequence<Quads...>) {
-    static constexpr auto pixelsOfBits = PixelsOfBitsTable<Bytes>();
-    const auto pixelBytes = static_cast<std::size_t>(Bytes * width);
-    // The bytes of the span that whole moves of four fill from an entry.
-    const std::size_t span =
-        std::min(std::max(edges.RowSpan, pixelBytes), pixelsOfBits[0].size()) & ~std::size_t{3};
-    if (width > 8 || span < pixelBytes)
-        return false;
-    const auto writeRows = [&]<std::size_t Span>() {
-        const auto writeRow = [](std::uint8_t* out, std::uint64_t pixels) {
-            std::memcpy(out, pixelsOfBits[pixels].data(), Span);
-        };
-        switch (TEdgeBits::RowPitch(width)) {
-        case 4:
-            ForEachShortRow<4>(bits, edges, first, height, width, writeRow);
-            break;
-        case 8:
-            ForEachShortRow<8>(bits, edges, first, height, width, writeRow);
-            break;
-        default:
-            ForEachShortRow(bits, edges, first, height, width, writeRow);
-        }
-        return true;
-    };
-    return ((span == 4 * (Quads + 1) && writeRows.template operator()<4 * (Quads + 1)>()) || ...);
-}
-
-// Rows of RowWords words of edge bits each, 65 to 64 RowWords pixels: each
-// starts a word of its own, the rows of a plane one after another, so the
-// union of a row is taken straight from the four planes' words.
-template <int Bytes, int RowWords>
-void WriteBackRowsOfWords(const TEdgeBits& bits, const TEdgeRows& edges, int height, int width) {
-    const std::uint64_t* const planes[4] = {bits.Row(0, 0).Word, bits.Row(1, 0).Word,
-                                            bits.Row(2, 0).Word, bits.Row(3, 0).Word};
-    const std::ptrdiff_t stride = edges.Stride;
-    std::uint8_t* out = edges.Row(0);
-    std::size_t at = 0;
-    for (int y = 0; y < height; ++y, at += RowWords, out += stride) {
-        std::uint64_t row[RowWords];
-        for (int w = 0; w < RowWords; ++w)
-            row[w] = planes[0][at + w] | planes[1][at + w] | planes[2][at + w] | planes[3][at + w];
-        WritePixelsOfBits<Bytes>(row, width, out);
-    }
-}
-
-// Rows of up to 160 pixels: those that lie one after another, a word of edge
-// bits at a time by vectors (WriteBackRowBlocks); the others, and the rows of
-// a last word the rows do not fill, with the union of the four codes taken a
-// word, one row or a few, at a time, or a row of a few words at a time, and
-// their pixels written eight at a time from a table.
-template <int Bytes>
-void WriteBackShortRows(const TEdgeBits& bits, const TEdgeRows& edges, int height, int width) {
-    const int first = WriteBackRowBlocks<Bytes>(bits, edges, height, width);
-    if (first == height)
-        return;
-    if (WriteBackRowsOfEight<Bytes>(bits, edges, first, height, width,
-                                    std::make_index_sequence<2 * Bytes>()))
-        return;
-    if (width <= 64) {
-        const int rest = width % 8;
-        const auto writeRows = [&]<int Eights>() {
-            ForEachShortRow(bits, edges, first, height, width,
-                            [rest](std::uint8_t* out, std::uint64_t pixels) {
-                                WriteEightsOfWord<Bytes>(pixels, rest, out,
-                                                         std::make_integer_sequence<int, Eights>());
-                            });
-        };
-        WithValueAmong(width / 8, writeRows, std::integer_sequence<int, 1, 2, 3, 4, 5, 6, 7, 8>{});
-        return;
-    }
-    if (width <= 128)
-        WriteBackRowsOfWords<Bytes, 2>(bits, edges, height, width);
-    else
-        WriteBackRowsOfWords<Bytes, 3>(bits, edges, height, width);
 }
 
 // The pass, keeping the keys in rows of the picture when keysInPicture is
@@ -552,26 +306,7 @@ void Pass(const TSourceRows& source, const TEdgeRows& edges, int height, int wid
     done("suppress");
 
     // Write-back, one pass down the rows.
-    if (layout.ShortRows()) {
-        if (edges.Bytes == TEdgeBytes::Bgr)
-            WriteBackShortRows<3>(scratch.Edges, edges, height, width);
-        else
-            WriteBackShortRows<1>(scratch.Edges, edges, height, width);
-        done("write-back");
-        return;
-    }
-    const std::size_t edgeRowBytes =
-        static_cast<std::size_t>(width) * (edges.Bytes == TEdgeBytes::Bgr ? 3 : 1);
-    const int rowsAhead = RowsToPrefetch(edgeRowBytes, height);
-    for (int y = 0; y < height; ++y) {
-        if (y + rowsAhead < height)
-            PrefetchRow<1>(edges.Row(y + rowsAhead), edgeRowBytes);
-        scratch.Edges.Union(y, scratch.UnionRow);
-        if (edges.Bytes == TEdgeBytes::Bgr)
-            Rows::WriteBackBits(scratch.UnionRow, width, edges.Row(y));
-        else
-            Rows::WriteBackBytes(scratch.UnionRow, width, edges.Row(y));
-    }
+    Rows::WriteBackEdges(scratch.Edges, edges, 0, height, width, scratch.UnionRow);
     done("write-back");
 }
 

@@ -234,14 +234,6 @@ void TShortRowSweep::FinishRows(const std::uint16_t* from, std::uint16_t* row, i
 // A batch starts at a row that starts a word of edge bits, so its rows of
 // marks are spread to their pitch straight into their words.
 void TShortRowSweep::PutMarks(int first, int rows) {
-    if (Width > 64) {
-        const std::uint64_t* const marks[4] = {Batch.Marks(0), Batch.Marks(1), Batch.Marks(2),
-                                               Batch.Marks(3)};
-        std::uint64_t* const out[4] = {Edges.Row(0, first).Word, Edges.Row(1, first).Word,
-                                       Edges.Row(2, first).Word, Edges.Row(3, first).Word};
-        Rows::SpreadLongRows(marks, Width, rows, out);
-        return;
-    }
     const int pitch = TEdgeBits::RowPitch(Width);
     for (int k = 0; k < 4; ++k)
         Rows::SpreadRows(Batch.Marks(k), Width, pitch, rows, Edges.Row(k, first).Word);

@@ -59,36 +59,6 @@ void SplitFlagsImpl(const std::uint8_t* HWY_RESTRICT flags, int words, const TFl
     }
 }
 
-// Rows of more than 64 bits take whole words each: the words of a row are
-// taken from the run where the row starts, and the last is cut at its width.
-// The four planes go row by row together, and each word is stored once.
-template <int RowWords>
-void SpreadLongRows(const std::uint64_t* const* bits, int width, int rows,
-                    std::uint64_t* const* out) {
-    const std::uint64_t lastMask =
-        width % 64 == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << (width % 64)) - 1;
-    for (int i = 0; i < rows; ++i) {
-        const int at = i * width;
-        const int shift = at % 64;
-        const std::size_t to = static_cast<std::size_t>(i) * RowWords;
-        for (int k = 0; k < 4; ++k) {
-            const std::uint64_t* from = bits[k] + at / 64;
-            std::uint64_t* row = out[k] + to;
-            for (int j = 0; j < RowWords; ++j) {
-                const std::uint64_t word = JoinWords(from[j], from[j + 1], shift);
-                row[j] = j + 1 == RowWords ? word & lastMask : word;
-            }
-        }
-    }
-}
-
-void SpreadLongRowsImpl(const std::uint64_t* const* bits, int width, int rows,
-                        std::uint64_t* const* out) {
-    if (width > 128)
-        return SpreadLongRows<3>(bits, width, rows, out);
-    SpreadLongRows<2>(bits, width, rows, out);
-}
-
 // Words of whole rows go in a loop of their own, each read from where its
 // first row starts in the run, the last word's few rows after it.
 void SpreadRowsImpl(const std::uint64_t* HWY_RESTRICT bits, int width, int pitch, int rows,
@@ -138,7 +108,6 @@ namespace Edge::Rows {
 
 HWY_EXPORT(SplitFlagsImpl);
 HWY_EXPORT(SpreadRowsImpl);
-HWY_EXPORT(SpreadLongRowsImpl);
 
 void SplitFlags(const std::uint8_t* flags, int words, const TFlagBits& bits) {
     HWY_DYNAMIC_DISPATCH(SplitFlagsImpl)(flags, words, bits);
@@ -146,11 +115,6 @@ void SplitFlags(const std::uint8_t* flags, int words, const TFlagBits& bits) {
 
 void SpreadRows(const std::uint64_t* bits, int width, int pitch, int rows, std::uint64_t* out) {
     HWY_DYNAMIC_DISPATCH(SpreadRowsImpl)(bits, width, pitch, rows, out);
-}
-
-void SpreadLongRows(const std::uint64_t* const* bits, int width, int rows,
-                    std::uint64_t* const* out) {
-    HWY_DYNAMIC_DISPATCH(SpreadLongRowsImpl)(bits, width, rows, out);
 }
 
 } // namespace Edge::Rows

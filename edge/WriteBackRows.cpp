@@ -1,7 +1,10 @@
 // The write-back at the end of the pass: the edge bits into the edge map's
 // rows, 24-bit or one byte a pixel.
 #include "EdgeBits.h"
+#include "PrefetchRows.h"
 #include "Rows.h"
+
+#include <algorithm>
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "WriteBackRows.cpp"
@@ -77,33 +80,35 @@ void WriteBackBytesImpl(const std::uint64_t* HWY_RESTRICT bits, int width,
         out[x] = static_cast<std::uint8_t>((bits[x / 64] >> (x % 64)) & 1 ? 255 : 0);
 }
 
-// Vectors of up to 32 bytes, and one of 16 where a block of rows ends in a
-// half, each with the word in every 8 bytes, so that a lookup of bytes within
-// each block of 16 finds the word's bytes at 0 to 7.
-bool WriteBackRowBlocksImpl(const std::uint64_t* const (&planes)[4], std::size_t count,
-                            const TRowBlockMap& map, std::uint8_t* HWY_RESTRICT out,
-                            std::ptrdiff_t step) {
-    const hn::CappedTag<std::uint8_t, 32> d;
-    const hn::CappedTag<std::uint8_t, 16> d16;
-    const int n = static_cast<int>(hn::Lanes(d));
-    if (hn::Lanes(d16) != 16)
-        return false;
-    const auto write = [&map](auto dv, std::uint64_t word, int j, std::uint8_t* to) {
-        const auto words =
-            hn::BitCast(dv, hn::Set(hn::Repartition<std::uint64_t, decltype(dv)>(), word));
-        const auto bytes = hn::TableLookupBytes(words, hn::Load(dv, map.Byte + j));
-        const auto set = hn::Ne(hn::And(bytes, hn::Load(dv, map.Mask + j)), hn::Zero(dv));
-        hn::StoreU(hn::VecFromMask(dv, set), dv, to + j);
-    };
-    const int whole = map.Bytes / n * n;
-    for (std::size_t w = 0; w < count; ++w, out += step) {
-        const std::uint64_t word = planes[0][w] | planes[1][w] | planes[2][w] | planes[3][w];
-        for (int j = 0; j < whole; j += n)
-            write(d, word, j, out);
-        if (whole < map.Bytes)
-            write(d16, word, whole, out);
+// Rows are taken a word of rows at a time: the four planes' words give the
+// union of the word's rows at once, whether it holds one row or a part of one
+// (rows of 64 pixels or more) or several (narrower rows).
+void WriteBackEdgesImpl(const TEdgeBits& bits, const TEdgeRows& edges, int first, int end,
+                        int width, std::uint64_t* HWY_RESTRICT unionRow) {
+    const bool bgr = edges.Bytes == TEdgeBytes::Bgr;
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * (bgr ? 3 : 1);
+    const int rowsAhead = RowsToPrefetch(rowBytes, end - first);
+    const int pitch = TEdgeBits::RowPitch(width);
+    const int rowsOfWord = pitch < 64 ? 64 / pitch : 1;
+    const int rowWords = TEdgeBits::WordsOfRow(width);
+    const std::uint64_t rowMask = pitch < 64 ? (std::uint64_t{1} << pitch) - 1 : ~std::uint64_t{0};
+    for (int top = first; top < end; top += rowsOfWord) {
+        const std::uint64_t* const words[4] = {bits.Row(0, top).Word, bits.Row(1, top).Word,
+                                               bits.Row(2, top).Word, bits.Row(3, top).Word};
+        for (int w = 0; w < rowWords; ++w)
+            unionRow[w] = words[0][w] | words[1][w] | words[2][w] | words[3][w];
+        const std::uint64_t rows = unionRow[0];
+        for (int y = top; y < std::min(end, top + rowsOfWord); ++y) {
+            if (y + rowsAhead < end)
+                PrefetchRow<1>(edges.Row(y + rowsAhead), rowBytes);
+            if (rowsOfWord > 1)
+                unionRow[0] = (rows >> ((y - top) * pitch)) & rowMask;
+            if (bgr)
+                WriteBackBitsImpl(unionRow, width, edges.Row(y));
+            else
+                WriteBackBytesImpl(unionRow, width, edges.Row(y));
+        }
     }
-    return true;
 }
 
 void WriteBackValuesImpl(const std::int32_t* HWY_RESTRICT values, int width,
@@ -134,7 +139,7 @@ namespace Edge::Rows {
 HWY_EXPORT(WriteBackBitsImpl);
 HWY_EXPORT(WriteBackBytesImpl);
 HWY_EXPORT(WriteBackValuesImpl);
-HWY_EXPORT(WriteBackRowBlocksImpl);
+HWY_EXPORT(WriteBackEdgesImpl);
 
 void WriteBackBits(const std::uint64_t* bits, int width, std::uint8_t* bgr) {
     HWY_DYNAMIC_DISPATCH(WriteBackBitsImpl)(bits, width, bgr);
@@ -144,9 +149,9 @@ void WriteBackBytes(const std::uint64_t* bits, int width, std::uint8_t* out) {
     HWY_DYNAMIC_DISPATCH(WriteBackBytesImpl)(bits, width, out);
 }
 
-bool WriteBackRowBlocks(const std::uint64_t* const (&planes)[4], std::size_t count,
-                        const TRowBlockMap& map, std::uint8_t* out, std::ptrdiff_t step) {
-    return HWY_DYNAMIC_DISPATCH(WriteBackRowBlocksImpl)(planes, count, map, out, step);
+void WriteBackEdges(const TEdgeBits& bits, const TEdgeRows& edges, int first, int end, int width,
+                    std::uint64_t* unionRow) {
+    HWY_DYNAMIC_DISPATCH(WriteBackEdgesImpl)(bits, edges, first, end, width, unionRow);
 }
 
 void WriteBackValues(const std::int32_t* values, int width, std::uint8_t* bgr) {

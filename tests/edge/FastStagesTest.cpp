@@ -390,7 +390,7 @@ TEST_P(FastStage, WriteBackWritesEachBitAndNothingMore) {
 TEST_P(FastStage, SpreadingRowsPutsEachBitInItsRowAndClearsTheRest) {
     std::mt19937 random(13);
     const auto randomWord = [&random] { return (std::uint64_t{random()} << 32) | random(); };
-    for (const int width : {3, 5, 16, 33, 63, 64, 65, 100, 127, 128, 129, 160, 192}) {
+    for (const int width : {3, 5, 16, 33, 63, 64}) {
         const int pitch = TEdgeBits::RowPitch(width);
         for (const int rows : {1, 2, 3, 5, 17}) {
             // The rows of the batch, read a word past the last.
@@ -404,16 +404,8 @@ TEST_P(FastStage, SpreadingRowsPutsEachBitInItsRowAndClearsTheRest) {
             std::vector<std::uint64_t> out[4];
             for (std::vector<std::uint64_t>& plane : out)
                 plane.assign(static_cast<std::size_t>(outWords + 1), 0x5A5A5A5A5A5A5A5A);
-            if (width > 64) {
-                const std::uint64_t* const from[4] = {planes[0].data(), planes[1].data(),
-                                                      planes[2].data(), planes[3].data()};
-                std::uint64_t* const to[4] = {out[0].data(), out[1].data(), out[2].data(),
-                                              out[3].data()};
-                Rows::SpreadLongRows(from, width, rows, to);
-            } else {
-                for (int k = 0; k < 4; ++k)
-                    Rows::SpreadRows(planes[k].data(), width, pitch, rows, out[k].data());
-            }
+            for (int k = 0; k < 4; ++k)
+                Rows::SpreadRows(planes[k].data(), width, pitch, rows, out[k].data());
             const auto bitAt = [](const std::vector<std::uint64_t>& words, std::size_t bit) {
                 return (words[bit / 64] >> (bit % 64)) & 1;
             };
