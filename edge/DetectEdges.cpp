@@ -1,17 +1,61 @@
 #include "DetectEdges.h"
 
 #include "PlaneArena.h"
+#include "Reference.h"
 #include "RunPass.h"
 
 #include <utility>
 
 namespace {
 
+#ifdef CANNY_PLAIN_PASS
+// Built with CANNY_PLAIN_PASS, every entry point runs the plain pass, stage by
+// stage over the described planes: the fallback, and the oracle the fast pass
+// is held to.
+constexpr bool PlainPass = true;
+#else
+constexpr bool PlainPass = false;
+#endif
+
 TBitmap Detect(TBitmap WorkBitmap, Edge::TPlaneMemory& memory,
                const Edge::TThresholds& thresholds = {}) {
     WorkBitmap.SetPixelFormat(pf24bit);
+    if constexpr (PlainPass)
+        return Edge::Reference::DetectEdges(WorkBitmap, thresholds);
     Edge::RunPass(WorkBitmap, memory, thresholds);
     return WorkBitmap;
+}
+
+// The plain pass over rows of any layout: the pixels as a 24-bit picture (a
+// grey level g as the pixel g, g, g, whose luminance is g), and its edge map
+// written back in the edge rows' layout.
+void DetectPlainly(const Edge::TSourceRows& source, const Edge::TEdgeRows& edges, int height,
+                   int width, const Edge::TThresholds& thresholds) {
+    TBitmap picture;
+    picture.SetPixelFormat(pf24bit);
+    picture.SetSize(width, height);
+    const int step = Edge::BytesPerPixel(source.Channels);
+    const bool rgb =
+        source.Channels == Edge::TChannels::Rgb || source.Channels == Edge::TChannels::Rgbx;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* from = source.Row(y);
+        std::uint8_t* to = picture.ScanLine(y);
+        for (int x = 0; x < width; ++x, from += step, to += 3) {
+            const bool grey = source.Channels == Edge::TChannels::Grey;
+            to[0] = grey ? from[0] : from[rgb ? 2 : 0];
+            to[1] = grey ? from[0] : from[1];
+            to[2] = grey ? from[0] : from[rgb ? 0 : 2];
+        }
+    }
+    const TBitmap map = Edge::Reference::DetectEdges(picture, thresholds);
+    const int edgeBytes = edges.Bytes == Edge::TEdgeBytes::Bgr ? 3 : 1;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* from = map.ScanLine(y);
+        std::uint8_t* to = edges.Row(y);
+        for (int x = 0; x < width; ++x)
+            for (int b = 0; b < edgeBytes; ++b)
+                to[edgeBytes * x + b] = from[3 * x];
+    }
 }
 
 } // namespace
@@ -21,7 +65,8 @@ TBitmap DetectEdges(TBitmap source) {
 }
 
 TBitmap DetectEdges(TBitmap source, const Edge::TThresholds& thresholds) {
-    Edge::TPlaneArena arena(Edge::PassArenaBytesInPlace(source.Height(), source.Width()));
+    Edge::TPlaneArena arena(
+        PlainPass ? 0 : Edge::PassArenaBytesInPlace(source.Height(), source.Width()));
     return Detect(std::move(source), arena, thresholds);
 }
 
@@ -29,6 +74,8 @@ void DetectEdges(const Edge::TSourceRows& source, const Edge::TEdgeRows& edges, 
                  int width, const Edge::TThresholds& thresholds) {
     if (height <= 0 || width <= 0)
         return;
+    if constexpr (PlainPass)
+        return DetectPlainly(source, edges, height, width, thresholds);
     Edge::TPlaneArena arena(Edge::PassArenaBytes(height, width));
     Edge::RunPass(source, edges, height, width, arena, thresholds);
 }

@@ -5,26 +5,16 @@
 #include "EdgeBits.h"
 #include "KeyRows.h"
 #include "PlaneArena.h"
-#include "PrefetchRows.h"
-#include "Rows.h"
+#include "RowSweep.h"
 #include "ShortRowSweep.h"
 #include "SysUtils.h"
 #include "ThinRuns.h"
-#include "TraceFront.h"
+#include "WriteBackRows.h"
 
-#include <algorithm>
-#include <array>
-#include <bit>
 #include <cstdint>
-#include <cstring>
-#include <utility>
 
 namespace Edge {
 namespace {
-
-// Smoothing reads five luminance rows, the gradients three smoothed ones.
-constexpr int SmoothedRows = 2 * UnsmoothedFrame + 1;
-constexpr int GradientRows = 3;
 
 // The widest rows the short-row sweep takes: rows of one word of edge bits.
 // Rows of a few pixels cost the row-at-a-time sweep several times what a
@@ -58,25 +48,10 @@ public:
 
 // Where every part of the pass lies in its two blocks. The keys of the
 // magnitudes, Width to a row, are all that thinning reads besides the edge
-// bits. The rest is the edge bits and rows: the trace front, trace flags, one
-// row of bits for the write-back and two rings of rows of bytes (every value
-// in them lies in 0 to 255), luminance for smoothing and smoothed rows for the
-// gradients, which run a few rows behind the luminance.
-//
-// Pictures of short rows have a sweep of their own (TShortRowSweep), which
-// keeps its rows in the rest of the scratch block.
+// bits. The rest is the edge bits, the starts of the runs thinning notes, one
+// row of bits for the write-back and what the sweep keeps of the rows.
 struct TLayout {
-    TLayout(int height, int width) noexcept
-        : Height(height), Width(width), RowWords(TEdgeBits::WordsOfRow(width)),
-          Smooths(height > 2 * UnsmoothedFrame && width > 2 * UnsmoothedFrame),
-          // Without smoothing the luminance is the smoothed row and is kept
-          // until the gradients of the row below it are done. Each ring holds
-          // a power of two of rows, so that row y lies in y & (rows - 1)
-          // without a division.
-          GrayRows(Smooths ? std::bit_ceil(unsigned{SmoothedRows}) : 0),
-          EdgeRows(std::bit_ceil(
-              static_cast<unsigned>(Smooths ? GradientRows : std::min(height, SmoothedRows)))),
-          RingPitch((static_cast<std::size_t>(width) + Rows::GradientSlack + 63) / 64 * 64) {}
+    TLayout(int height, int width) noexcept : Height(height), Width(width) {}
 
     // Rows up to ShortRowWidth pixels are swept a batch at a time.
     bool ShortRows() const noexcept { return Width <= ShortRowWidth; }
@@ -90,36 +65,20 @@ struct TLayout {
                static_cast<std::size_t>(Width);
     }
     std::size_t EdgeWords() const noexcept { return TEdgeBits::TotalWords(Height, Width); }
-    // Thinning notes where runs start in a plane of bits of its own.
     std::size_t StartWords() const noexcept { return TEdgeBits::WordsOfPlane(Height, Width); }
-    std::size_t FrontWords() const noexcept {
-        return ShortRows() ? 0 : TTraceFront::StorageWords(RowWords);
+    std::size_t UnionWords() const noexcept {
+        return static_cast<std::size_t>(TEdgeBits::WordsOfRow(Width));
     }
-    // A row of flags is read as whole words of 64 flags.
-    std::size_t FlagWords() const noexcept {
-        return ShortRows() ? 0 : 8 * static_cast<std::size_t>(RowWords);
-    }
-    std::size_t UnionWords() const noexcept { return static_cast<std::size_t>(RowWords); }
-    std::size_t ShortRowBytes() const noexcept {
-        return ShortRows() ? TShortRowSweep::StorageBytes(Height, Width) : 0;
-    }
-    // The last vector of a row of gradients reads past it.
-    std::size_t RingBytes() const noexcept {
-        return ShortRows() ? 0 : RingPitch * (GrayRows + EdgeRows);
+    std::size_t SweepBytes() const noexcept {
+        return ShortRows() ? TShortRowSweep::StorageBytes(Height, Width)
+                           : TRowSweep::StorageBytes(Height, Width);
     }
     std::size_t ScratchBytes() const noexcept {
-        return sizeof(std::uint64_t) *
-                   (EdgeWords() + StartWords() + FrontWords() + FlagWords() + UnionWords()) +
-               ShortRowBytes() + RingBytes();
+        return sizeof(std::uint64_t) * (EdgeWords() + StartWords() + UnionWords()) + SweepBytes();
     }
 
     int Height;
     int Width;
-    int RowWords;
-    bool Smooths;
-    unsigned GrayRows;
-    unsigned EdgeRows;
-    std::size_t RingPitch;
 };
 
 // The parts of the scratch block.
@@ -130,66 +89,15 @@ struct TScratch {
         words += layout.EdgeWords();
         Starts = words;
         words += layout.StartWords();
-        FrontStorage = words;
-        words += layout.FrontWords();
-        Flags = reinterpret_cast<std::uint8_t*>(words);
-        words += layout.FlagWords();
         UnionRow = words;
         words += layout.UnionWords();
-        ShortRowStorage = words;
-        GrayRing = reinterpret_cast<std::uint8_t*>(words) + layout.ShortRowBytes();
-        EdgeRing = GrayRing + layout.RingPitch * layout.GrayRows;
+        SweepStorage = words;
     }
 
     TEdgeBits Edges;
     std::uint64_t* Starts;
-    std::uint64_t* FrontStorage;
-    std::uint8_t* Flags;
     std::uint64_t* UnionRow;
-    void* ShortRowStorage;
-    std::uint8_t* GrayRing;
-    std::uint8_t* EdgeRing;
-};
-
-// Stages 1 to 4, one row at a time.
-class TSweep {
-public:
-    TSweep(const TSourceRows& source, const TLayout& layout, const TScratch& scratch,
-           const TKeyRows& keys) noexcept;
-
-    void LuminanceRow(int y);
-    void SmoothRow(int y);
-    // Stages 3 and 4 of a row, once the smoothed row below it is done.
-    void GradientAndTraceRow(int y, const TThresholds& thresholds);
-
-private:
-    void GradientRow(int y, const TThresholds& thresholds);
-    void TraceRow(int y);
-    bool Unsmoothed(int y) const noexcept {
-        return y < UnsmoothedFrame || y >= Height - UnsmoothedFrame || !Layout.Smooths;
-    }
-    std::uint8_t* GrayRow(int y) const noexcept {
-        return Scratch.GrayRing +
-               Layout.RingPitch * (static_cast<unsigned>(y) & (Layout.GrayRows - 1));
-    }
-    // EdgePlane's row as smoothing leaves it.
-    std::uint8_t* EdgeRow(int y) const noexcept {
-        return Scratch.EdgeRing +
-               Layout.RingPitch * (static_cast<unsigned>(y) & (Layout.EdgeRows - 1));
-    }
-
-    const TSourceRows Source;
-    const TLayout& Layout;
-    const TScratch& Scratch;
-    const int Height;
-    const int Width;
-    const TKeyRows Keys;
-    TTraceFront Front;
-    // Rows of a few hundred pixels are asked for some kilobytes ahead, which
-    // the processor does not do by itself for rows so short; longer rows are
-    // left to it.
-    const std::size_t RowBytes;
-    const int RowsAhead;
+    void* SweepStorage;
 };
 
 // The luminance of a pixel of the given kind.
@@ -270,25 +178,14 @@ void Pass(const TSourceRows& source, const TEdgeRows& edges, int height, int wid
                                  ? KeyRowsInPixels(edges)
                                  : TKeyRows{static_cast<std::uint16_t*>(keys.Data), width};
 
-    // Stages 1 to 4 go down the picture together, a few rows apart, so that
-    // each row is worked on while it is still in the cache and only a ring of
-    // rows is kept of the luminance and the smoothed picture: smoothing row
-    // y - 2 needs the luminance of rows up to y, and the gradients of row
-    // y - 3 need the smoothed rows up to y - 2.
-    if (layout.ShortRows()) {
-        TShortRowSweep(source, height, width, keyRows, scratch.Edges, scratch.ShortRowStorage)
+    // 1. luminance, 2. smoothing, 3. gradients, 4. tracing and clean-up, down
+    // the picture together.
+    if (layout.ShortRows())
+        TShortRowSweep(source, height, width, keyRows, scratch.Edges, scratch.SweepStorage)
             .Run(thresholds);
-    } else {
-        TSweep sweep(source, layout, scratch, keyRows);
-        for (int y = 0; y < height + 3; ++y) {
-            if (y < height)
-                sweep.LuminanceRow(y); // 1. luminance
-            if (const int s = y - 2; layout.Smooths && s >= 0 && s < height)
-                sweep.SmoothRow(s); // 2. smoothing
-            if (const int g = y - 3; g >= 0 && g < height)
-                sweep.GradientAndTraceRow(g, thresholds); // 3. gradients, 4. tracing, clean-up
-        }
-    }
+    else
+        TRowSweep(source, height, width, keyRows, scratch.Edges, scratch.SweepStorage)
+            .Run(thresholds);
     done("sweep");
 
     // 5. Thinning, on the edge bits and the keys. Away from the unsmoothed
@@ -306,7 +203,7 @@ void Pass(const TSourceRows& source, const TEdgeRows& edges, int height, int wid
     done("suppress");
 
     // Write-back, one pass down the rows.
-    Rows::WriteBackEdges(scratch.Edges, edges, 0, height, width, scratch.UnionRow);
+    WriteBackEdges(scratch.Edges, edges, 0, height, width, scratch.UnionRow);
     done("write-back");
 }
 
@@ -347,76 +244,5 @@ std::size_t PassArenaBytes(int height, int width) {
         return 0;
     return TPlaneArena::BlockSize(TLayout(height, width).KeyBytes()) + scratch;
 }
-
-namespace {
-
-TSweep::TSweep(const TSourceRows& source, const TLayout& layout, const TScratch& scratch,
-               const TKeyRows& keys) noexcept
-    : Source(source), Layout(layout), Scratch(scratch), Height(layout.Height), Width(layout.Width),
-      Keys(keys), Front(layout.RowWords, scratch.FrontStorage),
-      RowBytes(static_cast<std::size_t>(BytesPerPixel(source.Channels)) *
-               static_cast<std::size_t>(layout.Width)),
-      RowsAhead(RowsToPrefetch(RowBytes, layout.Height)) {
-    std::memset(Scratch.Flags, 0, sizeof(std::uint64_t) * layout.FlagWords());
-}
-
-// With smoothing, the luminance goes to its ring; without, it is the smoothed
-// row itself.
-void TSweep::LuminanceRow(int y) {
-    if (y + RowsAhead < Height)
-        PrefetchRow<0>(Source.Row(y + RowsAhead), RowBytes);
-    Rows::Luminance(Source.Row(y), Source.Channels, Width,
-                    Layout.Smooths ? GrayRow(y) : EdgeRow(y));
-}
-
-// Smoothing leaves the frame with its luminance.
-void TSweep::SmoothRow(int y) {
-    const std::uint8_t* gray = GrayRow(y);
-    std::uint8_t* edge = EdgeRow(y);
-    if (Unsmoothed(y)) {
-        std::copy(gray, gray + Width, edge);
-        return;
-    }
-    const std::uint8_t* const rows[SmoothedRows] = {GrayRow(y - 2), GrayRow(y - 1), gray,
-                                                    GrayRow(y + 1), GrayRow(y + 2)};
-    Rows::Smooth(rows, Width, edge);
-    std::copy(gray, gray + UnsmoothedFrame, edge);
-    std::copy(gray + Width - UnsmoothedFrame, gray + Width, edge + Width - UnsmoothedFrame);
-}
-
-void TSweep::GradientAndTraceRow(int y, const TThresholds& thresholds) {
-    GradientRow(y, thresholds);
-    TraceRow(y);
-}
-
-// The outermost ring holds magnitude 0 and code 0 and starts no trace.
-void TSweep::GradientRow(int y, const TThresholds& thresholds) {
-    std::uint16_t* keys = Keys.Row(y);
-    std::uint8_t* flags = Scratch.Flags;
-    if (y >= 1 && y < Height - 1) {
-        const std::uint8_t* const rows[GradientRows] = {EdgeRow(y - 1), EdgeRow(y), EdgeRow(y + 1)};
-        Rows::GradientKeys(rows, Width, keys, flags, thresholds);
-    } else {
-        std::fill(keys, keys + Width, std::uint16_t{0});
-        std::fill(flags, flags + Width, std::uint8_t{0});
-    }
-    for (const int x : {0, Width - 1}) {
-        keys[x] = 0;
-        flags[x] = 0;
-    }
-}
-
-// Tracing, then the clean-up (CleanUp.h).
-void TSweep::TraceRow(int y) {
-    const TEdgeBits& edges = Scratch.Edges;
-    const std::uint8_t* flags = Scratch.Flags;
-    // Rows of 64 pixels or more take whole words of edge bits.
-    std::uint64_t* const marks[4] = {edges.Row(0, y).Word, edges.Row(1, y).Word,
-                                     edges.Row(2, y).Word, edges.Row(3, y).Word};
-    Front.TraceRow(flags, marks);
-    MarkWhiteCells(edges, y, EdgeRow(y), flags, Width, Unsmoothed(y));
-}
-
-} // namespace
 
 } // namespace Edge

@@ -6,6 +6,7 @@
 #include "Rows.h"
 #include "ThinRuns.h"
 #include "TraceFront.h"
+#include "WriteBackRows.h"
 
 #include <bit>
 #include <vector>

@@ -9,6 +9,7 @@
 #include "PlaneGrid.h"
 #include "Reference.h"
 #include "Rows.h"
+#include "WriteBackRows.h"
 #include "Standalone.h"
 #include "TestPictures.h"
 #include "ThinRuns.h"

@@ -7,7 +7,6 @@
 #pragma once
 
 #include "Definition.h"
-#include "EdgeBits.h"
 #include "PixelRows.h"
 
 #include <cstdint>
@@ -86,24 +85,5 @@ inline constexpr int GradientSlack = 16;
 // computes them; for the tests, which check every possible sum on every
 // instruction set.
 void SquareSumKeys(const std::int32_t* squareSums, int count, std::uint16_t* keys);
-
-// Write-back, WriteBackRows.cpp: rows first to end - 1 of the edge map, each
-// pixel 255 where it is set in any code's plane of bits and 0 elsewhere, the
-// rows' loop inside one dispatch, so that rows of a few pixels cost no call
-// each. unionRow is room for a row of bits (TEdgeBits::WordsOfRow).
-void WriteBackEdges(const TEdgeBits& bits, const TEdgeRows& edges, int first, int end, int width,
-                    std::uint64_t* unionRow);
-
-// Writes 255 or 0, by bit, into all three
-// bytes of the first width pixels, and no byte past them. bits is readable to
-// the end of the word of the last pixel.
-void WriteBackBits(const std::uint64_t* bits, int width, std::uint8_t* bgr);
-
-// Writes 255 or 0, by bit, into the first width bytes of out.
-void WriteBackBytes(const std::uint64_t* bits, int width, std::uint8_t* out);
-
-// Writes the low eight bits of each value into all three bytes of its pixel;
-// the standalone write-back's loop.
-void WriteBackValues(const std::int32_t* values, int width, std::uint8_t* bgr);
 
 } // namespace Edge::Rows

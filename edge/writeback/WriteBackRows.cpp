@@ -1,8 +1,9 @@
 // The write-back at the end of the pass: the edge bits into the edge map's
 // rows, 24-bit or one byte a pixel.
+#include "WriteBackRows.h"
+
 #include "EdgeBits.h"
 #include "PrefetchRows.h"
-#include "Rows.h"
 
 #include <algorithm>
 
@@ -149,14 +150,18 @@ void WriteBackBytes(const std::uint64_t* bits, int width, std::uint8_t* out) {
     HWY_DYNAMIC_DISPATCH(WriteBackBytesImpl)(bits, width, out);
 }
 
-void WriteBackEdges(const TEdgeBits& bits, const TEdgeRows& edges, int first, int end, int width,
-                    std::uint64_t* unionRow) {
-    HWY_DYNAMIC_DISPATCH(WriteBackEdgesImpl)(bits, edges, first, end, width, unionRow);
-}
-
 void WriteBackValues(const std::int32_t* values, int width, std::uint8_t* bgr) {
     HWY_DYNAMIC_DISPATCH(WriteBackValuesImpl)(values, width, bgr);
 }
 
 } // namespace Edge::Rows
+
+namespace Edge {
+
+void WriteBackEdges(const TEdgeBits& bits, const TEdgeRows& edges, int first, int end, int width,
+                    std::uint64_t* unionRow) {
+    HWY_DYNAMIC_DISPATCH(Rows::WriteBackEdgesImpl)(bits, edges, first, end, width, unionRow);
+}
+
+} // namespace Edge
 #endif

@@ -1,0 +1,119 @@
+#include "RowSweep.h"
+
+#include "PrefetchRows.h"
+#include "Rows.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace Edge {
+namespace {
+
+// Smoothing reads five luminance rows, the gradients three smoothed ones.
+constexpr int SmoothedRows = 2 * UnsmoothedFrame + 1;
+constexpr int GradientRows = 3;
+
+} // namespace
+
+// Without smoothing the luminance is the smoothed row and is kept until the
+// gradients of the row below it are done. Each ring holds a power of two of
+// rows, so that row y lies in y & (rows - 1) without a division. A row of
+// flags is read as whole words of 64 flags, and the last vector of a row of
+// gradients reads past it.
+TRowSweep::TSizes::TSizes(int height, int width) noexcept
+    : FrontWords(TTraceFront::StorageWords(TEdgeBits::WordsOfRow(width))),
+      FlagWords(8 * static_cast<std::size_t>(TEdgeBits::WordsOfRow(width))), GrayRows(0),
+      EdgeRows(0),
+      RingPitch((static_cast<std::size_t>(width) + Rows::GradientSlack + 63) / 64 * 64),
+      Smooths(height > 2 * UnsmoothedFrame && width > 2 * UnsmoothedFrame) {
+    GrayRows = Smooths ? std::bit_ceil(unsigned{SmoothedRows}) : 0;
+    EdgeRows = std::bit_ceil(
+        static_cast<unsigned>(Smooths ? GradientRows : std::min(height, SmoothedRows)));
+}
+
+std::size_t TRowSweep::StorageBytes(int height, int width) noexcept {
+    const TSizes sizes(height, width);
+    return sizeof(std::uint64_t) * (sizes.FrontWords + sizes.FlagWords) +
+           sizes.RingPitch * (sizes.GrayRows + sizes.EdgeRows);
+}
+
+TRowSweep::TRowSweep(const TSourceRows& source, int height, int width, const TKeyRows& keys,
+                     const TEdgeBits& edges, void* storage) noexcept
+    : Source(source), Height(height), Width(width), Sizes(height, width), Keys(keys), Edges(edges),
+      Front(TEdgeBits::WordsOfRow(width), static_cast<std::uint64_t*>(storage)),
+      Flags(
+          reinterpret_cast<std::uint8_t*>(static_cast<std::uint64_t*>(storage) + Sizes.FrontWords)),
+      GrayRing(Flags + sizeof(std::uint64_t) * Sizes.FlagWords),
+      EdgeRing(GrayRing + Sizes.RingPitch * Sizes.GrayRows),
+      RowBytes(static_cast<std::size_t>(BytesPerPixel(source.Channels)) *
+               static_cast<std::size_t>(width)),
+      RowsAhead(RowsToPrefetch(RowBytes, height)) {
+    std::memset(Flags, 0, sizeof(std::uint64_t) * Sizes.FlagWords);
+}
+
+void TRowSweep::Run(const TThresholds& thresholds) {
+    for (int y = 0; y < Height + 3; ++y) {
+        if (y < Height)
+            LuminanceRow(y);
+        if (const int s = y - 2; Sizes.Smooths && s >= 0 && s < Height)
+            SmoothRow(s);
+        if (const int g = y - 3; g >= 0 && g < Height) {
+            GradientRow(g, thresholds);
+            TraceRow(g);
+        }
+    }
+}
+
+// With smoothing, the luminance goes to its ring; without, it is the smoothed
+// row itself.
+void TRowSweep::LuminanceRow(int y) {
+    if (y + RowsAhead < Height)
+        PrefetchRow<0>(Source.Row(y + RowsAhead), RowBytes);
+    Rows::Luminance(Source.Row(y), Source.Channels, Width, Sizes.Smooths ? GrayRow(y) : EdgeRow(y));
+}
+
+// Smoothing leaves the frame with its luminance.
+void TRowSweep::SmoothRow(int y) {
+    const std::uint8_t* gray = GrayRow(y);
+    std::uint8_t* edge = EdgeRow(y);
+    if (Unsmoothed(y)) {
+        std::copy(gray, gray + Width, edge);
+        return;
+    }
+    const std::uint8_t* const rows[SmoothedRows] = {GrayRow(y - 2), GrayRow(y - 1), gray,
+                                                    GrayRow(y + 1), GrayRow(y + 2)};
+    Rows::Smooth(rows, Width, edge);
+    std::copy(gray, gray + UnsmoothedFrame, edge);
+    std::copy(gray + Width - UnsmoothedFrame, gray + Width, edge + Width - UnsmoothedFrame);
+}
+
+// The outermost ring holds magnitude 0 and code 0 and starts no trace.
+void TRowSweep::GradientRow(int y, const TThresholds& thresholds) {
+    std::uint16_t* keys = Keys.Row(y);
+    std::uint8_t* flags = Flags;
+    if (y >= 1 && y < Height - 1) {
+        const std::uint8_t* const rows[GradientRows] = {EdgeRow(y - 1), EdgeRow(y), EdgeRow(y + 1)};
+        Rows::GradientKeys(rows, Width, keys, flags, thresholds);
+    } else {
+        std::fill(keys, keys + Width, std::uint16_t{0});
+        std::fill(flags, flags + Width, std::uint8_t{0});
+    }
+    for (const int x : {0, Width - 1}) {
+        keys[x] = 0;
+        flags[x] = 0;
+    }
+}
+
+// Tracing, then the clean-up (CleanUp.h).
+void TRowSweep::TraceRow(int y) {
+    const TEdgeBits& edges = Edges;
+    const std::uint8_t* flags = Flags;
+    // Rows of 64 pixels or more take whole words of edge bits.
+    std::uint64_t* const marks[4] = {edges.Row(0, y).Word, edges.Row(1, y).Word,
+                                     edges.Row(2, y).Word, edges.Row(3, y).Word};
+    Front.TraceRow(flags, marks);
+    MarkWhiteCells(edges, y, EdgeRow(y), flags, Width, Unsmoothed(y));
+}
+
+} // namespace Edge
