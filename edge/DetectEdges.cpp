@@ -1,6 +1,7 @@
 #include "DetectEdges.h"
 
 #include "PlaneArena.h"
+#include "Planes.h"
 #include "Reference.h"
 #include "RunPass.h"
 
@@ -20,8 +21,11 @@ constexpr bool PlainPass = false;
 TBitmap Detect(TBitmap WorkBitmap, Edge::TPlaneMemory& memory,
                const Edge::TThresholds& thresholds = {}) {
     WorkBitmap.SetPixelFormat(pf24bit);
-    if constexpr (PlainPass)
-        return Edge::Reference::DetectEdges(WorkBitmap, thresholds);
+    if constexpr (PlainPass) {
+        const Edge::TPlanes planes(WorkBitmap.Height(), WorkBitmap.Width());
+        Edge::Reference::RunPass(WorkBitmap, planes.PassPlanes(), thresholds);
+        return WorkBitmap;
+    }
     Edge::RunPass(WorkBitmap, memory, thresholds);
     return WorkBitmap;
 }
