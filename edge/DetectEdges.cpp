@@ -33,7 +33,7 @@ TBitmap Detect(TBitmap WorkBitmap, Edge::TPlaneMemory& memory,
 // The plain pass over rows of any layout: the pixels as a 24-bit picture (a
 // grey level g as the pixel g, g, g, whose luminance is g), and its edge map
 // written back in the edge rows' layout.
-void DetectPlainly(const Edge::TSourceRows& source, const Edge::TEdgeRows& edges, int height,
+[[maybe_unused]] void DetectPlainly(const Edge::TSourceRows& source, const Edge::TEdgeRows& edges, int height,
                    int width, const Edge::TThresholds& thresholds) {
     TBitmap picture;
     picture.SetPixelFormat(pf24bit);

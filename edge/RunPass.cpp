@@ -180,12 +180,11 @@ void Pass(const TSourceRows& source, const TEdgeRows& edges, int height, int wid
 
     // 1. luminance, 2. smoothing, 3. gradients, 4. tracing and clean-up, down
     // the picture together.
+    const TSweepPlanes sweep{source, height, width, keyRows, scratch.Edges};
     if (layout.ShortRows())
-        TShortRowSweep(source, height, width, keyRows, scratch.Edges, scratch.SweepStorage)
-            .Run(thresholds);
+        TShortRowSweep(sweep, scratch.SweepStorage).Run(thresholds);
     else
-        TRowSweep(source, height, width, keyRows, scratch.Edges, scratch.SweepStorage)
-            .Run(thresholds);
+        TRowSweep(sweep, scratch.SweepStorage).Run(thresholds);
     done("sweep");
 
     // 5. Thinning, on the edge bits and the keys. Away from the unsmoothed

@@ -32,33 +32,26 @@ TRowSweep::TSizes::TSizes(int height, int width) noexcept
         static_cast<unsigned>(Smooths ? GradientRows : std::min(height, SmoothedRows)));
 }
 
-std::size_t TRowSweep::StorageBytes(int height, int width) noexcept {
-    const TSizes sizes(height, width);
-    return sizeof(std::uint64_t) * (sizes.FrontWords + sizes.FlagWords) +
-           sizes.RingPitch * (sizes.GrayRows + sizes.EdgeRows);
-}
-
-TRowSweep::TRowSweep(const TSourceRows& source, int height, int width, const TKeyRows& keys,
-                     const TEdgeBits& edges, void* storage) noexcept
-    : Source(source), Height(height), Width(width), Sizes(height, width), Keys(keys), Edges(edges),
-      Front(TEdgeBits::WordsOfRow(width), static_cast<std::uint64_t*>(storage)),
+TRowSweep::TRowSweep(const TSweepPlanes& planes, void* storage) noexcept
+    : Planes(planes), Sizes(planes.Height, planes.Width),
+      Front(TEdgeBits::WordsOfRow(planes.Width), static_cast<std::uint64_t*>(storage)),
       Flags(
           reinterpret_cast<std::uint8_t*>(static_cast<std::uint64_t*>(storage) + Sizes.FrontWords)),
       GrayRing(Flags + sizeof(std::uint64_t) * Sizes.FlagWords),
       EdgeRing(GrayRing + Sizes.RingPitch * Sizes.GrayRows),
-      RowBytes(static_cast<std::size_t>(BytesPerPixel(source.Channels)) *
-               static_cast<std::size_t>(width)),
-      RowsAhead(RowsToPrefetch(RowBytes, height)) {
+      RowBytes(static_cast<std::size_t>(BytesPerPixel(planes.Source.Channels)) *
+               static_cast<std::size_t>(planes.Width)),
+      RowsAhead(RowsToPrefetch(RowBytes, planes.Height)) {
     std::memset(Flags, 0, sizeof(std::uint64_t) * Sizes.FlagWords);
 }
 
 void TRowSweep::Run(const TThresholds& thresholds) {
-    for (int y = 0; y < Height + 3; ++y) {
-        if (y < Height)
+    for (int y = 0; y < Planes.Height + 3; ++y) {
+        if (y < Planes.Height)
             LuminanceRow(y);
-        if (const int s = y - 2; Sizes.Smooths && s >= 0 && s < Height)
+        if (const int s = y - 2; Sizes.Smooths && s >= 0 && s < Planes.Height)
             SmoothRow(s);
-        if (const int g = y - 3; g >= 0 && g < Height) {
+        if (const int g = y - 3; g >= 0 && g < Planes.Height) {
             GradientRow(g, thresholds);
             TraceRow(g);
         }
@@ -68,9 +61,10 @@ void TRowSweep::Run(const TThresholds& thresholds) {
 // With smoothing, the luminance goes to its ring; without, it is the smoothed
 // row itself.
 void TRowSweep::LuminanceRow(int y) {
-    if (y + RowsAhead < Height)
-        PrefetchRow<0>(Source.Row(y + RowsAhead), RowBytes);
-    Rows::Luminance(Source.Row(y), Source.Channels, Width, Sizes.Smooths ? GrayRow(y) : EdgeRow(y));
+    if (y + RowsAhead < Planes.Height)
+        PrefetchRow<0>(Planes.Source.Row(y + RowsAhead), RowBytes);
+    Rows::Luminance(Planes.Source.Row(y), Planes.Source.Channels, Planes.Width,
+                    Sizes.Smooths ? GrayRow(y) : EdgeRow(y));
 }
 
 // Smoothing leaves the frame with its luminance.
@@ -78,28 +72,29 @@ void TRowSweep::SmoothRow(int y) {
     const std::uint8_t* gray = GrayRow(y);
     std::uint8_t* edge = EdgeRow(y);
     if (Unsmoothed(y)) {
-        std::copy(gray, gray + Width, edge);
+        std::copy(gray, gray + Planes.Width, edge);
         return;
     }
     const std::uint8_t* const rows[SmoothedRows] = {GrayRow(y - 2), GrayRow(y - 1), gray,
                                                     GrayRow(y + 1), GrayRow(y + 2)};
-    Rows::Smooth(rows, Width, edge);
+    Rows::Smooth(rows, Planes.Width, edge);
     std::copy(gray, gray + UnsmoothedFrame, edge);
-    std::copy(gray + Width - UnsmoothedFrame, gray + Width, edge + Width - UnsmoothedFrame);
+    std::copy(gray + Planes.Width - UnsmoothedFrame, gray + Planes.Width,
+              edge + Planes.Width - UnsmoothedFrame);
 }
 
 // The outermost ring holds magnitude 0 and code 0 and starts no trace.
 void TRowSweep::GradientRow(int y, const TThresholds& thresholds) {
-    std::uint16_t* keys = Keys.Row(y);
+    std::uint16_t* keys = Planes.Keys.Row(y);
     std::uint8_t* flags = Flags;
-    if (y >= 1 && y < Height - 1) {
+    if (y >= 1 && y < Planes.Height - 1) {
         const std::uint8_t* const rows[GradientRows] = {EdgeRow(y - 1), EdgeRow(y), EdgeRow(y + 1)};
-        Rows::GradientKeys(rows, Width, keys, flags, thresholds);
+        Rows::GradientKeys(rows, Planes.Width, keys, flags, thresholds);
     } else {
-        std::fill(keys, keys + Width, std::uint16_t{0});
-        std::fill(flags, flags + Width, std::uint8_t{0});
+        std::fill(keys, keys + Planes.Width, std::uint16_t{0});
+        std::fill(flags, flags + Planes.Width, std::uint8_t{0});
     }
-    for (const int x : {0, Width - 1}) {
+    for (const int x : {0, Planes.Width - 1}) {
         keys[x] = 0;
         flags[x] = 0;
     }
@@ -107,13 +102,13 @@ void TRowSweep::GradientRow(int y, const TThresholds& thresholds) {
 
 // Tracing, then the clean-up (CleanUp.h).
 void TRowSweep::TraceRow(int y) {
-    const TEdgeBits& edges = Edges;
+    const TEdgeBits& edges = Planes.Edges;
     const std::uint8_t* flags = Flags;
     // Rows of 64 pixels or more take whole words of edge bits.
     std::uint64_t* const marks[4] = {edges.Row(0, y).Word, edges.Row(1, y).Word,
                                      edges.Row(2, y).Word, edges.Row(3, y).Word};
     Front.TraceRow(flags, marks);
-    MarkWhiteCells(edges, y, EdgeRow(y), flags, Width, Unsmoothed(y));
+    MarkWhiteCells(edges, y, EdgeRow(y), flags, Planes.Width, Unsmoothed(y));
 }
 
 } // namespace Edge

@@ -7,31 +7,13 @@
 #pragma once
 
 #include "CleanUp.h"
-#include "Definition.h"
-#include "EdgeBits.h"
-#include "KeyRows.h"
-#include "PixelRows.h"
+#include "Sweep.h"
 #include "TraceFront.h"
-
-#include <cstddef>
-#include <cstdint>
 
 namespace Edge {
 
 class TRowSweep {
-public:
-    // Bytes of storage for a picture of height rows of width pixels.
-    static std::size_t StorageBytes(int height, int width) noexcept;
-
-    // keys receives the keys of the magnitudes; edges the marks of tracing
-    // and the white pixels of the frame. storage holds StorageBytes(height,
-    // width) bytes, aligned for 64-bit words, and outlives the sweep.
-    TRowSweep(const TSourceRows& source, int height, int width, const TKeyRows& keys,
-              const TEdgeBits& edges, void* storage) noexcept;
-
-    void Run(const TThresholds& thresholds);
-
-private:
+    // The trace front, a row of trace flags and the two rings of rows.
     struct TSizes {
         TSizes(int height, int width) noexcept;
         std::size_t FrontWords;
@@ -42,12 +24,22 @@ private:
         bool Smooths;
     };
 
+public:
+    static std::size_t StorageBytes(int height, int width) noexcept {
+        const TSizes sizes(height, width);
+        return sizeof(std::uint64_t) * (sizes.FrontWords + sizes.FlagWords) +
+               sizes.RingPitch * (sizes.GrayRows + sizes.EdgeRows);
+    }
+    TRowSweep(const TSweepPlanes& planes, void* storage) noexcept;
+    void Run(const TThresholds& thresholds);
+
+private:
     void LuminanceRow(int y);
     void SmoothRow(int y);
     void GradientRow(int y, const TThresholds& thresholds);
     void TraceRow(int y);
     bool Unsmoothed(int y) const noexcept {
-        return y < UnsmoothedFrame || y >= Height - UnsmoothedFrame || !Sizes.Smooths;
+        return y < UnsmoothedFrame || y >= Planes.Height - UnsmoothedFrame || !Sizes.Smooths;
     }
     std::uint8_t* GrayRow(int y) const noexcept {
         return GrayRing + Sizes.RingPitch * (static_cast<unsigned>(y) & (Sizes.GrayRows - 1));
@@ -57,12 +49,8 @@ private:
         return EdgeRing + Sizes.RingPitch * (static_cast<unsigned>(y) & (Sizes.EdgeRows - 1));
     }
 
-    const TSourceRows Source;
-    const int Height;
-    const int Width;
+    const TSweepPlanes Planes;
     const TSizes Sizes;
-    const TKeyRows Keys;
-    const TEdgeBits Edges;
     TTraceFront Front;
     std::uint8_t* Flags;
     std::uint8_t* GrayRing;

@@ -60,16 +60,14 @@ std::size_t TShortRowSweep::StorageBytes(int height, int width) noexcept {
     return TSizes(height, width).Total();
 }
 
-TShortRowSweep::TShortRowSweep(const TSourceRows& source, int height, int width,
-                               const TKeyRows& keys, const TEdgeBits& edges, void* storage) noexcept
-    : TShortRowSweep(source, height, width, keys, edges, storage, TSizes(height, width)) {}
+TShortRowSweep::TShortRowSweep(const TSweepPlanes& planes, void* storage) noexcept
+    : TShortRowSweep(planes, storage, TSizes(planes.Height, planes.Width)) {}
 
-TShortRowSweep::TShortRowSweep(const TSourceRows& source, int height, int width,
-                               const TKeyRows& keys, const TEdgeBits& edges, void* storage,
+TShortRowSweep::TShortRowSweep(const TSweepPlanes& planes, void* storage,
                                const TSizes& sizes) noexcept
-    : Source(source), Height(height), Width(width), Smooths(sizes.Smooths),
-      BatchRows(sizes.BatchRows), Keys(keys), Edges(edges),
-      Batch(width, static_cast<std::size_t>(BatchRows) * static_cast<std::size_t>(width),
+    : Source(planes.Source), Height(planes.Height), Width(planes.Width), Smooths(sizes.Smooths),
+      BatchRows(sizes.BatchRows), Keys(planes.Keys), Edges(planes.Edges),
+      Batch(Width, static_cast<std::size_t>(BatchRows) * static_cast<std::size_t>(Width),
             static_cast<std::uint64_t*>(storage)) {
     auto* bytes = static_cast<std::uint8_t*>(storage) + sizes.TraceBytes;
     Flags = bytes;

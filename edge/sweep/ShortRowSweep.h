@@ -15,9 +15,7 @@
 
 #include "CleanUp.h"
 #include "Definition.h"
-#include "EdgeBits.h"
-#include "KeyRows.h"
-#include "PixelRows.h"
+#include "Sweep.h"
 #include "TraceBatch.h"
 
 #include <cstddef>
@@ -27,22 +25,15 @@ namespace Edge {
 
 class TShortRowSweep {
 public:
-    // Bytes of storage for a picture of height rows, width 3 to 192 pixels.
+    // For rows of 3 to 64 pixels.
     static std::size_t StorageBytes(int height, int width) noexcept;
-
-    // keys receives the keys of the magnitudes; edges the
-    // marks of tracing and the white pixels of the frame, in rows written for
-    // the first time. storage holds StorageBytes(height, width) bytes, aligned
-    // for 64-bit words, and outlives the sweep.
-    TShortRowSweep(const TSourceRows& source, int height, int width, const TKeyRows& keys,
-                   const TEdgeBits& edges, void* storage) noexcept;
+    TShortRowSweep(const TSweepPlanes& planes, void* storage) noexcept;
 
     void Run(const TThresholds& thresholds);
 
 private:
     struct TSizes;
-    TShortRowSweep(const TSourceRows& source, int height, int width, const TKeyRows& keys,
-                   const TEdgeBits& edges, void* storage, const TSizes& sizes) noexcept;
+    TShortRowSweep(const TSweepPlanes& planes, void* storage, const TSizes& sizes) noexcept;
 
     // Rows of luminance, smoothed rows and gradients are done up to, not
     // including, these rows.
