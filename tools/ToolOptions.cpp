@@ -189,7 +189,8 @@ std::string ToolUsage(const std::string& programName) {
            "      --low N           trace edges on through gradient magnitudes above N\n"
            "                        (default 30)\n"
            "      --high N          start tracing an edge at magnitudes above N (default 60;\n"
-           "                        0 <= low <= high)\n"
+           "                        0 <= low <= high). Magnitudes run from 0 to about\n"
+           "                        1442.5, the scale of OpenCV's Canny with the L2 gradient\n"
            "  -q, --quiet           print no progress and no summary line\n"
            "  -h, --help            show this help and exit\n"
            "      --version         show the version and exit\n"
@@ -213,5 +214,6 @@ std::string ToolUsage(const std::string& programName) {
            "OUTPUT may be '-', standard output (but not a terminal). An existing output\n"
            "file is replaced as a whole, through symbolic links, keeping its permissions;\n"
            "a device, FIFO or socket is written directly. An input is never overwritten.\n"
+           "Long options may be abbreviated to any prefix that names one alone.\n"
            "Exit status: 0 if every file was done, 1 if any failed, 2 on a usage error.\n";
 }

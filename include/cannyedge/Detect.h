@@ -10,6 +10,9 @@ namespace cannyedge {
 
 // The hysteresis thresholds on the gradient magnitude: a trace starts at a
 // pixel whose magnitude is above High and goes on through pixels above Low.
+// The magnitude is that of the 3 x 3 Sobel gradient of the smoothed
+// luminance, 0 to about 1442.5; it equals the one cv::Canny compares its
+// thresholds with (L2 gradient, aperture 3) over the same smoothed picture.
 // The defaults, 30 and 60, give the described pass. 0 <= Low <= High is
 // required; any High is allowed (one above every magnitude finds no edge).
 struct Thresholds {

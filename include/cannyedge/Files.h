@@ -29,18 +29,21 @@ CANNYEDGE_EXPORT Image ReadImage(const std::string& path);
 //                                 at least 128: exact for an edge map
 //
 // A Grey image (an edge map among them) counts as its value in all three
-// channels; a fourth byte is dropped. An existing regular file is replaced as
-// a whole: the new content goes to a temporary file in the same folder, which
-// is renamed over the old one once complete, so readers see either the old
-// picture or the new one and a failed write leaves the old file as it was.
-// Where path is a symbolic link, the file it points to is replaced; where it
-// names something other than a regular file (a pipe, a device), the bytes are
-// written into it.
+// channels; a fourth byte is dropped. The file is written as canny-edge
+// writes its output: an existing regular file is replaced as a whole (the new
+// content goes to a file without a name, O_TMPFILE, linked in once complete,
+// or to a hidden temporary file beside it where the file system has no such
+// files), so readers see either the old picture or the new one and a failed
+// write leaves the old file as it was; it keeps its permission bits and, for
+// a privileged caller, its owner. A symbolic link stays a link and the file it
+// leads to is replaced; a FIFO, socket or character device is written
+// directly; a folder, a block device or a terminal is refused.
 //
 // Throws std::invalid_argument for an empty image, one that breaks the rules
 // of ImageView or an extension that names no format above (before the file is
 // touched), FileError when the file cannot be created or written (its folder
-// is missing or not writable, the disk is full...), FormatError when the
+// is missing or not writable, the disk is full...; std::errc::not_supported
+// for a file that is refused), FormatError when the
 // format cannot hold the picture, and std::bad_alloc.
 CANNYEDGE_EXPORT void WriteImage(const std::string& path, const ImageView& image);
 
