@@ -262,8 +262,8 @@ TFrontEndRun ThroughLibrary(const std::string& input, const std::string& output)
 TFrontEndRun ThroughPython(const std::string& input, const std::string& output) {
     TFrontEndRun result;
     result.Run = TToolProcess({}, -1, -1, 0,
-                              {"/usr/bin/python3", "-c", PythonEdgeMap, CANNY_PYTHON_PACKAGE_DIR,
-                               input, output})
+                              {CANNY_PYTHON_EXECUTABLE, "-c", PythonEdgeMap,
+                               CANNY_PYTHON_PACKAGE_DIR, input, output})
                      .Wait();
     const std::string& err = result.Run.Err;
     if (err.starts_with("errno ")) {

@@ -75,7 +75,8 @@ private:
 
 // The three ways into the library's pass and files: canny-edge (run in this
 // process), the C++ library's ReadImage, DetectEdges and WriteImage, and the
-// Python package's read, detect and write (run by python3 as a process).
+// Python package's read, detect and write (run as a process by the Python
+// the package was built for).
 enum class TFrontEnd { Tool, Library, Python };
 std::string NameOf(TFrontEnd frontEnd);
 
