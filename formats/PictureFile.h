@@ -54,4 +54,7 @@ std::optional<TPictureFormat> FormatFromName(std::string_view name);
 // The usual extension of a format's files, dot included: ".png".
 std::string FormatExtension(TPictureFormat format);
 
+// The usual names of the formats written, for messages: "bmp, png, jpg, ...".
+std::string WrittenFormatNames();
+
 } // namespace Formats

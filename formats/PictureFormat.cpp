@@ -74,6 +74,17 @@ std::string FormatExtension(TPictureFormat format) {
     return ".bmp";
 }
 
+std::string WrittenFormatNames() {
+    std::string names;
+    for (const auto& entry : Names) {
+        // A format's first name is its usual one.
+        if (FormatExtension(entry.Format).substr(1) == entry.Name) {
+            names.append(names.empty() ? "" : ", ").append(entry.Name);
+        }
+    }
+    return names;
+}
+
 void WritePicture(TStream& stream, const TBitmap& edgeMap, TPictureFormat format) {
     if (edgeMap.Empty()) {
         throw Exception("Cannot save an empty bitmap");

@@ -21,7 +21,8 @@ void WriteImage(const std::string& path, const ImageView& image) {
     const auto format = Formats::FormatFromFileName(path);
     if (!format) {
         throw std::invalid_argument("cannyedge: " + path +
-                                    ": the extension names no format that is written");
+                                    ": the extension names no format that is written (" +
+                                    Formats::WrittenFormatNames() + ")");
     }
     Api::Translating(path, [&] {
         // Whatever the name leads to is known before the picture is made.

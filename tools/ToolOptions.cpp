@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr const char* WrittenFormats = "bmp, png, jpg, tif, webp, pbm, pgm, ppm";
-
 unsigned ParseJobs(const std::string& text) {
     unsigned jobs = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
@@ -22,7 +20,8 @@ unsigned ParseJobs(const std::string& text) {
 Formats::TPictureFormat ParseFormat(const std::string& name) {
     const auto format = Formats::FormatFromName(name);
     if (!format) {
-        throw std::invalid_argument("unknown format '" + name + "' (" + WrittenFormats + ")");
+        throw std::invalid_argument("unknown format '" + name + "' (" +
+                                    Formats::WrittenFormatNames() + ")");
     }
     return *format;
 }
@@ -153,7 +152,7 @@ TToolOptions ParseToolOptions(const std::vector<std::string>& args) {
         if (!options.Format) {
             throw std::invalid_argument("'" + options.Output +
                                         "': the extension names no format that is written (" +
-                                        WrittenFormats + "; or use --format)");
+                                        Formats::WrittenFormatNames() + "; or use --format)");
         }
     }
     return options;

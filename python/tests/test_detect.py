@@ -178,6 +178,9 @@ MESSAGES = {
         ["H x W = 8 x 6", "of shape (6, 8)"]),
     "a large list to write": (lambda: cannyedge.write("x.bmp", BIG_LIST),
                               ["image must be a numpy array", "not list"]),
+    "an extension written in no format": (
+        lambda: cannyedge.write("x.gif", np.zeros((4, 4), np.uint8)),
+        ["x.gif", "bmp, png, jpg, tif, webp, pbm, pgm, ppm"]),
 }
 
 
