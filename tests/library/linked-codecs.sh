@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Checks that the codec libraries are linked in, and that nothing loads code
 # at run time: each object needs libspng, libturbojpeg, libtiff and libwebp
-# (directly, or through libcannyedge), and none calls dlopen. Usage:
-# linked-codecs.sh OBJECT...
+# itself, and none calls dlopen. Read from the objects' own headers, as ldd
+# shows them but without running the loader, so that it works on objects
+# built for another processor too. Usage: linked-codecs.sh OBJECT...
 set -euo pipefail
 status=0
 for object in "$@"; do
-    needed=$(ldd "$object")
+    needed=$(readelf -d "$object" | awk '/\(NEEDED\)/ { print $NF }')
     for codec in libspng libturbojpeg libtiff libwebp; do
-        if ! grep -q "^[[:space:]]*$codec\.so" <<<"$needed"; then
+        if ! grep -q "^\[$codec\.so" <<<"$needed"; then
             echo "$object does not link $codec"
             status=1
         fi
