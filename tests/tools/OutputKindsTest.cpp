@@ -95,6 +95,9 @@ mode_t ModeOf(const std::string& path) {
     return status.st_mode;
 }
 
+// An owner and group no file of the test's has.
+constexpr uid_t OtherUser = 4321;
+
 mode_t NewFileMode() {
     const mode_t mask = ::umask(022);
     ::umask(mask);
@@ -214,6 +217,28 @@ const std::vector<TOutputCase> OutputCases{
                 "out.bmp",
                 {"out.bmp"},
                 [](TPlace& p) { EXPECT_EQ(ModeOf(p.Dir / "out.bmp"), S_IFREG | 0604); }},
+    // Only a privileged writer can give the new file another's owner.
+    TOutputCase{"RegularFileKeepsItsOwnerWhenRunAsRoot",
+                [](TPlace& p) {
+                    const std::string path = Make(p, "out.bmp", "old", 0640);
+                    if (::geteuid() != 0 || ::chown(path.c_str(), OtherUser, OtherUser) != 0) {
+                        p.Skip = true;
+                        p.SkipReason = "not run as root";
+                    }
+                    return path;
+                },
+                0,
+                "",
+                0,
+                "out.bmp",
+                {"out.bmp"},
+                [](TPlace& p) {
+                    struct stat status {};
+                    ASSERT_EQ(::stat((p.Dir / "out.bmp").c_str(), &status), 0);
+                    EXPECT_EQ(status.st_uid, OtherUser);
+                    EXPECT_EQ(status.st_gid, OtherUser);
+                    EXPECT_EQ(status.st_mode, S_IFREG | 0640);
+                }},
     TOutputCase{"LinkStaysAndItsFileIsReplaced",
                 [](TPlace& p) {
                     Make(p, "real.bmp", "old", 0600);
