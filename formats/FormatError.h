@@ -13,9 +13,9 @@ namespace Formats {
     throw EInvalidGraphic(std::string(format) + ": " + text);
 }
 
-// The data ends before the picture does: "PNG: Stream read error".
+// The data ends before the picture does: "PNG: the file is truncated".
 [[noreturn]] inline void ThrowTruncated(const char* format) {
-    throw EReadError(std::string(format) + ": Stream read error");
+    throw EReadError(std::string(format) + ": the file is truncated");
 }
 
 } // namespace Formats

@@ -1,18 +1,32 @@
-// JPEG through libjpeg-turbo's TurboJPEG interface, which reports failures by
-// return codes (no longjmp). It decodes from memory: the headers are walked
-// as they stream in, and once the frame header gives the picture's size, the
-// rest is read up to a bound that size sets.
+// JPEG through libjpeg-turbo's libjpeg interface, which decodes from a
+// source that pulls the file as it is needed, reports warnings apart from
+// errors, takes every sampling factor the format allows and tells the scans
+// apart. (TurboJPEG of Debian 12, 2.1, offers none of this: its header call
+// fails on warnings and on unusual sampling, and it has no scan limit.)
+//
+// libjpeg ends a failed call by jumping out of it (longjmp). So each call of
+// the library stands alone in a function whose frame, like those of the
+// callbacks it calls, holds nothing with a destructor, and every callback
+// that runs our C++ code catches what it throws first: the jump crosses only
+// C frames and plain data. What a callback caught is thrown again after the
+// library has returned.
 
 #include "FormatError.h"
 #include "FormatReaders.h"
 #include "Orientation.h"
+#include "PictureFile.h"
 #include "PictureInput.h"
 #include "PictureRows.h"
 
+#include <array>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
+#include <exception>
+#include <jerror.h>
+#include <jpeglib.h>
 #include <memory>
 #include <string>
-#include <turbojpeg.h>
 #include <vector>
 
 namespace Formats {
@@ -21,201 +35,373 @@ namespace {
 
 constexpr const char* Format = "JPEG";
 
-// Segments before the frame header (EXIF, colour profiles, ...) may take at
+// Segments before the picture data (EXIF, colour profiles, ...) may take at
 // most this much.
-constexpr std::size_t HeaderLimit = std::size_t{64} << 20;
-constexpr std::size_t MaxFillBytes = 4096;
-// The entropy-coded data of a picture is at most this many times the size of
-// its samples, plus a constant for tables and trailing segments. Generous: a
-// progressive file at quality 100 stays well under one times.
+constexpr std::uint64_t HeaderLimit = std::uint64_t{64} << 20;
+// The whole file is at most this many times the size of its samples, plus a
+// constant for tables and trailing segments. Generous: a progressive file at
+// quality 100 stays well under one times. An endless stream ends there.
 constexpr std::uint64_t CodedPerSample = 4;
 constexpr std::uint64_t CodedSlack = std::uint64_t{16} << 20;
+// Each scan costs a pass over the picture's coefficients, however few bytes
+// it takes: more than this many scans, libjpeg-turbo's own limit, are
+// refused. Real files have about ten.
+constexpr int ScanLimit = 500;
+// Rows decoded at a time.
+constexpr int BandRows = 16;
+constexpr std::size_t InputBufferSize = std::size_t{1} << 16;
+// An APP1 segment holds at most this many bytes after its length.
+constexpr std::size_t MaxSegment = 65533;
 
-struct HandleDeleter {
-    void operator()(void* handle) const noexcept { tjDestroy(handle); }
-};
-using Handle = std::unique_ptr<void, HandleDeleter>;
+// Why a read stopped, when it was our source's doing rather than libjpeg's.
+enum class TStop { None, Truncated, HeadersTooLong, FileTooLong, TooLarge, TooManyScans, Failed };
 
-// The file's bytes up to the end of the frame header, and what the segments
-// before it said.
-struct THeaders {
-    std::vector<std::uint8_t> Bytes;
-    std::uint64_t Samples = 0;
-    // Where the first EXIF block lies in Bytes, if any.
-    std::size_t ExifAt = 0;
+// Everything the library's callbacks reach: plain data apart from the caught
+// exception, which only code outside the library's calls touches.
+struct TJpegContext {
+    jpeg_decompress_struct Info{};
+    jpeg_error_mgr Errors{};
+    jpeg_source_mgr Source{};
+    jpeg_progress_mgr Progress{};
+    std::jmp_buf Jump{};
+
+    TPictureInput* Input = nullptr;
+    std::exception_ptr Failure;
+    TStop Stop = TStop::None;
+    char Message[JMSG_LENGTH_MAX] = {};
+
+    std::array<std::uint8_t, InputBufferSize> Buffer{};
+    // Bytes handed to the library, and how many it may have.
+    std::uint64_t Consumed = 0;
+    std::uint64_t Limit = HeaderLimit;
+    bool SizeChecked = false;
+
+    // The first EXIF block, after "Exif\0\0".
+    std::array<std::uint8_t, MaxSegment> Exif{};
     std::size_t ExifSize = 0;
-    // An Adobe segment: CMYK samples are stored inverted.
-    bool Adobe = false;
 };
 
-void ReadInto(TPictureInput& input, std::vector<std::uint8_t>& bytes, std::size_t count) {
-    const std::size_t at = bytes.size();
-    bytes.resize(at + count);
-    if (input.Read(bytes.data() + at, count) < count) {
+TJpegContext& ContextOf(j_common_ptr info) {
+    return *static_cast<TJpegContext*>(info->client_data);
+}
+
+TJpegContext& ContextOf(j_decompress_ptr info) {
+    return ContextOf(reinterpret_cast<j_common_ptr>(info));
+}
+
+[[noreturn]] void ErrorExit(j_common_ptr info) {
+    TJpegContext& context = ContextOf(info);
+    (*info->err->format_message)(info, context.Message);
+    std::longjmp(context.Jump, 1);
+}
+
+// Warnings (corrupt data that the decoder goes past, extraneous bytes, an
+// unknown colour transform) are not errors: other readers shrug them off.
+// Neither they nor trace messages are printed.
+void EmitMessage(j_common_ptr info, int level) {
+    if (level < 0) {
+        ++info->err->num_warnings;
+    }
+}
+
+[[noreturn]] void StopWith(j_decompress_ptr info, TStop stop) {
+    TJpegContext& context = ContextOf(info);
+    context.Stop = stop;
+    std::longjmp(context.Jump, 1);
+}
+
+// Reads the next piece of the input into the buffer; 0 at the end or after
+// a failure, kept in context.Failure. Its own frame, ended before any jump.
+std::size_t ReadPiece(TJpegContext& context, std::size_t most) noexcept {
+    try {
+        return context.Input->Read(context.Buffer.data(), most);
+    } catch (...) {
+        context.Failure = std::current_exception();
+        return 0;
+    }
+}
+
+void InitSource(j_decompress_ptr) {}
+
+void TermSource(j_decompress_ptr) {}
+
+// Once the frame header has been read, the picture's size is checked before
+// anything more is read, and the file may go on only as far as a picture of
+// that size can need.
+bool FrameSeen(TJpegContext& context) noexcept {
+    const jpeg_decompress_struct& info = context.Info;
+    if (!context.SizeChecked && info.image_width != 0 && info.image_height != 0) {
+        const std::uint64_t pixels = std::uint64_t{info.image_width} * info.image_height;
+        if (pixels > MaxPixels) {
+            return false;
+        }
+        context.SizeChecked = true;
+        context.Limit = context.Consumed +
+                        pixels * std::uint64_t(info.num_components) * CodedPerSample + CodedSlack;
+    }
+    return true;
+}
+
+boolean FillInput(j_decompress_ptr info) {
+    TJpegContext& context = ContextOf(info);
+    if (!FrameSeen(context)) {
+        StopWith(info, TStop::TooLarge);
+    }
+    if (context.Consumed >= context.Limit) {
+        StopWith(info, context.SizeChecked ? TStop::FileTooLong : TStop::HeadersTooLong);
+    }
+    const std::size_t most = static_cast<std::size_t>(
+        std::min<std::uint64_t>(InputBufferSize, context.Limit - context.Consumed + 1));
+    const std::size_t got = ReadPiece(context, most);
+    if (context.Failure) {
+        StopWith(info, TStop::Failed);
+    }
+    if (got == 0) {
+        StopWith(info, TStop::Truncated);
+    }
+    context.Consumed += got;
+    context.Source.next_input_byte = context.Buffer.data();
+    context.Source.bytes_in_buffer = got;
+    return TRUE;
+}
+
+void SkipInput(j_decompress_ptr info, long count) {
+    jpeg_source_mgr& source = *info->src;
+    while (count > 0) {
+        if (source.bytes_in_buffer == 0) {
+            FillInput(info);
+        }
+        const std::size_t part =
+            std::min<std::size_t>(static_cast<std::size_t>(count), source.bytes_in_buffer);
+        source.next_input_byte += part;
+        source.bytes_in_buffer -= part;
+        count -= static_cast<long>(part);
+    }
+}
+
+std::uint8_t NextByte(j_decompress_ptr info) {
+    jpeg_source_mgr& source = *info->src;
+    if (source.bytes_in_buffer == 0) {
+        FillInput(info);
+    }
+    --source.bytes_in_buffer;
+    return *source.next_input_byte++;
+}
+
+// APP1: the first EXIF block is kept for its orientation, the rest (more
+// EXIF, XMP) skipped.
+boolean ReadApp1(j_decompress_ptr info) {
+    TJpegContext& context = ContextOf(info);
+    const std::size_t high = NextByte(info);
+    const std::size_t length = high << 8 | NextByte(info);
+    // As libjpeg does, a length below 2 is a segment with no payload.
+    const std::size_t payload = length > 2 ? length - 2 : 0;
+    constexpr std::uint8_t Signature[6] = {'E', 'x', 'i', 'f', 0, 0};
+    std::size_t at = 0;
+    bool exif = context.ExifSize == 0;
+    for (; at < payload && at < sizeof Signature && exif; ++at) {
+        exif = NextByte(info) == Signature[at];
+    }
+    if (exif && at == sizeof Signature) {
+        for (; at < payload; ++at) {
+            context.Exif[context.ExifSize++] = NextByte(info);
+        }
+    }
+    SkipInput(info, static_cast<long>(payload - at));
+    return TRUE;
+}
+
+void CountScans(j_common_ptr info) {
+    const auto decompress = reinterpret_cast<j_decompress_ptr>(info);
+    if (decompress->input_scan_number > ScanLimit) {
+        StopWith(decompress, TStop::TooManyScans);
+    }
+}
+
+// Each phase below is one call into the library, as set out at the top.
+
+bool ReadHeader(TJpegContext& context) {
+    if (setjmp(context.Jump) != 0) {
+        return false;
+    }
+    jpeg_read_header(&context.Info, TRUE);
+    return true;
+}
+
+bool StartDecoding(TJpegContext& context, J_COLOR_SPACE colours) {
+    if (setjmp(context.Jump) != 0) {
+        return false;
+    }
+    context.Info.out_color_space = colours;
+    jpeg_start_decompress(&context.Info);
+    return true;
+}
+
+// Up to BandRows rows into band, rowBytes apart; the number read.
+bool ReadRows(TJpegContext& context, std::uint8_t* band, std::size_t rowBytes, int& rows) {
+    if (setjmp(context.Jump) != 0) {
+        return false;
+    }
+    JSAMPROW pointers[BandRows];
+    for (int i = 0; i < BandRows; ++i) {
+        pointers[i] = band + rowBytes * static_cast<std::size_t>(i);
+    }
+    rows = 0;
+    while (rows < BandRows && context.Info.output_scanline < context.Info.output_height) {
+        rows += static_cast<int>(jpeg_read_scanlines(&context.Info, pointers + rows,
+                                                     static_cast<JDIMENSION>(BandRows - rows)));
+    }
+    return true;
+}
+
+bool FinishDecoding(TJpegContext& context) {
+    if (setjmp(context.Jump) != 0) {
+        return false;
+    }
+    jpeg_finish_decompress(&context.Info);
+    return true;
+}
+
+// Throws what stopped a phase.
+[[noreturn]] void ThrowFailure(TJpegContext& context) {
+    const std::uint64_t width = context.Info.image_width;
+    const std::uint64_t height = context.Info.image_height;
+    switch (context.Stop) {
+    case TStop::Failed:
+        std::rethrow_exception(context.Failure);
+    case TStop::Truncated:
         ThrowTruncated(Format);
+    case TStop::HeadersTooLong:
+        ThrowInvalid(Format, "the headers are too long");
+    case TStop::FileTooLong:
+        ThrowInvalid(Format, "the file is longer than a picture of its size can need");
+    case TStop::TooLarge:
+        CheckPictureSize(Format, width, height);
+        break;
+    case TStop::TooManyScans:
+        ThrowInvalid(Format, "the picture has more than " + std::to_string(ScanLimit) + " scans");
+    case TStop::None:
+        break;
     }
-}
-
-bool IsFrameHeader(std::uint8_t marker) noexcept {
-    // SOF0 to SOF15, except DHT (C4), JPG (C8) and DAC (CC).
-    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-}
-
-THeaders ReadHeaders(TPictureInput& input) {
-    THeaders headers;
-    ReadInto(input, headers.Bytes, 2); // SOI, checked by the caller's signature
-    for (;;) {
-        ReadInto(input, headers.Bytes, 2);
-        std::uint8_t marker = headers.Bytes.back();
-        if (headers.Bytes[headers.Bytes.size() - 2] != 0xFF) {
-            ThrowInvalid(Format, "no marker where a segment should begin");
-        }
-        // Fill bytes: 0xFF before the marker code, a few in real files.
-        for (std::size_t fill = 0; marker == 0xFF; ++fill) {
-            if (fill > MaxFillBytes) {
-                ThrowInvalid(Format, "too many fill bytes before a marker");
-            }
-            ReadInto(input, headers.Bytes, 1);
-            marker = headers.Bytes.back();
-        }
-        ReadInto(input, headers.Bytes, 2);
-        const std::size_t length =
-            std::size_t{headers.Bytes[headers.Bytes.size() - 2]} << 8 | headers.Bytes.back();
-        if (length < 2) {
-            ThrowInvalid(Format, "a segment is shorter than its length field");
-        }
-        if (headers.Bytes.size() + length > HeaderLimit) {
-            ThrowInvalid(Format, "the headers are too long");
-        }
-        const std::size_t payload = headers.Bytes.size();
-        ReadInto(input, headers.Bytes, length - 2);
-        const std::uint8_t* data = headers.Bytes.data() + payload;
-        if (IsFrameHeader(marker)) {
-            if (length < 8) {
-                ThrowInvalid(Format, "the frame header is too short");
-            }
-            const std::uint64_t height = std::uint64_t{data[1]} << 8 | data[2];
-            const std::uint64_t width = std::uint64_t{data[3]} << 8 | data[4];
-            CheckPictureSize(Format, width, height);
-            headers.Samples = width * height * data[5];
-            return headers;
-        }
-        if (marker == 0xE1 && headers.ExifSize == 0 && length - 2 >= 6 &&
-            std::memcmp(data, "Exif\0\0", 6) == 0) {
-            headers.ExifAt = payload + 6;
-            headers.ExifSize = length - 2 - 6;
-        }
-        if (marker == 0xEE && length - 2 >= 5 && std::memcmp(data, "Adobe", 5) == 0) {
-            headers.Adobe = true;
-        }
-        if (marker == 0xD9 || marker == 0xDA) {
-            ThrowInvalid(Format, "no frame header before the picture data");
-        }
+    const int code = context.Errors.msg_code;
+    if (code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY) {
+        throw EOutOfMemory("Out of memory");
     }
+    ThrowInvalid(Format, context.Message);
 }
 
-// TurboJPEG returns -1 after a fatal error and after a mere warning alike,
-// with the last message, and its error code cannot tell them apart once a
-// warning has come first (a truncated file warns "Premature end of JPEG file"
-// and then fails on the fake end it inserts). So only the warnings that
-// leave a whole picture, and that other readers shrug off, are let through:
-// stray bytes between segments, and an unknown Adobe colour transform.
-bool HarmlessWarning(const std::string& message) {
-    return message.find("extraneous bytes before marker") != std::string::npos ||
-           message.find("Unknown Adobe color transform code") != std::string::npos;
-}
-
-void CheckDecode(int result, void* handle) {
-    if (result == 0) {
-        return;
+// What decoding keeps besides the picture: a picture of more than one scan
+// is held as its coefficients, 2 bytes a sample, in blocks padded to whole
+// sampling units.
+std::uint64_t CoefficientBytes(const jpeg_decompress_struct& info) {
+    if (!info.progressive_mode && info.comps_in_scan >= info.num_components) {
+        return 0;
     }
-    const std::string message = tjGetErrorStr2(handle);
-    if (tjGetErrorCode(handle) == TJERR_WARNING && HarmlessWarning(message)) {
-        return;
+    std::uint64_t bytes = 0;
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& component = info.comp_info[c];
+        const auto round = [](std::uint64_t value, std::uint64_t unit) {
+            return (value + unit - 1) / unit * unit;
+        };
+        bytes += round(component.width_in_blocks, std::uint64_t(component.h_samp_factor)) *
+                 round(component.height_in_blocks, std::uint64_t(component.v_samp_factor)) *
+                 DCTSIZE2 * sizeof(JCOEF);
     }
-    ThrowInvalid(Format, message);
+    return bytes;
 }
 
-void DecodeCmyk(void* handle, const std::vector<std::uint8_t>& file, TBitmap& picture,
-                bool inverted) {
-    const int width = picture.Width();
-    const int height = picture.Height();
-    std::vector<std::uint8_t> cmyk(std::size_t(width) * std::size_t(height) * 4);
-    CheckDecode(tjDecompress2(handle, file.data(), file.size(), cmyk.data(), width, 0, height,
-                              TJPF_CMYK, 0),
-                handle);
+// A band of CMYK rows into BGR, the inks as stored, or inverted as Adobe
+// writes them.
+void CmykToBgr(const std::uint8_t* cmyk, std::size_t width, std::uint8_t* bgr,
+               bool inverted) noexcept {
     const std::uint8_t flip = inverted ? 255 : 0;
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* from = cmyk.data() + std::size_t(y) * std::size_t(width) * 4;
-        std::uint8_t* row = picture.ScanLine(y);
-        for (int x = 0; x < width; ++x, from += 4, row += 3) {
-            const std::uint8_t black = from[3] ^ flip;
-            row[0] = InkToLight(from[2] ^ flip, black);
-            row[1] = InkToLight(from[1] ^ flip, black);
-            row[2] = InkToLight(from[0] ^ flip, black);
-        }
+    for (std::size_t x = 0; x < width; ++x, cmyk += 4, bgr += 3) {
+        const std::uint8_t black = cmyk[3] ^ flip;
+        bgr[0] = InkToLight(cmyk[2] ^ flip, black);
+        bgr[1] = InkToLight(cmyk[1] ^ flip, black);
+        bgr[2] = InkToLight(cmyk[0] ^ flip, black);
     }
 }
 
-void DecodeBgr(void* handle, const std::vector<std::uint8_t>& file, TBitmap& picture) {
-    const int width = picture.Width();
-    const int height = picture.Height();
-    const TRowLayout rows = EvenRows(picture);
-    if (rows.First != nullptr) {
-        CheckDecode(tjDecompress2(handle, file.data(), file.size(), rows.First, width,
-                                  static_cast<int>(rows.Pitch), height, TJPF_BGR,
-                                  rows.BottomUp ? TJFLAG_BOTTOMUP : 0),
-                    handle);
-        return;
+struct TDecompressor {
+    explicit TDecompressor(TJpegContext& context) : Context(context) {
+        Context.Info.err = jpeg_std_error(&Context.Errors);
+        Context.Errors.error_exit = ErrorExit;
+        Context.Errors.emit_message = EmitMessage;
+        // jpeg_create_decompress fails only for want of memory, through
+        // error_exit, which needs a place to jump to.
+        if (setjmp(Context.Jump) != 0) {
+            throw EOutOfMemory("Out of memory");
+        }
+        jpeg_create_decompress(&Context.Info);
     }
-    std::vector<std::uint8_t> bgr(std::size_t(width) * std::size_t(height) * 3);
-    CheckDecode(
-        tjDecompress2(handle, file.data(), file.size(), bgr.data(), width, 0, height, TJPF_BGR, 0),
-        handle);
-    for (int y = 0; y < height; ++y) {
-        std::memcpy(picture.ScanLine(y), bgr.data() + std::size_t(y) * std::size_t(width) * 3,
-                    std::size_t(width) * 3);
-    }
-}
+    ~TDecompressor() { jpeg_destroy_decompress(&Context.Info); }
+    TDecompressor(const TDecompressor&) = delete;
+    TDecompressor& operator=(const TDecompressor&) = delete;
+    TJpegContext& Context;
+};
 
 } // namespace
 
 TBitmap ReadJpeg(TPictureInput& input) {
-    THeaders headers = ReadHeaders(input);
-    std::vector<std::uint8_t> file = std::move(headers.Bytes);
-    bool overLimit = false;
-    const std::uint64_t limit = headers.Samples * CodedPerSample + CodedSlack;
-    std::vector<std::uint8_t> rest = input.ReadRest(static_cast<std::size_t>(limit), overLimit);
-    if (overLimit) {
-        ThrowInvalid(Format, "the file is longer than a picture of its size can need");
-    }
-    file.insert(file.end(), rest.begin(), rest.end());
-    rest = {};
+    const auto context = std::make_unique<TJpegContext>();
+    context->Input = &input;
+    context->Info.client_data = context.get();
+    TDecompressor decompressor(*context);
+    jpeg_decompress_struct& info = context->Info;
+    context->Source.init_source = InitSource;
+    context->Source.fill_input_buffer = FillInput;
+    context->Source.skip_input_data = SkipInput;
+    context->Source.resync_to_restart = jpeg_resync_to_restart;
+    context->Source.term_source = TermSource;
+    info.src = &context->Source;
+    context->Progress.progress_monitor = CountScans;
+    info.progress = &context->Progress;
+    jpeg_set_marker_processor(&info, JPEG_APP0 + 1, ReadApp1);
+    // Beyond the coefficients checked below, the library is left only the
+    // rest of the working memory; more is its "out of memory".
+    info.mem->max_memory_to_use = static_cast<long>(WorkingMemory);
 
-    const Handle handle(tjInitDecompress());
-    if (!handle) {
-        throw EOutOfMemory("Out of memory");
+    if (!ReadHeader(*context)) {
+        ThrowFailure(*context);
     }
-    int width = 0;
-    int height = 0;
-    int subsampling = 0;
-    int colorspace = 0;
-    if (tjDecompressHeader3(handle.get(), file.data(), file.size(), &width, &height, &subsampling,
-                            &colorspace) != 0) {
-        ThrowInvalid(Format, tjGetErrorStr2(handle.get()));
+    const std::uint64_t width = info.image_width;
+    const std::uint64_t height = info.image_height;
+    CheckPictureSize(Format, width, height);
+    FrameSeen(*context);
+    CheckWorkingMemory(Format, "for progressive decoding", width, height, CoefficientBytes(info));
+
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    const int orientation =
+        context->ExifSize == 0 ? 1 : ExifOrientation({context->Exif.data(), context->ExifSize});
+    TUprightRows upright(Format, width, height, orientation);
+    if (!StartDecoding(*context, cmyk ? JCS_CMYK : JCS_EXT_BGR)) {
+        ThrowFailure(*context);
     }
-    TBitmap picture =
-        NewPicture(Format, static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height));
-    if (colorspace == TJCS_CMYK || colorspace == TJCS_YCCK) {
-        DecodeCmyk(handle.get(), file, picture, headers.Adobe);
-    } else {
-        DecodeBgr(handle.get(), file, picture);
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * (cmyk ? 4 : 3);
+    std::vector<std::uint8_t> band(rowBytes * BandRows);
+    std::vector<std::uint8_t> converted(cmyk ? static_cast<std::size_t>(width) * 3 : 0);
+    const bool inverted = info.saw_Adobe_marker != 0;
+    for (std::size_t top = 0; top < height;) {
+        int rows = 0;
+        if (!ReadRows(*context, band.data(), rowBytes, rows)) {
+            ThrowFailure(*context);
+        }
+        for (int r = 0; r < rows; ++r) {
+            const std::uint8_t* row = band.data() + rowBytes * static_cast<std::size_t>(r);
+            if (cmyk) {
+                CmykToBgr(row, static_cast<std::size_t>(width), converted.data(), inverted);
+                row = converted.data();
+            }
+            upright.PutRow(top + static_cast<std::size_t>(r), 0, row,
+                           static_cast<std::size_t>(width));
+        }
+        top += static_cast<std::size_t>(rows);
     }
-    const int orientation = headers.ExifSize == 0
-                                ? 1
-                                : ExifOrientation({file.data() + headers.ExifAt, headers.ExifSize});
-    file = {};
-    return ApplyOrientation(std::move(picture), orientation);
+    if (!FinishDecoding(*context)) {
+        ThrowFailure(*context);
+    }
+    return upright.Take();
 }
 
 } // namespace Formats

@@ -1,8 +1,8 @@
 #include "Orientation.h"
 
 #include "PictureRows.h"
+#include "SysUtils.h"
 
-#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -85,89 +85,93 @@ int ExifOrientation(std::span<const std::uint8_t> tiff) noexcept {
 
 namespace {
 
-// Where dest pixel (x, y) of a transposing orientation comes from, given the
-// source's width and height.
-struct TSourcePixel {
-    int X;
-    int Y;
-};
-
-TSourcePixel TransposedSource(int orientation, int x, int y, int width, int height) {
-    switch (orientation) {
-    case 5:
-        return {y, x};
-    case 6:
-        return {y, height - 1 - x};
-    case 7:
-        return {width - 1 - y, height - 1 - x};
-    default: // 8
-        return {width - 1 - y, x};
-    }
-}
-
-void MirrorRow(std::uint8_t* row, int width) noexcept {
-    for (int left = 0, right = width - 1; left < right; ++left, --right) {
-        std::swap_ranges(row + 3 * left, row + 3 * left + 3, row + 3 * right);
-    }
-}
-
-TBitmap Transposed(const TBitmap& source, int orientation) {
-    const int width = source.Width();
-    const int height = source.Height();
-    TBitmap turned =
-        NewPicture("JPEG", static_cast<std::uint64_t>(height), static_cast<std::uint64_t>(width));
-    // Tiles keep the source rows a tile reads from in cache.
-    constexpr int Tile = 64;
-    for (int top = 0; top < width; top += Tile) {
-        for (int left = 0; left < height; left += Tile) {
-            for (int y = top; y < std::min(top + Tile, width); ++y) {
-                std::uint8_t* row = turned.ScanLine(y);
-                for (int x = left; x < std::min(left + Tile, height); ++x) {
-                    const auto [sx, sy] = TransposedSource(orientation, x, y, width, height);
-                    std::memcpy(row + 3 * x, source.ScanLine(sy) + 3 * sx, 3);
-                }
-            }
-        }
-    }
-    return turned;
+bool Transposes(int orientation) noexcept {
+    return orientation >= 5 && orientation <= 8;
 }
 
 } // namespace
 
-TBitmap ApplyOrientation(TBitmap picture, int orientation) {
-    const int width = picture.Width();
-    const int height = picture.Height();
-    switch (orientation) {
-    case 2:
-        for (int y = 0; y < height; ++y) {
-            MirrorRow(picture.ScanLine(y), width);
-        }
-        return picture;
-    case 3:
-    case 4: {
-        const std::size_t rowBytes = 3 * static_cast<std::size_t>(width);
-        for (int top = 0, bottom = height - 1; top <= bottom; ++top, --bottom) {
-            std::uint8_t* upper = picture.ScanLine(top);
-            std::uint8_t* lower = picture.ScanLine(bottom);
-            if (top != bottom) {
-                std::swap_ranges(upper, upper + rowBytes, lower);
-            }
-            if (orientation == 3) {
-                MirrorRow(upper, width);
-                if (top != bottom) {
-                    MirrorRow(lower, width);
-                }
-            }
-        }
-        return picture;
+TUprightRows::TUprightRows(const char* format, std::uint64_t width, std::uint64_t height,
+                           int orientation)
+    : Orientation(orientation >= 1 && orientation <= 8 ? orientation : 1),
+      StoredWidth(static_cast<std::size_t>(width)), StoredHeight(static_cast<std::size_t>(height)) {
+    Picture = Transposes(Orientation) ? NewPicture(format, height, width)
+                                      : NewPicture(format, width, height);
+    const TRowLayout rows = EvenRows(Picture);
+    if (rows.First == nullptr) {
+        throw EOutOfMemory("Out of memory");
     }
+    RowStep = rows.BottomUp ? -rows.Pitch : rows.Pitch;
+    Top = rows.BottomUp ? rows.First + rows.Pitch * (Picture.Height() - 1) : rows.First;
+    switch (Orientation) {
+    case 2:
+    case 3:
+        ColumnStep = -3;
+        break;
     case 5:
     case 6:
+        ColumnStep = RowStep;
+        break;
     case 7:
     case 8:
-        return Transposed(picture, orientation);
+        ColumnStep = -RowStep;
+        break;
     default:
-        return picture;
+        ColumnStep = 3;
+        break;
+    }
+}
+
+std::uint8_t* TUprightRows::Pixel(std::size_t x, std::size_t y) const noexcept {
+    const std::size_t right = StoredWidth - 1 - x;
+    const std::size_t bottom = StoredHeight - 1 - y;
+    std::size_t column = x;
+    std::size_t row = y;
+    switch (Orientation) {
+    case 2:
+        column = right;
+        break;
+    case 3:
+        column = right;
+        row = bottom;
+        break;
+    case 4:
+        row = bottom;
+        break;
+    case 5:
+        column = y;
+        row = x;
+        break;
+    case 6:
+        column = bottom;
+        row = x;
+        break;
+    case 7:
+        column = bottom;
+        row = right;
+        break;
+    case 8:
+        column = y;
+        row = right;
+        break;
+    default:
+        break;
+    }
+    return Top + RowStep * static_cast<std::ptrdiff_t>(row) +
+           3 * static_cast<std::ptrdiff_t>(column);
+}
+
+void TUprightRows::PutRow(std::size_t y, std::size_t x, const std::uint8_t* bgr,
+                          std::size_t count) const noexcept {
+    std::uint8_t* to = Pixel(x, y);
+    if (ColumnStep == 3) {
+        std::memcpy(to, bgr, 3 * count);
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i, to += ColumnStep, bgr += 3) {
+        to[0] = bgr[0];
+        to[1] = bgr[1];
+        to[2] = bgr[2];
     }
 }
 

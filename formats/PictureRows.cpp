@@ -21,6 +21,19 @@ void CheckPictureSize(const char* format, std::uint64_t width, std::uint64_t hei
     }
 }
 
+void CheckWorkingMemory(const char* format, const char* decoding, std::uint64_t width,
+                        std::uint64_t height, std::uint64_t bytes) {
+    if (bytes <= WorkingMemory) {
+        return;
+    }
+    constexpr std::uint64_t MiB = std::uint64_t{1} << 20;
+    ThrowInvalid(format, std::string("the picture is too large ") + decoding + " (" +
+                             std::to_string(width) + " x " + std::to_string(height) +
+                             " pixels need " + std::to_string((bytes + MiB - 1) / MiB) +
+                             " MiB besides the picture; the limit is " +
+                             std::to_string(WorkingMemory / MiB) + " MiB)");
+}
+
 TBitmap NewPicture(const char* format, std::uint64_t width, std::uint64_t height) {
     CheckPictureSize(format, width, height);
     TBitmap bitmap;

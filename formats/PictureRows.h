@@ -13,6 +13,18 @@ namespace Formats {
 // a picture can have: a zero side, or more than MaxPixels.
 void CheckPictureSize(const char* format, std::uint64_t width, std::uint64_t height);
 
+// What a reader may hold at once besides its picture (3 bytes a pixel): the
+// coded data it keeps, the codec library's state, rows in other layouts.
+// With the program's own few megabytes, reading any input then takes at most
+// the declared picture plus 256 MB.
+inline constexpr std::uint64_t WorkingMemory = std::uint64_t{192} << 20;
+
+// Throws EInvalidGraphic naming the format when decoding a picture of width x
+// height needs more than WorkingMemory besides the picture: bytes is what it
+// needs, decoding says what kind of decoding ("for progressive decoding").
+void CheckWorkingMemory(const char* format, const char* decoding, std::uint64_t width,
+                        std::uint64_t height, std::uint64_t bytes);
+
 // A black pf24bit picture of width x height. Throws EInvalidGraphic naming
 // the format when the size is not positive or above MaxPixels, checked before
 // anything is allocated, and EOutOfMemory when the memory cannot be had.

@@ -1,6 +1,7 @@
-// WebP through libwebp, decoded from memory: the RIFF header gives the file's
-// length and the first chunk the picture's size, both checked before the rest
-// is read.
+// WebP through libwebp, decoded from memory. The RIFF chunks are read as they
+// come: the headers, then only the picture's own chunk (VP8 or VP8L) is kept,
+// after its size and what decoding it takes are checked; metadata and the
+// alpha channel, which the 24-bit picture drops, are skipped unread.
 
 #include "FormatError.h"
 #include "FormatReaders.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 #include <webp/decode.h>
 
@@ -20,12 +22,14 @@ constexpr const char* Format = "WebP";
 
 // "RIFF", the length of what follows, "WEBP".
 constexpr std::size_t RiffHeaderSize = 12;
-// Enough for the first chunk's header and the picture size it holds.
+constexpr std::size_t ChunkHeaderSize = 8;
+// Enough of a picture chunk for the size it holds.
 constexpr std::size_t FeaturesPrefix = 64;
-// As for JPEG: coded data of at most this many times the samples, plus room
-// for metadata chunks.
-constexpr std::uint64_t CodedPerSample = 4;
-constexpr std::uint64_t CodedSlack = std::uint64_t{16} << 20;
+// The extended header is 10 bytes; a longer one is read up to this.
+constexpr std::uint32_t MaxExtendedHeader = 1024;
+// libwebp decodes a lossless picture into a whole picture of 4 bytes a pixel
+// of its own before it hands over the rows.
+constexpr std::uint64_t LosslessBytesPerPixel = 4;
 
 const char* StatusText(VP8StatusCode status) {
     switch (status) {
@@ -34,15 +38,14 @@ const char* StatusText(VP8StatusCode status) {
     case VP8_STATUS_INVALID_PARAM:
         return "invalid parameter";
     case VP8_STATUS_BITSTREAM_ERROR:
-        return "bitstream error";
+        return "the picture data is corrupt";
     case VP8_STATUS_UNSUPPORTED_FEATURE:
-        return "unsupported feature (an animation?)";
+        return "the picture uses a feature that is not read";
     case VP8_STATUS_SUSPENDED:
-        return "decoding suspended";
+    case VP8_STATUS_NOT_ENOUGH_DATA:
+        return "the picture data is truncated";
     case VP8_STATUS_USER_ABORT:
         return "decoding aborted";
-    case VP8_STATUS_NOT_ENOUGH_DATA:
-        return "not enough data";
     case VP8_STATUS_OK:
         break;
     }
@@ -54,11 +57,29 @@ std::uint32_t Little32(const std::uint8_t* bytes) noexcept {
            std::uint32_t{bytes[3]} << 24;
 }
 
-void ReadExactly(TPictureInput& input, std::vector<std::uint8_t>& bytes, std::size_t count) {
-    const std::size_t at = bytes.size();
-    bytes.resize(at + count);
-    if (input.Read(bytes.data() + at, count) < count) {
+std::uint32_t Little24(const std::uint8_t* bytes) noexcept {
+    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16;
+}
+
+void PutLittle32(std::uint8_t* bytes, std::uint32_t value) noexcept {
+    for (int i = 0; i < 4; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+}
+
+void ReadExactly(TPictureInput& input, std::uint8_t* into, std::size_t count) {
+    if (input.Read(into, count) < count) {
         ThrowTruncated(Format);
+    }
+}
+
+void Skip(TPictureInput& input, std::uint64_t count) {
+    std::uint8_t scrap[4096];
+    while (count > 0) {
+        const std::size_t part =
+            static_cast<std::size_t>(std::min<std::uint64_t>(count, sizeof scrap));
+        ReadExactly(input, scrap, part);
+        count -= part;
     }
 }
 
@@ -74,7 +95,7 @@ struct TDecoderConfig : WebPDecoderConfig {
     TDecoderConfig& operator=(const TDecoderConfig&) = delete;
 };
 
-void Decode(const std::vector<std::uint8_t>& file, TBitmap& picture) {
+void Decode(const std::uint8_t* file, std::size_t size, TBitmap& picture) {
     const int width = picture.Width();
     const int height = picture.Height();
     TDecoderConfig config;
@@ -94,7 +115,7 @@ void Decode(const std::vector<std::uint8_t>& file, TBitmap& picture) {
         config.output.u.RGBA.stride = width * 3;
         config.output.u.RGBA.size = whole.size();
     }
-    const VP8StatusCode status = WebPDecode(file.data(), file.size(), &config);
+    const VP8StatusCode status = WebPDecode(file, size, &config);
     if (status != VP8_STATUS_OK) {
         ThrowInvalid(Format, StatusText(status));
     }
@@ -106,41 +127,95 @@ void Decode(const std::vector<std::uint8_t>& file, TBitmap& picture) {
     }
 }
 
+// The picture chunk, read after its header: its bytes as a file of that one
+// chunk, which libwebp decodes as it would the whole file.
+TBitmap ReadPictureChunk(TPictureInput& input, const std::uint8_t* chunkHeader,
+                         std::uint32_t chunkSize, const WebPBitstreamFeatures* canvas) {
+    const std::size_t fileSize = RiffHeaderSize + ChunkHeaderSize + chunkSize;
+    const std::size_t prefix = std::min<std::size_t>(FeaturesPrefix, chunkSize);
+    // Pages of the file are touched only as its bytes arrive.
+    const auto file = std::make_unique_for_overwrite<std::uint8_t[]>(
+        RiffHeaderSize + ChunkHeaderSize + std::max<std::size_t>(chunkSize, FeaturesPrefix));
+    std::memcpy(file.get(), "RIFF\0\0\0\0WEBP", RiffHeaderSize);
+    PutLittle32(file.get() + 4, static_cast<std::uint32_t>(fileSize - 8));
+    std::memcpy(file.get() + RiffHeaderSize, chunkHeader, ChunkHeaderSize);
+    std::uint8_t* const payload = file.get() + RiffHeaderSize + ChunkHeaderSize;
+    ReadExactly(input, payload, prefix);
+
+    WebPBitstreamFeatures features{};
+    const VP8StatusCode status =
+        WebPGetFeatures(file.get(), RiffHeaderSize + ChunkHeaderSize + prefix, &features);
+    if (status != VP8_STATUS_OK && !(status == VP8_STATUS_NOT_ENOUGH_DATA && features.width > 0)) {
+        ThrowInvalid(Format, StatusText(status));
+    }
+    const auto width = static_cast<std::uint64_t>(features.width);
+    const auto height = static_cast<std::uint64_t>(features.height);
+    CheckPictureSize(Format, width, height);
+    if (canvas != nullptr &&
+        (canvas->width != features.width || canvas->height != features.height)) {
+        ThrowInvalid(Format, "the picture and its canvas differ in size");
+    }
+    const bool lossless = std::memcmp(chunkHeader, "VP8L", 4) == 0;
+    CheckWorkingMemory(Format, lossless ? "for lossless decoding" : "for its data", width, height,
+                       chunkSize + (lossless ? LosslessBytesPerPixel * width * height : 0));
+    ReadExactly(input, payload + prefix, chunkSize - prefix);
+    if (chunkSize % 2 != 0) {
+        // The padding byte; a file that ends without it is still whole.
+        std::uint8_t pad = 0;
+        input.Read(&pad, 1);
+    }
+    TBitmap picture = NewPicture(Format, width, height);
+    Decode(file.get(), fileSize, picture);
+    return picture;
+}
+
 } // namespace
 
 TBitmap ReadWebP(TPictureInput& input) {
-    std::vector<std::uint8_t> file;
-    ReadExactly(input, file, RiffHeaderSize);
+    std::uint8_t header[RiffHeaderSize];
+    ReadExactly(input, header, RiffHeaderSize);
     // The RIFF length counts from "WEBP" on; a chunk of odd length is padded.
-    const std::uint64_t total = std::uint64_t{Little32(file.data() + 4)} + 8;
-    if (total < RiffHeaderSize + 8) {
-        ThrowInvalid(Format, "the RIFF header gives too short a length");
+    const std::uint64_t riffEnd = std::uint64_t{Little32(header + 4)} + 8;
+    std::uint64_t at = RiffHeaderSize;
+    WebPBitstreamFeatures canvas{};
+    bool extended = false;
+    while (at + ChunkHeaderSize <= riffEnd) {
+        std::uint8_t chunk[ChunkHeaderSize];
+        ReadExactly(input, chunk, ChunkHeaderSize);
+        const std::uint32_t size = Little32(chunk + 4);
+        at += ChunkHeaderSize;
+        if (size > riffEnd - at) {
+            ThrowInvalid(Format, "a chunk is longer than the file's RIFF length");
+        }
+        if (std::memcmp(chunk, "VP8 ", 4) == 0 || std::memcmp(chunk, "VP8L", 4) == 0) {
+            return ReadPictureChunk(input, chunk, size, extended ? &canvas : nullptr);
+        }
+        if (std::memcmp(chunk, "ANIM", 4) == 0 || std::memcmp(chunk, "ANMF", 4) == 0) {
+            ThrowInvalid(Format, "animations are not read");
+        }
+        const std::uint64_t padded = std::uint64_t{size} + size % 2;
+        if (std::memcmp(chunk, "VP8X", 4) == 0 && !extended) {
+            if (size < 10 || size > MaxExtendedHeader) {
+                ThrowInvalid(Format, "the extended header has a wrong length");
+            }
+            std::uint8_t fields[MaxExtendedHeader];
+            ReadExactly(input, fields, size);
+            extended = true;
+            if ((fields[0] & 0x02) != 0) {
+                ThrowInvalid(Format, "animations are not read");
+            }
+            canvas.width = static_cast<int>(Little24(fields + 4) + 1);
+            canvas.height = static_cast<int>(Little24(fields + 7) + 1);
+            CheckPictureSize(Format, static_cast<std::uint64_t>(canvas.width),
+                             static_cast<std::uint64_t>(canvas.height));
+            Skip(input, padded - size);
+        } else {
+            // Alpha, colour profile, metadata and unknown chunks.
+            Skip(input, std::min(padded, riffEnd - at));
+        }
+        at += padded;
     }
-    // The first chunk's start, or all there is of a shorter file.
-    const std::size_t prefix =
-        static_cast<std::size_t>(std::min<std::uint64_t>(FeaturesPrefix, total - RiffHeaderSize));
-    file.resize(RiffHeaderSize + prefix);
-    file.resize(RiffHeaderSize + input.Read(file.data() + RiffHeaderSize, prefix));
-    WebPBitstreamFeatures features{};
-    const VP8StatusCode status = WebPGetFeatures(file.data(), file.size(), &features);
-    // An extended file may put metadata before the picture: its canvas size
-    // is known from the first chunk all the same.
-    const bool sizeKnown = status == VP8_STATUS_NOT_ENOUGH_DATA && features.width > 0;
-    if (status != VP8_STATUS_OK && !sizeKnown) {
-        ThrowInvalid(Format, StatusText(status));
-    }
-    CheckPictureSize(Format, static_cast<std::uint64_t>(features.width),
-                     static_cast<std::uint64_t>(features.height));
-    const std::uint64_t samples =
-        std::uint64_t(features.width) * std::uint64_t(features.height) * 4;
-    if (total > samples * CodedPerSample + CodedSlack) {
-        ThrowInvalid(Format, "the file is longer than a picture of its size can need");
-    }
-    ReadExactly(input, file, static_cast<std::size_t>(total) - file.size());
-    TBitmap picture = NewPicture(Format, static_cast<std::uint64_t>(features.width),
-                                 static_cast<std::uint64_t>(features.height));
-    Decode(file, picture);
-    return picture;
+    ThrowInvalid(Format, "the file holds no picture");
 }
 
 } // namespace Formats

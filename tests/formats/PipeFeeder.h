@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <fcntl.h>
 #include <functional>
 #include <thread>
 #include <unistd.h>
@@ -20,7 +21,7 @@ public:
         // instead of the signal.
         std::signal(SIGPIPE, SIG_IGN);
         int ends[2] = {-1, -1};
-        if (::pipe(ends) != 0) {
+        if (::pipe2(ends, O_CLOEXEC) != 0) {
             return;
         }
         Read = ends[0];

@@ -1,0 +1,190 @@
+// Decompression bombs and pictures that declare huge sizes, made here byte by
+// byte (CraftedFiles.h), read by a child process from a file and through a
+// pipe. The kernel's accounting of the child holds each read to the bounds:
+// memory at most the declared picture at 3 bytes a pixel plus 256 MiB, and
+// processor time bounded by the declared picture and the input's size.
+
+#include "CraftedFiles.h"
+#include "FormatFixtures.h"
+#include "PipeFeeder.h"
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define FORMATS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FORMATS_SANITIZED 1
+#endif
+#endif
+#ifndef FORMATS_SANITIZED
+#define FORMATS_SANITIZED 0
+#endif
+
+namespace {
+
+using namespace FormatTests;
+
+constexpr std::uint64_t MiB = std::uint64_t{1} << 20;
+constexpr std::uint64_t Slack = 256 * MiB;
+
+// Processor time a read may take: a constant for starting the program, and
+// a few nanoseconds a declared pixel and an input byte; sanitized builds run
+// several times slower.
+double TimeBound(std::uint64_t pixels, std::uint64_t bytes) {
+    const double seconds = 1.0 + 10e-9 * double(pixels) + 100e-9 * double(bytes);
+    return FORMATS_SANITIZED ? 4 * seconds : seconds;
+}
+
+struct TBomb {
+    const char* Name;
+    std::function<TBytes()> Bytes;
+    // The picture the headers declare.
+    std::uint64_t Width;
+    std::uint64_t Height;
+    // What the probe prints: the start of the refusal, or "W x H".
+    const char* Outcome;
+};
+
+const TBomb Bombs[] = {
+    // Strip and tile buffers of 16384 x 16384 with 8 samples of 16 bits
+    // would take 4 GiB, for one byte of data.
+    {"TiffStripOf16BitSamples", [] { return TiffWithSamples(16384, 16384, 8, 16, 2, false); },
+     16384, 16384, "TIFF: "},
+    {"TiffTileOf16BitSamples", [] { return TiffWithSamples(16384, 16384, 8, 16, 2, true); }, 16384,
+     16384, "TIFF: "},
+    // More samples than the conversion here takes: libtiff's RGBA path.
+    {"TiffManySamples", [] { return TiffWithSamples(512, 512, 8000, 16, 1, false); }, 512, 512,
+     "TIFF: "},
+    // 4000 scans of 4096 x 4096: each scan costs a pass over the picture.
+    {"JpegEndlessScans", [] { return ProgressiveJpeg(4096, 4096, 1, std::vector<int>(4000, 0)); },
+     4096, 4096, "JPEG: "},
+    // Progressive coding keeps every coefficient: 6 bytes a pixel here.
+    {"JpegProgressiveAtTheCap", [] { return ProgressiveJpeg(16384, 16384, 3, {}, 400); }, 16384,
+     16384, "JPEG: the picture is too large for progressive decoding"},
+    {"JpegProgressiveRead",
+     [] {
+         return ProgressiveJpeg(2048, 2048, 3, {0, 1, 2});
+     },
+     2048, 2048, "2048 x 2048"},
+    // A RIFF length of 4 GiB on a 30-byte file: read as far as the picture.
+    {"WebPRiffLength", [] { return LosslessWebP(16, 16, 0xFFFFFFF0u); }, 16, 16, "16 x 16"},
+    // libwebp holds a lossless picture whole at 4 bytes a pixel.
+    {"WebPLosslessAtTheCap", [] { return LosslessWebP(16383, 16383); }, 16383, 16383,
+     "WebP: the picture is too large for lossless decoding"},
+    {"WebPLosslessRead", [] { return LosslessWebP(4000, 4000); }, 4000, 4000, "4000 x 4000"},
+    // An interlaced 16-bit picture at the cap, with no picture data.
+    {"PngInterlaced16BitAtTheCap",
+     [] {
+         return PngFile({16384, 16384, 16, 6, 1}, StoredZeros(0));
+     },
+     16384, 16384, "PNG: "},
+    {"PngInterlaced16BitRead",
+     [] {
+         const TPngHeader header{1000, 1000, 16, 6, 1};
+         return PngFile(header, StoredZeros(PngRawSize(header)));
+     },
+     1000, 1000, "1000 x 1000"},
+    // A text chunk of 80 MiB before the picture: read past, not kept.
+    {"PngLargeTextChunk",
+     [] {
+         const TPngHeader header{8, 8, 8, 2, 0};
+         return PngFile(header, StoredZeros(PngRawSize(header)),
+                        {PngChunk("zTXt", {'t', 0, 0}, 80 * MiB, 0x41)});
+     },
+     8, 8, "8 x 8"},
+};
+
+struct TRun {
+    std::string Output;
+    int Status = -1;
+    std::uint64_t PeakBytes = 0;
+    double Seconds = 0;
+};
+
+// Runs the probe on argument, with input as its standard input when given,
+// and waits for it, at most a minute.
+TRun RunProbe(TScratch& scratch, const std::string& argument, int input) {
+    const std::string outputPath = scratch / "output";
+    const int output = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const char* const argv[] = {FORMATS_READ_PROBE, argument.c_str(), nullptr};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (input >= 0) {
+            ::dup2(input, STDIN_FILENO);
+        }
+        ::dup2(output, STDOUT_FILENO);
+        ::execv(argv[0], const_cast<char* const*>(argv));
+        ::_exit(127);
+    }
+    ::close(output);
+    if (input >= 0) {
+        ::close(input);
+    }
+    TRun run;
+    rusage usage{};
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        const pid_t done = ::wait4(child, &run.Status, WNOHANG, &usage);
+        if (done == child) {
+            break;
+        }
+        if (std::chrono::steady_clock::now() - start > std::chrono::minutes(1)) {
+            ::kill(child, SIGKILL);
+            ::wait4(child, &run.Status, 0, &usage);
+            run.Output = "(killed after a minute)";
+            return run;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    run.PeakBytes = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
+    run.Seconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                  1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+    const TBytes text = ReadBytes(outputPath);
+    run.Output.assign(text.begin(), text.end());
+    while (!run.Output.empty() && run.Output.back() == '\n') {
+        run.Output.pop_back();
+    }
+    return run;
+}
+
+class Bound : public ::testing::TestWithParam<TBomb> {};
+
+TEST_P(Bound, KeepsMemoryAndTimeWithinTheDeclaredPicture) {
+    const TBomb& bomb = GetParam();
+    TScratch scratch;
+    const TBytes bytes = bomb.Bytes();
+    const std::string path = scratch / "input";
+    WriteBytes(path, bytes);
+    const std::uint64_t pixels = bomb.Width * bomb.Height;
+    const std::uint64_t memoryBound = 3 * pixels + Slack;
+    const double timeBound = TimeBound(pixels, bytes.size());
+    for (const bool throughPipe : {false, true}) {
+        SCOPED_TRACE(throughPipe ? "through a pipe" : "from a file");
+        std::optional<TPipeFeeder> feeder;
+        if (throughPipe) {
+            feeder.emplace(bytes);
+        }
+        const TRun run = RunProbe(scratch, throughPipe ? "-" : path,
+                                  throughPipe ? ::dup(feeder->ReadEnd()) : -1);
+        if (feeder) {
+            ::close(feeder->ReadEnd());
+        }
+        EXPECT_TRUE(run.Output.starts_with(bomb.Outcome)) << run.Output;
+        EXPECT_LE(run.PeakBytes, memoryBound)
+            << run.PeakBytes / MiB << " MiB, bound " << memoryBound / MiB << " MiB";
+        EXPECT_LE(run.Seconds, timeBound) << run.Seconds << " s, bound " << timeBound << " s";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, Bound, ::testing::ValuesIn(Bombs),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+} // namespace
