@@ -1,6 +1,7 @@
 #include "TiffIo.h"
 
 #include "PictureInput.h"
+#include "PictureRows.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -122,6 +123,9 @@ TiffHandle OpenTiff(TTiffData& data, const char* mode) {
     }
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), ErrorHandler, &data);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), WarningHandler, &data);
+    // No one allocation of libtiff's may pass the readers' working memory,
+    // whatever a directory declares.
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(WorkingMemory));
     return TiffHandle(TIFFClientOpenExt(FileName, mode, &data, ReadProc, WriteProc, SeekProc,
                                         CloseProc, SizeProc, MapProc, UnmapProc, options.get()));
 }

@@ -23,6 +23,8 @@ struct TTiffData {
     std::uint64_t Position = 0;
     // The first error libtiff reported, "" while none.
     std::string Error;
+
+    std::uint64_t Size() const noexcept { return Input != nullptr ? InputSize : Bytes.size(); }
 };
 
 struct TiffCloser {

@@ -1,11 +1,15 @@
-// TIFF through libtiff. Grey, palette, RGB and CMYK pictures of 1 to 16 bits,
-// in strips or tiles, chunky or planar, are converted here by the common rule;
-// libtiff's own RGBA conversion takes every other photometric (YCbCr, CIE Lab,
-// LogLuv, ...). A regular file is read in place; a TIFF from a pipe, which
-// libtiff must seek in, is read whole first, up to a fixed bound.
+// TIFF through libtiff. Grey, palette, RGB and CMYK pictures of 1 to 16 bits
+// a sample and any number of samples, in strips or tiles, chunky or planar,
+// are converted here by the common rule; libtiff's own RGBA conversion takes
+// every other photometric (YCbCr, CIE Lab, LogLuv, ...), a band of rows at a
+// time. Every buffer is sized by what a strip, a tile or a row holds, and
+// refused beyond the working memory. The Orientation tag is applied as the
+// rows are placed. A regular file is read in place; a TIFF from a pipe,
+// which libtiff must seek in, is copied to an unnamed temporary file first.
 
 #include "FormatError.h"
 #include "FormatReaders.h"
+#include "Orientation.h"
 #include "PictureFile.h"
 #include "PictureInput.h"
 #include "PictureRows.h"
@@ -13,7 +17,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace Formats {
@@ -22,10 +32,10 @@ namespace {
 
 constexpr const char* Format = "TIFF";
 
-// A TIFF from a pipe is held in memory whole: at most this much.
-constexpr std::size_t StreamLimit = std::size_t{1} << 31;
-// Samples a pixel may have in the pictures converted here.
-constexpr int MaxSamples = 8;
+// A TIFF from a pipe may be at most this long.
+constexpr std::uint64_t StreamLimit = std::uint64_t{1} << 31;
+// Rows of libtiff's RGBA conversion at a time take at most this much.
+constexpr std::uint64_t RgbaBandBytes = std::uint64_t{32} << 20;
 
 // How the samples of a picture map to BGR.
 struct TSampleLayout {
@@ -37,8 +47,9 @@ struct TSampleLayout {
     std::array<std::array<std::uint8_t, 256>, 3> Palette{};
 };
 
-// Sample i of a packed row: 1, 2 or 4 bits from the top of each byte, 8 bits,
-// or 16 bits in the host's order (libtiff swaps them when reading).
+// Sample i of a packed row: 8 bits, 16 bits in the host's order (libtiff
+// swaps them when reading), or any other width from 1 to 16 bits packed high
+// bit first, as the format packs them whatever the byte order.
 std::uint32_t SampleAt(const std::uint8_t* row, std::size_t i, int bits) noexcept {
     switch (bits) {
     case 8:
@@ -50,8 +61,15 @@ std::uint32_t SampleAt(const std::uint8_t* row, std::size_t i, int bits) noexcep
     }
     default: {
         const std::size_t bit = i * static_cast<std::size_t>(bits);
-        const int shift = 8 - bits - static_cast<int>(bit % 8);
-        return (row[bit / 8] >> shift) & ((1u << bits) - 1);
+        // The three bytes the sample lies in (the last only where it reaches).
+        const std::size_t byte = bit / 8;
+        const int spanned = static_cast<int>((bit % 8 + static_cast<std::size_t>(bits) + 7) / 8);
+        std::uint32_t window = 0;
+        for (int b = 0; b < 3; ++b) {
+            window = window << 8 | (b < spanned ? row[byte + static_cast<std::size_t>(b)] : 0u);
+        }
+        const int shift = 24 - static_cast<int>(bit % 8) - bits;
+        return (window >> shift) & ((1u << bits) - 1);
     }
     }
 }
@@ -60,15 +78,16 @@ std::uint8_t Level(std::uint32_t sample, int bits) noexcept {
     return bits == 16 ? Scale16(sample) : ScaleSample(sample, (1u << bits) - 1);
 }
 
-// Converts count pixels of a packed row into bgr. plane is the plane a planar
-// row holds, or -1 for a chunky row holding every sample.
+// Converts count pixels of a packed row into the pixels from bgr on, step
+// bytes apart. plane is the plane a planar row holds, or -1 for a chunky row
+// holding every sample.
 void ConvertRow(const TSampleLayout& layout, const std::uint8_t* row, std::size_t count, int plane,
-                std::uint8_t* bgr) {
+                std::uint8_t* bgr, std::ptrdiff_t step) {
     const int bits = layout.Bits;
-    const std::size_t step = plane < 0 ? static_cast<std::size_t>(layout.Samples) : 1;
-    const std::uint32_t maxSample = bits == 16 ? 65535 : (1u << bits) - 1;
-    for (std::size_t x = 0; x < count; ++x, bgr += 3) {
-        const std::size_t at = x * step;
+    const std::size_t samples = plane < 0 ? static_cast<std::size_t>(layout.Samples) : 1;
+    const std::uint32_t maxSample = (1u << bits) - 1;
+    for (std::size_t x = 0; x < count; ++x, bgr += step) {
+        const std::size_t at = x * samples;
         switch (layout.Photometric) {
         case PHOTOMETRIC_MINISBLACK:
         case PHOTOMETRIC_MINISWHITE: {
@@ -177,8 +196,7 @@ bool ConvertedHere(TIFF* tiff, TSampleLayout& layout) {
     default:
         break;
     }
-    const bool bitsKnown = bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16;
-    if (needed == 0 || samples < needed || samples > MaxSamples || !bitsKnown ||
+    if (needed == 0 || samples < needed || bits < 1 || bits > 16 ||
         sampleFormat != SAMPLEFORMAT_UINT) {
         return false;
     }
@@ -208,38 +226,63 @@ int PlanesToRead(const TSampleLayout& layout) {
     }
 }
 
-void ReadStrips(TIFF* tiff, TTiffData& data, const TSampleLayout& layout, TBitmap& picture) {
-    const std::uint32_t height = static_cast<std::uint32_t>(picture.Height());
-    const std::size_t width = static_cast<std::size_t>(picture.Width());
-    std::uint32_t rowsPerStrip = height;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-    rowsPerStrip = std::clamp<std::uint32_t>(rowsPerStrip, 1, height);
-    const tmsize_t rowBytes = TIFFScanlineSize(tiff);
-    const tmsize_t stripBytes = TIFFStripSize(tiff);
-    if (rowBytes <= 0 || stripBytes <= 0) {
-        ThrowInvalid(Format, TiffError(data, "the strip size cannot be computed"));
+// Why a strip or tile cannot be read, in the reader's terms: its data lies
+// past the file's end, or it does not decode.
+[[noreturn]] void ThrowUnreadable(TIFF* tiff, const TTiffData& data, std::uint32_t strile) {
+    const std::uint64_t offset = TIFFGetStrileOffset(tiff, strile);
+    const std::uint64_t count = TIFFGetStrileByteCount(tiff, strile);
+    if (offset >= data.Size() || count > data.Size() - offset) {
+        ThrowTruncated(Format);
     }
-    std::vector<std::uint8_t> strip(static_cast<std::size_t>(stripBytes));
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    const TIFFCodec* codec = TIFFFindCODEC(compression);
+    ThrowInvalid(Format, std::string("the picture data is corrupt (") +
+                             (codec != nullptr ? codec->name : "unknown compression") + ")");
+}
+
+void ReadStrips(TIFF* tiff, const TTiffData& data, const TSampleLayout& layout,
+                const TUprightRows& upright, std::uint64_t width, std::uint64_t height) {
+    std::uint32_t rowsPerStrip = static_cast<std::uint32_t>(height);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::clamp<std::uint32_t>(rowsPerStrip, 1, static_cast<std::uint32_t>(height));
+    const tmsize_t rowBytes = TIFFScanlineSize(tiff);
+    if (rowBytes <= 0) {
+        ThrowInvalid(Format, "the rows are too long for the format");
+    }
+    CheckWorkingMemory(Format, "for its row width", width, height, std::uint64_t(rowBytes));
+    // A strip that decodes to more than the working memory is read a row
+    // at a time, as libtiff reads such strips a piece at a time.
+    const bool wholeStrips = std::uint64_t(rowBytes) * rowsPerStrip <= WorkingMemory;
+    std::vector<std::uint8_t> strip(static_cast<std::size_t>(rowBytes) *
+                                    (wholeStrips ? rowsPerStrip : 1));
     const int planes = PlanesToRead(layout);
     for (int plane = 0; plane < planes; ++plane) {
         for (std::uint32_t top = 0; top < height; top += rowsPerStrip) {
-            const std::uint32_t rows = std::min(rowsPerStrip, height - top);
-            const tmsize_t wanted = rowBytes * rows;
+            const std::uint32_t rows =
+                std::min(rowsPerStrip, static_cast<std::uint32_t>(height) - top);
             const uint32_t index = TIFFComputeStrip(tiff, top, static_cast<std::uint16_t>(plane));
-            if (TIFFReadEncodedStrip(tiff, index, strip.data(), wanted) < wanted) {
-                ThrowInvalid(Format, TiffError(data, "a strip cannot be read"));
+            const tmsize_t wanted = rowBytes * rows;
+            if (wholeStrips && TIFFReadEncodedStrip(tiff, index, strip.data(), wanted) < wanted) {
+                ThrowUnreadable(tiff, data, index);
             }
             for (std::uint32_t r = 0; r < rows; ++r) {
-                ConvertRow(layout, strip.data() + static_cast<std::size_t>(rowBytes) * r, width,
-                           layout.Planar ? plane : -1, picture.ScanLine(static_cast<int>(top + r)));
+                const std::uint8_t* row = strip.data();
+                if (wholeStrips) {
+                    row += static_cast<std::size_t>(rowBytes) * r;
+                } else if (TIFFReadScanline(tiff, strip.data(), top + r,
+                                            static_cast<std::uint16_t>(plane)) < 0) {
+                    ThrowUnreadable(tiff, data, index);
+                }
+                ConvertRow(layout, row, static_cast<std::size_t>(width), layout.Planar ? plane : -1,
+                           upright.Pixel(0, top + r), upright.Step());
             }
         }
     }
 }
 
-void ReadTiles(TIFF* tiff, TTiffData& data, const TSampleLayout& layout, TBitmap& picture) {
-    const std::uint32_t height = static_cast<std::uint32_t>(picture.Height());
-    const std::uint32_t width = static_cast<std::uint32_t>(picture.Width());
+void ReadTiles(TIFF* tiff, const TTiffData& data, const TSampleLayout& layout,
+               const TUprightRows& upright, std::uint64_t width, std::uint64_t height) {
     std::uint32_t tileWidth = 0;
     std::uint32_t tileHeight = 0;
     TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
@@ -247,12 +290,10 @@ void ReadTiles(TIFF* tiff, TTiffData& data, const TSampleLayout& layout, TBitmap
     const tmsize_t rowBytes = TIFFTileRowSize(tiff);
     const tmsize_t tileBytes = TIFFTileSize(tiff);
     if (tileWidth == 0 || tileHeight == 0 || rowBytes <= 0 || tileBytes <= 0) {
-        ThrowInvalid(Format, TiffError(data, "the tile size cannot be computed"));
+        ThrowInvalid(Format, "the tiles have no size the format allows");
     }
-    // A tile may stick out of the picture, but not by more than a picture.
-    if (std::uint64_t{tileWidth} * tileHeight > MaxPixels) {
-        ThrowInvalid(Format, "the tiles are too large");
-    }
+    // libtiff decodes a tile only whole.
+    CheckWorkingMemory(Format, "for its tile size", width, height, std::uint64_t(tileBytes));
     std::vector<std::uint8_t> tile(static_cast<std::size_t>(tileBytes));
     const int planes = PlanesToRead(layout);
     for (int plane = 0; plane < planes; ++plane) {
@@ -261,81 +302,203 @@ void ReadTiles(TIFF* tiff, TTiffData& data, const TSampleLayout& layout, TBitmap
                 const uint32_t index =
                     TIFFComputeTile(tiff, left, top, 0, static_cast<std::uint16_t>(plane));
                 if (TIFFReadEncodedTile(tiff, index, tile.data(), tileBytes) < tileBytes) {
-                    ThrowInvalid(Format, TiffError(data, "a tile cannot be read"));
+                    ThrowUnreadable(tiff, data, index);
                 }
-                const std::uint32_t rows = std::min(tileHeight, height - top);
-                const std::uint32_t columns = std::min(tileWidth, width - left);
+                const std::uint32_t rows = std::min<std::uint64_t>(tileHeight, height - top);
+                const std::uint32_t columns = std::min<std::uint64_t>(tileWidth, width - left);
                 for (std::uint32_t r = 0; r < rows; ++r) {
                     ConvertRow(layout, tile.data() + static_cast<std::size_t>(rowBytes) * r,
-                               columns, layout.Planar ? plane : -1,
-                               picture.ScanLine(static_cast<int>(top + r)) + 3 * std::size_t(left));
+                               columns, layout.Planar ? plane : -1, upright.Pixel(left, top + r),
+                               upright.Step());
                 }
             }
         }
     }
 }
 
-// Every other photometric, through libtiff's RGBA conversion. The file's own
-// orientation is asked for, so that rows come in the order they are stored,
-// as in the pictures converted above.
-void ReadRgba(TIFF* tiff, TTiffData& data, TBitmap& picture) {
+struct TRgbaImage : TIFFRGBAImage {
+    TRgbaImage() : TIFFRGBAImage{} {}
+    ~TRgbaImage() {
+        if (Begun) {
+            TIFFRGBAImageEnd(this);
+        }
+    }
+    TRgbaImage(const TRgbaImage&) = delete;
+    TRgbaImage& operator=(const TRgbaImage&) = delete;
+    bool Begun = false;
+};
+
+// Every other photometric, through libtiff's RGBA conversion, a band of rows
+// at a time. The file's own orientation is asked for, so that rows come in
+// the order they are stored, as in the pictures converted above.
+void ReadRgba(TIFF* tiff, TTiffData& data, const TUprightRows& upright, std::uint64_t width,
+              std::uint64_t height) {
     char message[1024] = {};
     if (!TIFFRGBAImageOK(tiff, message)) {
         ThrowInvalid(Format, message);
     }
-    const std::size_t width = static_cast<std::size_t>(picture.Width());
-    const std::size_t height = static_cast<std::size_t>(picture.Height());
+    // The conversion decodes a strip or a tile whole, and several for a
+    // planar picture.
+    std::uint16_t samples = 1;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    const tmsize_t pieceBytes = TIFFIsTiled(tiff) ? TIFFTileSize(tiff) : TIFFStripSize(tiff);
+    if (pieceBytes <= 0) {
+        ThrowInvalid(Format, "the strips have no size the format allows");
+    }
+    CheckWorkingMemory(Format, "for its strip size", width, height,
+                       std::uint64_t(pieceBytes) * std::max<std::uint64_t>(samples, 1));
+    TRgbaImage image;
+    if (!TIFFRGBAImageBegin(&image, tiff, 0, message)) {
+        ThrowInvalid(Format, message);
+    }
+    image.Begun = true;
     std::uint16_t orientation = ORIENTATION_TOPLEFT;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
-    std::vector<std::uint32_t> raster(width * height);
-    if (!TIFFReadRGBAImageOriented(tiff, static_cast<std::uint32_t>(width),
-                                   static_cast<std::uint32_t>(height), raster.data(), orientation,
-                                   1)) {
-        ThrowInvalid(Format, TiffError(data, "the picture cannot be read"));
-    }
-    for (std::size_t y = 0; y < height; ++y) {
-        std::uint8_t* row = picture.ScanLine(static_cast<int>(y));
-        const std::uint32_t* from = raster.data() + y * width;
-        for (std::size_t x = 0; x < width; ++x, row += 3) {
-            row[0] = static_cast<std::uint8_t>(TIFFGetB(from[x]));
-            row[1] = static_cast<std::uint8_t>(TIFFGetG(from[x]));
-            row[2] = static_cast<std::uint8_t>(TIFFGetR(from[x]));
+    image.req_orientation = orientation;
+    const std::uint64_t band = std::clamp<std::uint64_t>(RgbaBandBytes / (4 * width), 1, height);
+    std::vector<std::uint32_t> raster(static_cast<std::size_t>(width * band));
+    std::vector<std::uint8_t> bgr(static_cast<std::size_t>(width) * 3);
+    for (std::uint64_t top = 0; top < height; top += band) {
+        const std::uint64_t rows = std::min(band, height - top);
+        image.row_offset = static_cast<int>(top);
+        if (!TIFFRGBAImageGet(&image, raster.data(), static_cast<std::uint32_t>(width),
+                              static_cast<std::uint32_t>(rows))) {
+            ThrowInvalid(Format, TiffError(data, "the picture cannot be read"));
         }
+        for (std::uint64_t r = 0; r < rows; ++r) {
+            const std::uint32_t* from = raster.data() + r * width;
+            for (std::size_t x = 0; x < width; ++x) {
+                bgr[3 * x] = static_cast<std::uint8_t>(TIFFGetB(from[x]));
+                bgr[3 * x + 1] = static_cast<std::uint8_t>(TIFFGetG(from[x]));
+                bgr[3 * x + 2] = static_cast<std::uint8_t>(TIFFGetR(from[x]));
+            }
+            upright.PutRow(static_cast<std::size_t>(top + r), 0, bgr.data(),
+                           static_cast<std::size_t>(width));
+        }
+    }
+}
+
+// The unread rest of a stream, in an unnamed temporary file that closes with
+// the input: libtiff seeks, and a file keeps memory free of the TIFF's size.
+int CopyToTemporaryFile(TPictureInput& input) {
+    const char* folder = std::getenv("TMPDIR");
+    const int fd = ::open(folder != nullptr && *folder != '\0' ? folder : "/tmp",
+                          O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        throw EFOpenError("Cannot create a temporary file for a TIFF read from a pipe");
+    }
+    std::vector<std::uint8_t> piece(TPictureInput::BufferSize);
+    std::uint64_t total = 0;
+    for (;;) {
+        const std::size_t got = input.Read(piece.data(), piece.size());
+        if (got == 0) {
+            return fd;
+        }
+        total += got;
+        if (total > StreamLimit) {
+            ::close(fd);
+            ThrowInvalid(Format, "a TIFF read from a pipe may hold at most 2 GiB");
+        }
+        for (std::size_t done = 0; done < got;) {
+            const ssize_t put = ::write(fd, piece.data() + done, got - done);
+            if (put < 0 && errno == EINTR) {
+                continue;
+            }
+            if (put <= 0) {
+                ::close(fd);
+                throw EWriteError("Cannot write a temporary file for a TIFF read from a pipe");
+            }
+            done += static_cast<std::size_t>(put);
+        }
+    }
+}
+
+// The size the first directory declares, checked before libtiff reads the
+// directory: libtiff refuses sides near 2^32 only with "Integer overflow".
+// Anything it cannot find here is left to libtiff.
+void CheckDeclaredSize(const TPictureInput& file) {
+    std::uint8_t header[16] = {};
+    const std::size_t got = file.PositionedRead(header, sizeof header, 0);
+    if (got < 8) {
+        return;
+    }
+    const bool little = header[0] == 'I';
+    const auto value = [little](const std::uint8_t* bytes, int size) {
+        std::uint64_t result = 0;
+        for (int i = 0; i < size; ++i) {
+            const int at = little ? size - 1 - i : i;
+            result = result << 8 | bytes[at];
+        }
+        return result;
+    };
+    const bool big = value(header + 2, 2) == 43;
+    if (big && got < 16) {
+        return;
+    }
+    const std::uint64_t directory = big ? value(header + 8, 8) : value(header + 4, 4);
+    const int countSize = big ? 8 : 2;
+    const std::size_t entrySize = big ? 20 : 12;
+    const int fieldSize = big ? 8 : 4;
+    std::uint8_t count[8] = {};
+    if (file.PositionedRead(count, std::size_t(countSize), directory) < std::size_t(countSize)) {
+        return;
+    }
+    // Real directories hold a few dozen entries; the size comes first.
+    const std::uint64_t entries = std::min<std::uint64_t>(value(count, countSize), 1024);
+    std::vector<std::uint8_t> fields(static_cast<std::size_t>(entries) * entrySize);
+    const std::size_t read =
+        file.PositionedRead(fields.data(), fields.size(), directory + std::uint64_t(countSize));
+    std::uint64_t sides[2] = {0, 0};
+    for (std::size_t at = 0; at + entrySize <= read; at += entrySize) {
+        const std::uint64_t tag = value(&fields[at], 2);
+        const std::uint64_t type = value(&fields[at + 2], 2);
+        const int size = type == TIFF_SHORT   ? 2
+                         : type == TIFF_LONG  ? 4
+                         : type == TIFF_LONG8 ? 8
+                                              : 0;
+        if ((tag == TIFFTAG_IMAGEWIDTH || tag == TIFFTAG_IMAGELENGTH) && size != 0 &&
+            size <= fieldSize) {
+            sides[tag - TIFFTAG_IMAGEWIDTH] = value(&fields[at + 4 + std::size_t(fieldSize)], size);
+        }
+    }
+    if (sides[0] != 0 && sides[1] != 0) {
+        CheckPictureSize(Format, sides[0], sides[1]);
     }
 }
 
 } // namespace
 
 TBitmap ReadTiff(TPictureInput& input) {
-    TTiffData data;
-    if (input.Regular() && input.Position() == 0) {
-        data.Input = &input;
-        data.InputSize = input.Size();
-    } else {
-        bool overLimit = false;
-        data.Bytes = input.ReadRest(StreamLimit, overLimit);
-        if (overLimit) {
-            ThrowInvalid(Format, "a TIFF read from a pipe may hold at most 2 GiB");
-        }
+    std::optional<TPictureInput> copy;
+    TPictureInput* file = &input;
+    if (!input.Regular() || input.Position() != 0) {
+        copy.emplace(CopyToTemporaryFile(input), input.Name());
+        file = &*copy;
     }
+    CheckDeclaredSize(*file);
+    TTiffData data;
+    data.Input = file;
+    data.InputSize = file->Size();
     const TiffHandle tiff = OpenTiff(data, "r");
     if (!tiff) {
         ThrowInvalid(Format, TiffError(data, "the file cannot be opened"));
     }
     std::uint32_t width = 0;
     std::uint32_t height = 0;
+    std::uint16_t orientation = ORIENTATION_TOPLEFT;
     TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
-    TBitmap picture = NewPicture(Format, width, height);
+    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ORIENTATION, &orientation);
+    TUprightRows upright(Format, width, height, orientation);
     TSampleLayout layout;
     if (!ConvertedHere(tiff.get(), layout)) {
-        ReadRgba(tiff.get(), data, picture);
+        ReadRgba(tiff.get(), data, upright, width, height);
     } else if (TIFFIsTiled(tiff.get())) {
-        ReadTiles(tiff.get(), data, layout, picture);
+        ReadTiles(tiff.get(), data, layout, upright, width, height);
     } else {
-        ReadStrips(tiff.get(), data, layout, picture);
+        ReadStrips(tiff.get(), data, layout, upright, width, height);
     }
-    return picture;
+    return upright.Take();
 }
 
 } // namespace Formats

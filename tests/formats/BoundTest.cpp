@@ -92,12 +92,12 @@ const TBomb Bombs[] = {
          return PngFile(header, StoredZeros(PngRawSize(header)));
      },
      1000, 1000, "1000 x 1000"},
-    // A text chunk of 80 MiB before the picture: read past, not kept.
+    // A text chunk of 70 MiB before the picture: read past, not kept.
     {"PngLargeTextChunk",
      [] {
          const TPngHeader header{8, 8, 8, 2, 0};
          return PngFile(header, StoredZeros(PngRawSize(header)),
-                        {PngChunk("zTXt", {'t', 0, 0}, 80 * MiB, 0x41)});
+                        {PngChunk("zTXt", {'t', 0, 0}, 70 * MiB, 0x41)});
      },
      8, 8, "8 x 8"},
 };

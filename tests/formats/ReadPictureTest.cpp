@@ -45,6 +45,22 @@ const char* const Fixtures[] = {
     "jpeg-orientation6.jpg",
     "jpeg-orientation7.jpg",
     "jpeg-orientation8.jpg",
+    // Read by libjpeg with warnings, or refused by TurboJPEG's header call.
+    "jpeg-extraneous.jpg",
+    "jpeg-short-segment.jpg",
+    "jpeg-sampling1x3.jpg",
+    // Ancillary chunks of wrong lengths, ignored.
+    "png-odd-chunks.png",
+    // Every TIFF orientation, turned as Pillow's exif_transpose turns it.
+    "tiff-orientation1.tif",
+    "tiff-orientation2.tif",
+    "tiff-orientation3.tif",
+    "tiff-orientation4.tif",
+    "tiff-orientation5.tif",
+    "tiff-orientation6.tif",
+    "tiff-orientation7.tif",
+    "tiff-orientation8.tif",
+    "tiff-grey12.tif",
     "tiff-none-rgb.tif",
     "tiff-lzw-rgb.tif",
     "tiff-deflate-rgb.tif",

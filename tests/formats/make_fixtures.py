@@ -185,7 +185,68 @@ class Fixtures:
             rgb.save(self.path(name + ".jpg"), quality=90, exif=exif.tobytes())
             self.expect(name, ImageOps.exif_transpose(Image.open(self.path(name + ".jpg"))))
 
+        # Files that libjpeg reads with warnings, or that other readers take,
+        # and that hold the same picture data as jpeg-baseline.
+        with open(self.path("jpeg-baseline.jpg"), "rb") as f:
+            baseline = f.read()
+        after_soi = 2 + 2 + struct.unpack(">H", baseline[4:6])[0]
+        # Stray bytes between two header segments.
+        self.raw("jpeg-extraneous.jpg", baseline[:after_soi] + b"\0\1\2" + baseline[after_soi:])
+        shutil.copy(self.path("jpeg-baseline.expected.bmp"), self.path("jpeg-extraneous.expected.bmp"))
+        # A segment whose length field is 0, which libjpeg takes as empty.
+        self.raw("jpeg-short-segment.jpg", baseline[:2] + b"\xff\xe5\0\0" + baseline[2:])
+        shutil.copy(self.path("jpeg-baseline.expected.bmp"),
+                    self.path("jpeg-short-segment.expected.bmp"))
+        # Sampling factors that TurboJPEG's header call refuses.
+        self.magick("jpeg-sampling1x3.jpg", [self.path("png-rgb.png"), "-sampling-factor", "1x3",
+                                             "-quality", "90"])
+        self.expect("jpeg-sampling1x3", Image.open(self.path("jpeg-sampling1x3.jpg")))
+
+        # A PNG with ancillary chunks of wrong lengths (a time of 8 bytes, a
+        # suggested palette of 7), which other readers ignore.
+        def chunk(kind, data):
+            return struct.pack(">I", len(data)) + kind + data + \
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+        with open(self.path("png-rgb.png"), "rb") as f:
+            png = f.read()
+        after_ihdr = 8 + 8 + 13 + 4
+        self.raw("png-odd-chunks.png", png[:after_ihdr] + chunk(b"tIME", bytes(8)) +
+                 chunk(b"PLTE", bytes(7)) + png[after_ihdr:])
+        shutil.copy(self.path("png-rgb.expected.bmp"), self.path("png-odd-chunks.expected.bmp"))
+
         # TIFF
+        # The stored picture turned by exif_transpose's table of turns
+        # (Pillow 9.4 cannot be asked: it turns some TIFFs as it loads them).
+        T = Image.Transpose
+        turns = {2: T.FLIP_LEFT_RIGHT, 3: T.ROTATE_180, 4: T.FLIP_TOP_BOTTOM, 5: T.TRANSPOSE,
+                 6: T.ROTATE_270, 7: T.TRANSVERSE, 8: T.ROTATE_90}
+        for orientation in range(1, 9):
+            name = "tiff-orientation%d" % orientation
+            rgb.save(self.path(name + ".tif"), tiffinfo={0x0112: orientation})
+            self.expect(name, rgb.transpose(turns[orientation]) if orientation in turns else rgb)
+        # 12-bit grey, packed high bit first, uncompressed, by hand: the
+        # levels of deep_grey's samples at 12 bits.
+        twelve = [v >> 4 for v in grey_samples]
+        packed = bytearray()
+        for y in range(H):
+            row = twelve[y * W:(y + 1) * W]
+            bits, count = 0, 0
+            for v in row:
+                bits, count = bits << 12 | v, count + 12
+                while count >= 8:
+                    packed.append((bits >> (count - 8)) & 0xFF)
+                    count -= 8
+            if count:
+                packed.append((bits << (8 - count)) & 0xFF)
+        entries = [(256, 3, W), (257, 3, H), (258, 3, 12), (259, 3, 1), (262, 3, 1),
+                   (273, 4, 8 + 2 + 12 * 8 + 4), (278, 3, H), (279, 4, len(packed))]
+        directory = struct.pack("<H", len(entries)) + b"".join(
+            struct.pack("<HHII", tag, kind, 1, value) if kind == 4 else
+            struct.pack("<HHIHH", tag, kind, 1, value, 0) for tag, kind, value in entries)
+        self.raw("tiff-grey12.tif", b"II*\0" + struct.pack("<I", 8) + directory +
+                 struct.pack("<I", 0) + bytes(packed))
+        self.expect("tiff-grey12", Image.frombytes(
+            "L", (W, H), bytes((v * 255 + 2047) // 4095 for v in twelve)))
         for compression, tag in ((None, "none"), ("tiff_lzw", "lzw"),
                                  ("tiff_adobe_deflate", "deflate"), ("packbits", "packbits")):
             rgb.save(self.path("tiff-%s-rgb.tif" % tag), compression=compression)
