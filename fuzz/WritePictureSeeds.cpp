@@ -1,14 +1,18 @@
 // Writes small seed pictures for the picture reader fuzz targets with the
-// format writers: a few sizes, one-bit rows ending mid-byte included.
+// format writers: a few sizes, one-bit rows ending mid-byte included; and
+// the crafted files of the bound tests (tests/formats/CraftedFiles.h), small
+// files that declare large pictures or costly decoding.
 // fuzz/run adds the test fixtures made by Pillow and ImageMagick, which cover
 // the many kinds of each format, when Pillow is there.
 
 #include "Classes.h"
+#include "CraftedFiles.h"
 #include "Graphics.h"
 #include "PictureFile.h"
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -45,6 +49,31 @@ TBitmap Pattern(int width, int height) {
     return bitmap;
 }
 
+// The crafted files, each under the 64 KiB the fuzz targets take, named by
+// the extension fuzz/run sorts seeds by.
+struct TCrafted {
+    const char* Name;
+    FormatTests::TBytes Bytes;
+};
+
+std::vector<TCrafted> Crafted() {
+    using namespace FormatTests;
+    const TPngHeader small{64, 64, 16, 6, 1};
+    return {
+        {"tiff-strip-16bit-samples.tif", TiffWithSamples(16384, 16384, 8, 16, 2, false)},
+        {"tiff-tile-16bit-samples.tif", TiffWithSamples(16384, 16384, 8, 16, 2, true)},
+        {"tiff-many-samples.tif", TiffWithSamples(512, 512, 8000, 16, 1, false)},
+        {"jpeg-many-scans.jpg", ProgressiveJpeg(2048, 2048, 1, std::vector<int>(600, 0))},
+        {"jpeg-progressive-at-cap.jpg", ProgressiveJpeg(16384, 16384, 3, {}, 400)},
+        {"jpeg-progressive.jpg", ProgressiveJpeg(512, 512, 3, {0, 1, 2})},
+        {"webp-riff-length.webp", LosslessWebP(16, 16, 0xFFFFFFF0u)},
+        {"webp-lossless-at-cap.webp", LosslessWebP(16383, 16383)},
+        {"webp-lossless.webp", LosslessWebP(1000, 1000)},
+        {"png-interlaced16-at-cap.png", PngFile({16384, 16384, 16, 6, 1}, StoredZeros(0))},
+        {"png-interlaced16.png", PngFile(small, StoredZeros(PngRawSize(small)))},
+    };
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -69,6 +98,15 @@ int main(int argc, char** argv) {
             }
             Formats::WritePicture(stream, Pattern(size[0], size[1]), format);
         }
+    }
+    for (const TCrafted& crafted : Crafted()) {
+        const std::string path = std::string(argv[1]) + "/crafted-" + crafted.Name;
+        TFileStream stream(path);
+        if (!stream.Ok()) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            return 1;
+        }
+        stream.WriteBuffer(crafted.Bytes.data(), crafted.Bytes.size());
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 // Decompression bombs and pictures that declare huge sizes, made here byte by
 // byte (CraftedFiles.h), read by a child process from a file and through a
-// pipe. The kernel's accounting of the child holds each read to the bounds:
+// pipe. The kernel's accounting of the child (its own peak, which it prints,
+// and the processor time wait4 reports) holds each read to the bounds:
 // memory at most the declared picture at 3 bytes a pixel plus 256 MiB, and
 // processor time bounded by the declared picture and the input's size.
 
@@ -144,11 +145,16 @@ TRun RunProbe(TScratch& scratch, const std::string& argument, int input) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    run.PeakBytes = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
     run.Seconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                   1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
     const TBytes text = ReadBytes(outputPath);
     run.Output.assign(text.begin(), text.end());
+    // The outcome, then "peak N kB".
+    const std::size_t peak = run.Output.rfind("peak ");
+    if (peak != std::string::npos) {
+        run.PeakBytes = std::stoull(run.Output.substr(peak + 5)) * 1024;
+        run.Output.resize(peak);
+    }
     while (!run.Output.empty() && run.Output.back() == '\n') {
         run.Output.pop_back();
     }
@@ -178,6 +184,11 @@ TEST_P(Bound, KeepsMemoryAndTimeWithinTheDeclaredPicture) {
             ::close(feeder->ReadEnd());
         }
         EXPECT_TRUE(run.Output.starts_with(bomb.Outcome)) << run.Output;
+        EXPECT_GT(run.PeakBytes, 0u) << "the probe did not say its peak";
+        RecordProperty(throughPipe ? "PipePeakKiB" : "FilePeakKiB",
+                       std::to_string(run.PeakBytes / 1024));
+        RecordProperty(throughPipe ? "PipeMilliseconds" : "FileMilliseconds",
+                       std::to_string(static_cast<int>(run.Seconds * 1000)));
         EXPECT_LE(run.PeakBytes, memoryBound)
             << run.PeakBytes / MiB << " MiB, bound " << memoryBound / MiB << " MiB";
         EXPECT_LE(run.Seconds, timeBound) << run.Seconds << " s, bound " << timeBound << " s";

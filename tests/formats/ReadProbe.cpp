@@ -1,21 +1,35 @@
 // Reads one picture, from a file or from standard input ("-"), and prints its
-// size, or the refusal and exit status 1: the child process whose memory and
-// time the bound tests measure.
+// size, or the refusal and exit status 1, then its peak memory as the kernel
+// counts it: the child process whose memory and time the bound tests
+// measure. The peak is this program's own (VmHWM, since exec): the peak that
+// wait4 reports for a child includes what its parent held when it forked.
 
 #include "PictureFile.h"
 #include "PictureInput.h"
 #include "SysUtils.h"
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FILE|-\n", argv[0]);
-        return 2;
+namespace {
+
+// "VmHWM:  1234 kB" of /proc/self/status, in kilobytes; 0 if not found.
+long PeakKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word) {
+        if (word == "VmHWM:") {
+            long kilobytes = 0;
+            status >> kilobytes;
+            return kilobytes;
+        }
     }
-    const std::string name = argv[1];
+    return 0;
+}
+
+int Read(const std::string& name) {
     try {
         TBitmap picture;
         if (name == "-") {
@@ -30,4 +44,16 @@ int main(int argc, char** argv) {
         std::printf("%s\n", error.Message().c_str());
         return 1;
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FILE|-\n", argv[0]);
+        return 2;
+    }
+    const int status = Read(argv[1]);
+    std::printf("peak %ld kB\n", PeakKilobytes());
+    return status;
 }
