@@ -131,20 +131,17 @@ void Decode(const std::uint8_t* file, std::size_t size, TBitmap& picture) {
 // chunk, which libwebp decodes as it would the whole file.
 TBitmap ReadPictureChunk(TPictureInput& input, const std::uint8_t* chunkHeader,
                          std::uint32_t chunkSize, const WebPBitstreamFeatures* canvas) {
-    const std::size_t fileSize = RiffHeaderSize + ChunkHeaderSize + chunkSize;
+    constexpr std::size_t HeadSize = RiffHeaderSize + ChunkHeaderSize;
+    const std::size_t fileSize = HeadSize + chunkSize;
     const std::size_t prefix = std::min<std::size_t>(FeaturesPrefix, chunkSize);
-    // Pages of the file are touched only as its bytes arrive.
-    const auto file = std::make_unique_for_overwrite<std::uint8_t[]>(
-        RiffHeaderSize + ChunkHeaderSize + std::max<std::size_t>(chunkSize, FeaturesPrefix));
-    std::memcpy(file.get(), "RIFF\0\0\0\0WEBP", RiffHeaderSize);
-    PutLittle32(file.get() + 4, static_cast<std::uint32_t>(fileSize - 8));
-    std::memcpy(file.get() + RiffHeaderSize, chunkHeader, ChunkHeaderSize);
-    std::uint8_t* const payload = file.get() + RiffHeaderSize + ChunkHeaderSize;
-    ReadExactly(input, payload, prefix);
+    std::uint8_t head[HeadSize + FeaturesPrefix] = {};
+    std::memcpy(head, "RIFF\0\0\0\0WEBP", RiffHeaderSize);
+    PutLittle32(head + 4, static_cast<std::uint32_t>(fileSize - 8));
+    std::memcpy(head + RiffHeaderSize, chunkHeader, ChunkHeaderSize);
+    ReadExactly(input, head + HeadSize, prefix);
 
     WebPBitstreamFeatures features{};
-    const VP8StatusCode status =
-        WebPGetFeatures(file.get(), RiffHeaderSize + ChunkHeaderSize + prefix, &features);
+    const VP8StatusCode status = WebPGetFeatures(head, HeadSize + prefix, &features);
     if (status != VP8_STATUS_OK && !(status == VP8_STATUS_NOT_ENOUGH_DATA && features.width > 0)) {
         ThrowInvalid(Format, StatusText(status));
     }
@@ -158,7 +155,11 @@ TBitmap ReadPictureChunk(TPictureInput& input, const std::uint8_t* chunkHeader,
     const bool lossless = std::memcmp(chunkHeader, "VP8L", 4) == 0;
     CheckWorkingMemory(Format, lossless ? "for lossless decoding" : "for its data", width, height,
                        chunkSize + (lossless ? LosslessBytesPerPixel * width * height : 0));
-    ReadExactly(input, payload + prefix, chunkSize - prefix);
+    // Only now, with the length checked, is room made for the chunk; its
+    // pages are touched only as its bytes arrive.
+    const auto file = std::make_unique_for_overwrite<std::uint8_t[]>(fileSize);
+    std::memcpy(file.get(), head, HeadSize + prefix);
+    ReadExactly(input, file.get() + HeadSize + prefix, chunkSize - prefix);
     if (chunkSize % 2 != 0) {
         // The padding byte; a file that ends without it is still whole.
         std::uint8_t pad = 0;

@@ -63,7 +63,7 @@ std::vector<TCrafted> Crafted() {
         {"tiff-strip-16bit-samples.tif", TiffWithSamples(16384, 16384, 8, 16, 2, false)},
         {"tiff-tile-16bit-samples.tif", TiffWithSamples(16384, 16384, 8, 16, 2, true)},
         {"tiff-many-samples.tif", TiffWithSamples(512, 512, 8000, 16, 1, false)},
-        {"jpeg-many-scans.jpg", ProgressiveJpeg(2048, 2048, 1, std::vector<int>(600, 0))},
+        {"jpeg-many-scans.jpg", ProgressiveJpeg(1024, 1024, 1, std::vector<int>(600, 0))},
         {"jpeg-progressive-at-cap.jpg", ProgressiveJpeg(16384, 16384, 3, {}, 400)},
         {"jpeg-progressive.jpg", ProgressiveJpeg(512, 512, 3, {0, 1, 2})},
         {"webp-riff-length.webp", LosslessWebP(16, 16, 0xFFFFFFF0u)},
