@@ -4,14 +4,19 @@
 #include "Definition.h"
 #include "EdgeBits.h"
 #include "KeyRows.h"
+#include "PassThreads.h"
 #include "PlaneArena.h"
 #include "RowSweep.h"
 #include "ShortRowSweep.h"
 #include "SysUtils.h"
 #include "ThinRuns.h"
+#include "TraceFront.h"
 #include "WriteBackRows.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace Edge {
 namespace {
@@ -50,8 +55,14 @@ public:
 // magnitudes, Width to a row, are all that thinning reads besides the edge
 // bits. The rest is the edge bits, the starts of the runs thinning notes, one
 // row of bits for the write-back and what the sweep keeps of the rows.
+//
+// A pass on several threads cuts the picture into bands of rows, each swept
+// on its own (TRowSweep::TBand), with a sweep's storage, the front of its last
+// row, a row of bits for the write-back and a copy of the source rows around
+// its first row of its own.
 struct TLayout {
-    TLayout(int height, int width) noexcept : Height(height), Width(width) {}
+    TLayout(int height, int width, int bands = 1) noexcept
+        : Height(height), Width(width), Bands(bands) {}
 
     // Rows up to ShortRowWidth pixels are swept a batch at a time.
     bool ShortRows() const noexcept { return Width <= ShortRowWidth; }
@@ -73,32 +84,127 @@ struct TLayout {
         return ShortRows() ? TShortRowSweep::StorageBytes(Height, Width)
                            : TRowSweep::StorageBytes(Height, Width);
     }
+    // The front of a band's last row, for codes of index 1 to 3.
+    std::size_t FrontWords() const noexcept { return 3 * UnionWords(); }
+    // Rows of source pixels around a band's first row, as many on each side
+    // as the sweep reads beyond a band; four bytes a pixel at most.
+    static constexpr int HaloRows = 6;
+    std::size_t HaloBytes() const noexcept {
+        return Bands > 1 ? HaloRows * RowBytes() : 0;
+    }
+    std::size_t RowBytes() const noexcept {
+        return (4 * static_cast<std::size_t>(Width) + 63) / 64 * 64;
+    }
+    std::size_t BandBytes() const noexcept {
+        return sizeof(std::uint64_t) * (UnionWords() + (Bands > 1 ? FrontWords() : 0)) +
+               (SweepBytes() + 63) / 64 * 64 + HaloBytes();
+    }
     std::size_t ScratchBytes() const noexcept {
-        return sizeof(std::uint64_t) * (EdgeWords() + StartWords() + UnionWords()) + SweepBytes();
+        return sizeof(std::uint64_t) * (EdgeWords() + StartWords()) +
+               static_cast<std::size_t>(Bands) * BandBytes();
+    }
+
+    // Band b holds rows First(b) to First(b + 1) - 1.
+    int First(int band) const noexcept {
+        return static_cast<int>(static_cast<long long>(Height) * band / Bands);
     }
 
     int Height;
     int Width;
+    int Bands;
 };
 
 // The parts of the scratch block.
 struct TScratch {
-    TScratch(const TLayout& layout, void* block) noexcept {
+    TScratch(const TLayout& layout, void* block) noexcept : Layout(layout) {
         auto* words = static_cast<std::uint64_t*>(block);
         Edges = TEdgeBits(words, layout.Height, layout.Width);
         words += layout.EdgeWords();
         Starts = words;
         words += layout.StartWords();
-        UnionRow = words;
-        words += layout.UnionWords();
-        SweepStorage = words;
+        Bands = reinterpret_cast<std::uint8_t*>(words);
     }
 
+    std::uint8_t* Band(int band) const noexcept {
+        return Bands + static_cast<std::size_t>(band) * Layout.BandBytes();
+    }
+    std::uint64_t* UnionRow(int band) const noexcept {
+        return reinterpret_cast<std::uint64_t*>(Band(band));
+    }
+    std::uint64_t* Front(int band) const noexcept {
+        return UnionRow(band) + Layout.UnionWords();
+    }
+    void* SweepStorage(int band) const noexcept {
+        return Front(band) + (Layout.Bands > 1 ? Layout.FrontWords() : 0);
+    }
+    std::uint8_t* Halo(int band) const noexcept {
+        return static_cast<std::uint8_t*>(SweepStorage(band)) +
+               (Layout.SweepBytes() + 63) / 64 * 64;
+    }
+
+    const TLayout& Layout;
     TEdgeBits Edges;
     std::uint64_t* Starts;
-    std::uint64_t* UnionRow;
-    void* SweepStorage;
+    std::uint8_t* Bands;
 };
+
+// Pictures smaller than this run on one thread: the pool's hand-over costs
+// more than the threads win (bench/RESULTS.md).
+constexpr long long MinPixelsForThreads = 1 << 18;
+
+// How many bands a pass cuts a picture into.
+int BandsOf(int height, int width, int threads, const TThreading& threading) {
+    if (threads <= 1 || width <= ShortRowWidth || height < 2)
+        return 1;
+    if (threading.BandRows > 0)
+        return (height + threading.BandRows - 1) / threading.BandRows;
+    if (static_cast<long long>(height) * width < MinPixelsForThreads)
+        return 1;
+    // A few bands a thread, so that one slower band holds up no one long.
+    return std::max(1, std::min(4 * threads, height / 16));
+}
+
+// What arrives from above into each band but the first, which a band swept
+// on its own could not know, found band by band down the picture from the
+// fronts and shadows of the bands (TraceFront.h) and marked in the edge bits.
+void MarkArrivals(const TLayout& layout, const TScratch& scratch,
+                  const std::vector<std::vector<std::uint64_t>>& shadows) {
+    const int words = TEdgeBits::WordsOfRow(layout.Width);
+    const auto row = static_cast<std::size_t>(words);
+    std::vector<std::uint64_t> arriving(3 * row, 0);
+    std::vector<std::uint64_t> next(3 * row, 0);
+    std::vector<std::uint64_t> carried(3 * row, 0);
+    for (int band = 1; band < layout.Bands; ++band) {
+        const std::uint64_t* front = scratch.Front(band - 1);
+        for (std::size_t i = 0; i < 3 * row; ++i)
+            arriving[i] = front[i] | carried[i];
+        std::fill(carried.begin(), carried.end(), std::uint64_t{0});
+        const int first = layout.First(band);
+        const int rows = layout.First(band + 1) - first;
+        const std::vector<std::uint64_t>& shadow = shadows[static_cast<std::size_t>(band)];
+        const auto shadowRows = static_cast<int>(shadow.size() / (3 * row));
+        bool reaching = true;
+        for (int r = 0; r < shadowRows && reaching; ++r) {
+            std::uint64_t any = 0;
+            for (int k = 1; k < 4; ++k) {
+                const std::uint64_t* from = arriving.data() + (k - 1) * row;
+                const std::uint64_t* reach = shadow.data() + (3 * r + k - 1) * row;
+                std::uint64_t* to = next.data() + (k - 1) * row;
+                std::uint64_t* marks = scratch.Edges.Row(k, first + r).Word;
+                for (int w = 0; w < words; ++w) {
+                    to[w] = reach[w] & TTraceFront::Arriving(k, from, w, words);
+                    marks[w] |= to[w];
+                    any |= to[w];
+                }
+            }
+            std::swap(arriving, next);
+            reaching = any != 0;
+        }
+        // What reaches the band's last row goes on into the next.
+        if (reaching && shadowRows == rows)
+            carried = arriving;
+    }
+}
 
 // The luminance of a pixel of the given kind.
 template <TChannels Channels>
@@ -158,19 +264,20 @@ void RunTrivialPass(const TSourceRows& source, const TEdgeRows& edges, int heigh
 // set (KeyRows.h): the source's rows are then the edge rows, 24-bit.
 void Pass(const TSourceRows& source, const TEdgeRows& edges, int height, int width,
           TPlaneMemory& memory, const TThresholds& thresholds, TPassObserver* observer,
-          bool keysInPicture) {
+          bool keysInPicture, const TThreading& threading) {
     const auto done = [observer](const char* part) {
         if (observer != nullptr)
             observer->StageDone(part);
     };
     if (height <= 0 || width <= 0)
         return;
-    const TLayout layout(height, width);
-    if (layout.Trivial()) {
+    if (TLayout(height, width).Trivial()) {
         RunTrivialPass(source, edges, height, width);
         done("write-back");
         return;
     }
+    TPassThreads threads(threading.Threads);
+    const TLayout layout(height, width, BandsOf(height, width, threads.Count(), threading));
     TBlock keys(memory, keysInPicture ? 0 : layout.KeyBytes());
     TBlock block(memory, layout.ScratchBytes());
     const TScratch scratch(layout, block.Data);
@@ -178,43 +285,84 @@ void Pass(const TSourceRows& source, const TEdgeRows& edges, int height, int wid
                                  ? KeyRowsInPixels(edges)
                                  : TKeyRows{static_cast<std::uint16_t*>(keys.Data), width};
 
-    // 1. luminance, 2. smoothing, 3. gradients, 4. tracing and clean-up, down
-    // the picture together.
     const TSweepPlanes sweep{source, height, width, keyRows, scratch.Edges};
-    if (layout.ShortRows())
-        TShortRowSweep(sweep, scratch.SweepStorage).Run(thresholds);
-    else
-        TRowSweep(sweep, scratch.SweepStorage).Run(thresholds);
-    done("sweep");
+    const TThinningPlanes thinning{.Keys = keyRows.Top,
+                                   .KeyPitch = keyRows.Pitch,
+                                   .EdgePlane = nullptr,
+                                   .Height = height,
+                                   .Width = width,
+                                   .Edges = scratch.Edges,
+                                   .Positive =
+                                       TPositiveArea::Inside(UnsmoothedFrame, height, width),
+                                   .Starts = scratch.Starts};
+    if (layout.Bands == 1) {
+        // 1. luminance, 2. smoothing, 3. gradients, 4. tracing and clean-up,
+        // down the picture together.
+        if (layout.ShortRows())
+            TShortRowSweep(sweep, scratch.SweepStorage(0)).Run(thresholds);
+        else
+            TRowSweep(sweep, scratch.SweepStorage(0)).Run(thresholds);
+        done("sweep");
+        // 5. Thinning, on the edge bits and the keys. Away from the
+        // unsmoothed frame only tracing marks pixels, and only pixels above
+        // the lower threshold, so every marked pixel there has a magnitude
+        // above 0.
+        ThinRuns(thinning);
+        keys.Release();
+        done("suppress");
+        WriteBackEdges(scratch.Edges, edges, 0, height, width, scratch.UnionRow(0));
+        done("write-back");
+        return;
+    }
 
-    // 5. Thinning, on the edge bits and the keys. Away from the unsmoothed
-    // frame only tracing marks pixels, and only pixels above the lower
-    // threshold, so every marked pixel there has a magnitude above 0.
-    ThinRuns({.Keys = keyRows.Top,
-              .KeyPitch = keyRows.Pitch,
-              .EdgePlane = nullptr,
-              .Height = height,
-              .Width = width,
-              .Edges = scratch.Edges,
-              .Positive = TPositiveArea::Inside(UnsmoothedFrame, height, width),
-              .Starts = scratch.Starts});
+    // The same in bands, each stage on every band before the next begins.
+    const std::size_t rowBytes =
+        static_cast<std::size_t>(BytesPerPixel(source.Channels)) * static_cast<std::size_t>(width);
+    for (int band = 1; band < layout.Bands; ++band) {
+        const int first = layout.First(band);
+        for (int y = std::max(0, first - 3); y < std::min(height, first + 3); ++y)
+            std::memcpy(scratch.Halo(band) + static_cast<std::size_t>(y - (first - 3)) *
+                                                 layout.RowBytes(),
+                        source.Row(y), rowBytes);
+    }
+    std::vector<std::vector<std::uint64_t>> shadows(static_cast<std::size_t>(layout.Bands));
+    threads.ForEach(layout.Bands, [&](int band) {
+        const bool last = band + 1 == layout.Bands;
+        TRowSweep(sweep, scratch.SweepStorage(band))
+            .RunBand(thresholds,
+                     {layout.First(band), layout.First(band + 1),
+                      band > 0 ? scratch.Halo(band) : nullptr,
+                      last ? nullptr : scratch.Halo(band + 1) + 3 * layout.RowBytes(),
+                      layout.RowBytes(), scratch.Front(band),
+                      band > 0 ? &shadows[static_cast<std::size_t>(band)] : nullptr});
+    });
+    MarkArrivals(layout, scratch, shadows);
+    done("sweep");
+    threads.ForEach(layout.Bands, [&](int band) {
+        FindRunStarts(thinning, layout.First(band), layout.First(band + 1));
+    });
+    threads.ForEach(layout.Bands, [&](int band) {
+        ThinRunsStartingIn(thinning, layout.First(band), layout.First(band + 1), true);
+    });
     keys.Release();
     done("suppress");
-
-    // Write-back, one pass down the rows.
-    WriteBackEdges(scratch.Edges, edges, 0, height, width, scratch.UnionRow);
+    threads.ForEach(layout.Bands, [&](int band) {
+        WriteBackEdges(scratch.Edges, edges, layout.First(band), layout.First(band + 1), width,
+                       scratch.UnionRow(band));
+    });
     done("write-back");
 }
 
 } // namespace
 
 void RunPass(const TSourceRows& source, const TEdgeRows& edges, int height, int width,
-             TPlaneMemory& memory, const TThresholds& thresholds, TPassObserver* observer) {
-    Pass(source, edges, height, width, memory, thresholds, observer, false);
+             TPlaneMemory& memory, const TThresholds& thresholds, TPassObserver* observer,
+             const TThreading& threading) {
+    Pass(source, edges, height, width, memory, thresholds, observer, false, threading);
 }
 
 void RunPass(TBitmap& picture, TPlaneMemory& memory, const TThresholds& thresholds,
-             TPassObserver* observer) {
+             TPassObserver* observer, const TThreading& threading) {
     const int height = picture.Height();
     const int width = picture.Width();
     if (height <= 0 || width <= 0)
@@ -227,18 +375,19 @@ void RunPass(TBitmap& picture, TPlaneMemory& memory, const TThresholds& threshol
     // The padding of the rows is the picture's own.
     Pass({top, stride, TChannels::Bgr},
          {top, stride, TEdgeBytes::Bgr, static_cast<std::size_t>(picture.RowStride())}, height,
-         width, memory, thresholds, observer, true);
+         width, memory, thresholds, observer, true, threading);
 }
 
-std::size_t PassArenaBytesInPlace(int height, int width) {
-    const TLayout layout(height, width);
-    if (height <= 0 || width <= 0 || layout.Trivial())
+std::size_t PassArenaBytesInPlace(int height, int width, const TThreading& threading) {
+    if (height <= 0 || width <= 0 || TLayout(height, width).Trivial())
         return 0;
+    const int threads = threading.Threads > 0 ? threading.Threads : MachineThreads();
+    const TLayout layout(height, width, BandsOf(height, width, threads, threading));
     return TPlaneArena::BlockSize(layout.ScratchBytes());
 }
 
-std::size_t PassArenaBytes(int height, int width) {
-    const std::size_t scratch = PassArenaBytesInPlace(height, width);
+std::size_t PassArenaBytes(int height, int width, const TThreading& threading) {
+    const std::size_t scratch = PassArenaBytesInPlace(height, width, threading);
     if (scratch == 0)
         return 0;
     return TPlaneArena::BlockSize(TLayout(height, width).KeyBytes()) + scratch;

@@ -17,11 +17,21 @@ public:
     virtual void StageDone(const char* part) = 0;
 };
 
+// How many threads a pass runs on: 1, the caller's alone; 0, as many as the
+// machine has cores. Pictures too small to gain run on one thread whatever
+// is asked. BandRows, when not 0, fixes the rows of each band a pass on
+// several threads cuts the picture into, for the tests, which hold the map
+// the same at every split.
+struct TThreading {
+    int Threads = 1;
+    int BandRows = 0;
+};
+
 // Bytes of memory one pass takes from a TPlaneArena for a picture of this size:
 // into edge rows of its own, or over a TBitmap that takes its own edge map and
 // holds the keys itself (the RunPass below).
-std::size_t PassArenaBytes(int height, int width);
-std::size_t PassArenaBytesInPlace(int height, int width);
+std::size_t PassArenaBytes(int height, int width, const TThreading& threading = {});
+std::size_t PassArenaBytesInPlace(int height, int width, const TThreading& threading = {});
 
 // Runs the five stages with these thresholds over the picture in source,
 // height rows of width pixels, and writes the edge map to edges: what the
@@ -34,12 +44,12 @@ std::size_t PassArenaBytesInPlace(int height, int width);
 // throws EOutOfMemory, having released whatever it had, when one cannot be had.
 void RunPass(const TSourceRows& source, const TEdgeRows& edges, int height, int width,
              TPlaneMemory& memory, const TThresholds& thresholds = {},
-             TPassObserver* observer = nullptr);
+             TPassObserver* observer = nullptr, const TThreading& threading = {});
 
 // The same over picture, a pf24bit picture, which takes the edge map in place
 // of its pixels. Its rows, once read, hold the magnitude keys as well, so the
 // pass asks memory for one block only, the rest.
 void RunPass(TBitmap& picture, TPlaneMemory& memory, const TThresholds& thresholds = {},
-             TPassObserver* observer = nullptr);
+             TPassObserver* observer = nullptr, const TThreading& threading = {});
 
 } // namespace Edge

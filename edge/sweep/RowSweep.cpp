@@ -46,15 +46,38 @@ TRowSweep::TRowSweep(const TSweepPlanes& planes, void* storage) noexcept
 }
 
 void TRowSweep::Run(const TThresholds& thresholds) {
-    for (int y = 0; y < Planes.Height + 3; ++y) {
-        if (y < Planes.Height)
+    RunBand(thresholds, {0, Planes.Height, nullptr, nullptr, 0, nullptr, nullptr});
+}
+
+// The gradients of rows First to End - 1 need the smoothed rows from First - 1
+// to End, and those the luminance from First - 3 to End + 2.
+void TRowSweep::RunBand(const TThresholds& thresholds, const TBand& band) {
+    Band = band;
+    const int height = Planes.Height;
+    const int lumaEnd = std::min(height, band.End + 3);
+    const int smoothFirst = std::max(0, band.First - 1);
+    const int smoothEnd = std::min(height, band.End + 1);
+    if (band.Shadow != nullptr)
+        Front.StartShadow(Planes.Width);
+    const auto words = static_cast<std::size_t>(TEdgeBits::WordsOfRow(Planes.Width));
+    for (int y = std::max(0, band.First - 3); y < band.End + 3; ++y) {
+        if (y < lumaEnd)
             LuminanceRow(y);
-        if (const int s = y - 2; Sizes.Smooths && s >= 0 && s < Planes.Height)
+        if (const int s = y - 2; Sizes.Smooths && s >= smoothFirst && s < smoothEnd)
             SmoothRow(s);
-        if (const int g = y - 3; g >= 0 && g < Planes.Height) {
+        if (const int g = y - 3; g >= band.First && g < band.End) {
             GradientRow(g, thresholds);
             TraceRow(g);
+            if (band.Shadow != nullptr && Front.Shadowing()) {
+                for (int k = 1; k < 4; ++k)
+                    band.Shadow->insert(band.Shadow->end(), Front.Shadow(k),
+                                        Front.Shadow(k) + words);
+            }
         }
+    }
+    if (band.Front != nullptr) {
+        for (int k = 1; k < 4; ++k)
+            std::copy(Front.Front(k), Front.Front(k) + words, band.Front + (k - 1) * words);
     }
 }
 
@@ -63,7 +86,7 @@ void TRowSweep::Run(const TThresholds& thresholds) {
 void TRowSweep::LuminanceRow(int y) {
     if (y + RowsAhead < Planes.Height)
         PrefetchRow<0>(Planes.Source.Row(y + RowsAhead), RowBytes);
-    Rows::Luminance(Planes.Source.Row(y), Planes.Source.Channels, Planes.Width,
+    Rows::Luminance(SourceRow(y), Planes.Source.Channels, Planes.Width,
                     Sizes.Smooths ? GrayRow(y) : EdgeRow(y));
 }
 

@@ -10,6 +10,8 @@
 #include "Sweep.h"
 #include "TraceFront.h"
 
+#include <vector>
+
 namespace Edge {
 
 class TRowSweep {
@@ -33,7 +35,33 @@ public:
     TRowSweep(const TSweepPlanes& planes, void* storage) noexcept;
     void Run(const TThresholds& thresholds);
 
+    // A band of rows swept on its own, beside others on other threads: the
+    // keys and edge bits of rows First to End - 1, with nothing arriving from
+    // above. It reads the three rows on each side too, from copies taken
+    // before any band began (their own band may write keys into them): rows
+    // First - 3 to First - 1 at Above, End to End + 2 at Below, Pitch bytes
+    // apart. It leaves in Front the front of its last row, and in Shadow the
+    // shadow of each of its rows from the first, as long as it reaches them
+    // (TraceFront.h), each 3 rows of words for codes of index 1 to 3.
+    struct TBand {
+        int First;
+        int End;
+        const std::uint8_t* Above;
+        const std::uint8_t* Below;
+        std::size_t Pitch;
+        std::uint64_t* Front;
+        std::vector<std::uint64_t>* Shadow;
+    };
+    void RunBand(const TThresholds& thresholds, const TBand& band);
+
 private:
+    const std::uint8_t* SourceRow(int y) const noexcept {
+        if (Band.Above != nullptr && y < Band.First)
+            return Band.Above + static_cast<std::size_t>(y - (Band.First - 3)) * Band.Pitch;
+        if (Band.Below != nullptr && y >= Band.End)
+            return Band.Below + static_cast<std::size_t>(y - Band.End) * Band.Pitch;
+        return Planes.Source.Row(y);
+    }
     void LuminanceRow(int y);
     void SmoothRow(int y);
     void GradientRow(int y, const TThresholds& thresholds);
@@ -51,6 +79,7 @@ private:
 
     const TSweepPlanes Planes;
     const TSizes Sizes;
+    TBand Band{};
     TTraceFront Front;
     std::uint8_t* Flags;
     std::uint8_t* GrayRing;

@@ -1,5 +1,7 @@
 #include "TraceFront.h"
 
+#include "EdgeBits.h"
+
 #include <algorithm>
 
 namespace Edge {
@@ -13,11 +15,23 @@ TTraceFront::TTraceFront(int words, std::uint64_t* storage) noexcept : Words(wor
     // Code 0 goes on within its row and needs no row of its own.
     Above[0] = nullptr;
     Current[0] = nullptr;
+    ShadowAbove[0] = nullptr;
+    ShadowCurrent[0] = nullptr;
     for (int k = 1; k < 4; ++k) {
         Above[k] = storage + row * (7 + k);
         Current[k] = storage + row * (10 + k);
+        ShadowAbove[k] = storage + row * (13 + k);
+        ShadowCurrent[k] = storage + row * (16 + k);
         std::fill(Above[k], Above[k] + words, std::uint64_t{0});
     }
+}
+
+void TTraceFront::StartShadow(int width) noexcept {
+    for (int k = 1; k < 4; ++k) {
+        for (int w = 0; w < Words; ++w)
+            ShadowAbove[k][w] = BitRange(0, width - 1 - 64 * w);
+    }
+    ShadowAlive = true;
 }
 
 void TTraceFront::TraceRow(const std::uint8_t* flags, std::uint64_t* const* marks) noexcept {
@@ -37,14 +51,9 @@ void TTraceFront::TraceRow(const std::uint8_t* flags, std::uint64_t* const* mark
         carry = (overflow || carried) ? 1 : 0;
         const std::uint64_t along = q[0][w] & arriving;
 
-        // 45 comes from the upper left, 90 from above, 135 from the upper right.
-        const std::uint64_t fromUpperLeft =
-            (Above[1][w] << 1) | (w > 0 ? Above[1][w - 1] >> 63 : 0);
-        const std::uint64_t fromUpperRight =
-            (Above[3][w] >> 1) | (w + 1 < Words ? Above[3][w + 1] << 63 : 0);
-        const std::uint64_t falling = q[1][w] & fromUpperLeft;
-        const std::uint64_t down = q[2][w] & Above[2][w];
-        const std::uint64_t rising = q[3][w] & fromUpperRight;
+        const std::uint64_t falling = q[1][w] & Arriving(1, Above[1], w, Words);
+        const std::uint64_t down = q[2][w] & Arriving(2, Above[2], w, Words);
+        const std::uint64_t rising = q[3][w] & Arriving(3, Above[3], w, Words);
 
         Current[1][w] = s[1][w] | falling;
         Current[2][w] = s[2][w] | down;
@@ -56,6 +65,17 @@ void TTraceFront::TraceRow(const std::uint8_t* flags, std::uint64_t* const* mark
     }
     for (int k = 1; k < 4; ++k)
         std::swap(Above[k], Current[k]);
+    if (!ShadowAlive)
+        return;
+    std::uint64_t any = 0;
+    for (int k = 1; k < 4; ++k) {
+        for (int w = 0; w < Words; ++w) {
+            ShadowCurrent[k][w] = q[k][w] & Arriving(k, ShadowAbove[k], w, Words);
+            any |= ShadowCurrent[k][w];
+        }
+        std::swap(ShadowAbove[k], ShadowCurrent[k]);
+    }
+    ShadowAlive = any != 0;
 }
 
 } // namespace Edge

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,19 @@ namespace Edge {
 namespace {
 
 constexpr std::uint64_t AllBits = ~std::uint64_t{0};
+
+// Words of edge bits that other threads may clear bits of are read and
+// cleared as atomic words; relaxed, since a run's own bits are only ever
+// cleared by the thread that thins it.
+std::uint64_t LoadWord(const std::uint64_t& word) noexcept {
+    return std::atomic_ref(const_cast<std::uint64_t&>(word)).load(std::memory_order_relaxed);
+}
+void ClearBits(std::uint64_t& word, std::uint64_t bits, bool shared) noexcept {
+    if (shared)
+        std::atomic_ref(word).fetch_and(~bits, std::memory_order_relaxed);
+    else
+        word &= ~bits;
+}
 
 // The bits from bit from to bit to, counted from bit 0 of a word, that fall
 // in it; from and to may lie far outside it.
@@ -87,7 +101,9 @@ struct TCodeWalk {
 
 class TRunThinner {
 public:
-    explicit TRunThinner(const TThinningPlanes& planes) noexcept;
+    // Shared, when other threads thin other runs at the same time: runs reach
+    // into other bands of rows, so the words they clear bits of are shared.
+    TRunThinner(const TThinningPlanes& planes, bool shared) noexcept;
 
     // Notes in Starts the starts of the runs whose first pixel lies in rows
     // first to end - 1, which start a word of rows. Lone pixels, and lone
@@ -110,14 +126,15 @@ private:
     }
 
     const TThinningPlanes& Planes;
+    bool Shared;
     TWordGeometry Words;
     std::ptrdiff_t PlaneWords;
     std::array<std::uint64_t*, 4> Plane;
     std::array<TCodeWalk, 4> Walks;
 };
 
-TRunThinner::TRunThinner(const TThinningPlanes& planes) noexcept
-    : Planes(planes), Words(planes.Width),
+TRunThinner::TRunThinner(const TThinningPlanes& planes, bool shared) noexcept
+    : Planes(planes), Shared(shared), Words(planes.Width),
       PlaneWords(
           static_cast<std::ptrdiff_t>(TEdgeBits::WordsOfPlane(planes.Height, planes.Width))) {
     const int width = planes.Width;
@@ -197,7 +214,7 @@ void TRunThinner::ThinRunsFrom(int first, int end) const noexcept {
                 const int col = 64 * k + (bit & (Words.Span - 1));
                 const std::uint64_t pixel = std::uint64_t{1} << bit;
                 int code = 0;
-                while ((Plane[code][word] & pixel) == 0)
+                while ((LoadWord(Plane[code][word]) & pixel) == 0)
                     ++code;
                 ThinRun(code, row, col);
             }
@@ -209,8 +226,8 @@ void TRunThinner::ThinRunsFrom(int first, int end) const noexcept {
 class TRunPixels {
 public:
     TRunPixels(const TThinningPlanes& planes, std::uint64_t* plane, std::ptrdiff_t stride, int code,
-               int row, int col) noexcept
-        : Planes(planes), Plane(plane), Stride(stride),
+               int row, int col, bool shared) noexcept
+        : Planes(planes), Plane(plane), Stride(stride), Shared(shared),
           Start(static_cast<std::ptrdiff_t>(planes.Edges.Address(code, row, col) -
                                             planes.Edges.Address(code, 0, 0))),
           Step(SuppressionSteps[static_cast<std::size_t>(code)]), StartRow(row), StartCol(col),
@@ -229,12 +246,12 @@ public:
     }
     bool IsSet(int i) const noexcept {
         const auto bit = static_cast<std::size_t>(Start + i * Stride);
-        return (Plane[bit / 64] >> (bit % 64)) & 1;
+        return (LoadWord(Plane[bit / 64]) >> (bit % 64)) & 1;
     }
     std::uint16_t Key(int i) const noexcept { return StartKey[i * KeyStride]; }
     void Clear(int i) const noexcept {
         const auto bit = static_cast<std::size_t>(Start + i * Stride);
-        Plane[bit / 64] &= ~(std::uint64_t{1} << (bit % 64));
+        ClearBits(Plane[bit / 64], std::uint64_t{1} << (bit % 64), Shared);
         if (Planes.EdgePlane != nullptr)
             Planes.EdgePlane[Row(i)][Col(i)] = 0;
     }
@@ -243,6 +260,7 @@ private:
     const TThinningPlanes& Planes;
     std::uint64_t* Plane;
     std::ptrdiff_t Stride;
+    bool Shared;
     std::ptrdiff_t Start;
     TStep Step;
     int StartRow;
@@ -284,7 +302,7 @@ void VisitInTurn(const TRunPixels& run, int length) noexcept {
 // magnitude is above 0. Longer runs, and runs whose start is not visited,
 // are visited one by one.
 void TRunThinner::ThinRun(int code, int row, int col) const noexcept {
-    const TRunPixels run(Planes, Plane[code], Walks[code].Ahead, code, row, col);
+    const TRunPixels run(Planes, Plane[code], Walks[code].Ahead, code, row, col, Shared);
     TKeySelection first;
     int length = 1;
     for (; run.InPicture(length) && run.IsSet(length); ++length)
@@ -302,11 +320,18 @@ void TRunThinner::ThinRun(int code, int row, int col) const noexcept {
 } // namespace
 
 void ThinRuns(const TThinningPlanes& planes) {
-    if (planes.Height < 3 || planes.Width < 3)
-        return;
-    const TRunThinner thinner(planes);
-    thinner.FindStarts(0, planes.Height);
-    thinner.ThinRunsFrom(0, planes.Height);
+    FindRunStarts(planes, 0, planes.Height);
+    ThinRunsStartingIn(planes, 0, planes.Height, false);
+}
+
+void FindRunStarts(const TThinningPlanes& planes, int first, int end) {
+    if (planes.Height >= 3 && planes.Width >= 3)
+        TRunThinner(planes, false).FindStarts(first, end);
+}
+
+void ThinRunsStartingIn(const TThinningPlanes& planes, int first, int end, bool shared) {
+    if (planes.Height >= 3 && planes.Width >= 3)
+        TRunThinner(planes, shared).ThinRunsFrom(first, end);
 }
 
 } // namespace Edge

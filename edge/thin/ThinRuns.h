@@ -69,4 +69,11 @@ struct TThinningPlanes {
 
 void ThinRuns(const TThinningPlanes& planes);
 
+// The same in bands of rows, on several threads: first the starts of the
+// runs of every band, rows first to end - 1 (each band starting a word of
+// rows, TEdgeBits); then, once every band's are found, the runs that start
+// in each band, shared when other bands are thinned at the same time.
+void FindRunStarts(const TThinningPlanes& planes, int first, int end);
+void ThinRunsStartingIn(const TThinningPlanes& planes, int first, int end, bool shared);
+
 } // namespace Edge

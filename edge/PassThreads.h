@@ -1,0 +1,36 @@
+// The threads a pass runs its bands of rows on: oneTBB's workers, which every
+// pass of the process shares, so that passes started from many threads at
+// once (a batch, a Python thread pool) share the machine's cores instead of
+// each taking them all. No thread is made for a pass.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace Edge {
+
+// How many threads the machine offers this process.
+int MachineThreads();
+
+class TPassThreads {
+public:
+    // At most threads threads, the caller's own among them; 0 for
+    // MachineThreads().
+    explicit TPassThreads(int threads);
+    ~TPassThreads();
+    TPassThreads(const TPassThreads&) = delete;
+    TPassThreads& operator=(const TPassThreads&) = delete;
+
+    int Count() const noexcept { return Threads; }
+
+    // Runs work(i) for every i from 0 to count - 1, on the threads, and
+    // returns when all have run.
+    void ForEach(int count, const std::function<void(int)>& work);
+
+private:
+    struct TArena;
+    int Threads;
+    std::unique_ptr<TArena> Arena;
+};
+
+} // namespace Edge

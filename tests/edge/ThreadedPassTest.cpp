@@ -1,0 +1,119 @@
+// The pass in bands of rows on several threads, against the plain stages: the
+// map must not change with the number of threads nor with where the bands
+// meet. The pictures make traces and runs of every code cross the bands'
+// boundaries, runs longer than the run buffer among them.
+#include "ComparisonPictures.h"
+#include "RecordingMemory.h"
+#include "Reference.h"
+#include "RunPass.h"
+#include "TestPictures.h"
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using TPixelRows = std::vector<std::vector<std::uint8_t>>;
+
+// The pass's memory starts out with every bit set, so that a word a band
+// reads before anything writes it shows up.
+TPixelRows RunThreaded(const TBitmap& source, const Edge::TThreading& threading) {
+    TBitmap work = source;
+    TRecordingMemory memory;
+    memory.Fill = 0xFF;
+    Edge::RunPass(work, memory, {}, nullptr, threading);
+    return PixelBytes(work);
+}
+
+TPixelRows RunPlain(const TBitmap& source) {
+    return PixelBytes(Edge::Reference::DetectEdges(source));
+}
+
+std::string Describe(const std::string& kind, int width, int height,
+                     const Edge::TThreading& threading) {
+    return kind + " " + std::to_string(width) + "x" + std::to_string(height) + ", " +
+           std::to_string(threading.Threads) + " threads, bands of " +
+           std::to_string(threading.BandRows) + " rows";
+}
+
+// Every kind of picture, large enough that the pass cuts it into bands by
+// itself, at 1 to 16 threads.
+TEST(ThreadedPass, MatchesThePlainPassAtEveryThreadCount) {
+    constexpr int Width = 640;
+    constexpr int Height = 420;
+    for (const std::string& kind : ComparisonPictureKinds()) {
+        const TBitmap picture = MakeComparisonPicture(kind, Width, Height, 21);
+        const TPixelRows plain = RunPlain(picture);
+        for (int threads = 1; threads <= 16; ++threads) {
+            const Edge::TThreading threading{threads, 0};
+            ASSERT_EQ(RunThreaded(picture, threading), plain)
+                << Describe(kind, Width, Height, threading);
+        }
+    }
+}
+
+// Bands of 1 to 7 rows, so that a boundary falls on every row of a trace or a
+// run, in pictures wide and narrow, short and tall.
+TEST(ThreadedPass, MatchesThePlainPassAtEveryBandSplit) {
+    for (const std::string& kind : ComparisonPictureKinds()) {
+        for (const auto& [width, height] :
+             {std::pair{150, 97}, std::pair{65, 40}, std::pair{130, 9}, std::pair{200, 5}}) {
+            const TBitmap picture = MakeComparisonPicture(kind, width, height, 22);
+            const TPixelRows plain = RunPlain(picture);
+            for (int rows = 1; rows <= 7; ++rows) {
+                for (const int threads : {2, 3, 8}) {
+                    const Edge::TThreading threading{threads, rows};
+                    ASSERT_EQ(RunThreaded(picture, threading), plain)
+                        << Describe(kind, width, height, threading);
+                }
+            }
+        }
+    }
+}
+
+// Ramps, stripes and the band make runs of every code longer than the run
+// buffer's 320 entries, and traces as long, across many bands.
+TEST(ThreadedPass, MatchesThePlainPassAcrossRunsLongerThanTheRunBuffer) {
+    for (const char* kind :
+         {"ramps-v", "ramps-h", "ramps-d", "stripes-d45", "stripes-d135", "band", "white"}) {
+        for (const auto& [width, height] : {std::pair{400, 700}, std::pair{700, 400}}) {
+            const TBitmap picture = MakeComparisonPicture(kind, width, height, 23);
+            const TPixelRows plain = RunPlain(picture);
+            for (const auto& [threads, rows] :
+                 {std::pair{4, 3}, std::pair{5, 64}, std::pair{16, 17}, std::pair{2, 350}}) {
+                const Edge::TThreading threading{threads, rows};
+                ASSERT_EQ(RunThreaded(picture, threading), plain)
+                    << Describe(kind, width, height, threading);
+            }
+        }
+    }
+}
+
+// The pass over rows of another layout into a plane of keys of its own gives
+// on several threads what it gives on one.
+TEST(ThreadedPass, ReadsOtherLayoutsIntoKeysOfItsOwnAsOnOneThread) {
+    constexpr int Width = 181;
+    constexpr int Height = 77;
+    const TBitmap picture = MakeComparisonPicture("photo", Width, Height, 24);
+    std::vector<std::uint8_t> rgbx(static_cast<std::size_t>(4 * Width * Height));
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x)
+            for (int c = 0; c < 3; ++c)
+                rgbx[static_cast<std::size_t>(4 * (y * Width + x) + c)] =
+                    picture.ScanLine(y)[3 * x + 2 - c];
+    const auto run = [&](const Edge::TThreading& threading) {
+        std::vector<std::uint8_t> edges(static_cast<std::size_t>(Width * Height), 0x11);
+        Edge::RunPass({rgbx.data(), 4 * Width, Edge::TChannels::Rgbx},
+                      {edges.data(), Width, Edge::TEdgeBytes::Single}, Height, Width,
+                      Edge::SystemPlaneMemory(), {}, nullptr, threading);
+        return edges;
+    };
+    const std::vector<std::uint8_t> single = run({1, 0});
+    for (const int rows : {1, 2, 5, 30})
+        EXPECT_EQ(run({4, rows}), single) << "bands of " << rows << " rows";
+}
+
+} // namespace
