@@ -61,7 +61,10 @@ TBenchOptions ParseBenchOptions(const std::vector<std::string>& args) {
             options.Stages = false;
         else if (arg == "--no-library")
             options.Library = false;
-        else if (arg == "--write-bmp")
+        else if (arg == "--threads") {
+            for (const std::string& count : SplitList(value()))
+                options.Threads.push_back(count == "all" ? 0 : ParseCount(count));
+        } else if (arg == "--write-bmp")
             options.WriteDir = value();
         else if (arg == "--help" || arg == "-h")
             options.Help = true;
@@ -82,11 +85,14 @@ TBenchOptions ParseBenchOptions(const std::vector<std::string>& args) {
 std::string BenchUsage() {
     std::ostringstream text;
     text << "Usage: canny-bench [--sizes 1,6,24|WxH,...] [--pictures NAME,...] [--repeat N]\n"
-            "                   [--no-stages] [--no-library] [--write-bmp DIR] [FILE.bmp...]\n"
+            "                   [--no-stages] [--no-library] [--threads 1,2,4,all]\n"
+            "                   [--write-bmp DIR] [FILE.bmp...]\n"
             "Times the detection pass (best of N runs, processor time of the thread) on\n"
             "generated pictures and, when built with OpenCV, the library pipeline on one\n"
             "thread in the same process: ocv with new output images every run, ocv2 writing\n"
             "into the images of the run before (fewer first-touch page faults).\n"
+            "--threads times both at each thread count instead (wall time, best of N; the\n"
+            "library with cv::setNumThreads), \"all\" standing for every core.\n"
             "--write-bmp writes the pictures as BMP files instead, for end-to-end runs.\n"
             "BMP files given instead of the generated pictures are timed in the order given;\n"
             "their \"vs photo\" column compares the time per pixel with the first file's.\n\n"

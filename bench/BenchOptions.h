@@ -20,6 +20,9 @@ struct TBenchOptions {
     // BMP files to time instead of the generated pictures.
     std::vector<std::string> Files;
     bool Help = false;
+    // Thread counts to time the pass and the library at, wall time, in place
+    // of the one-thread table; 0 stands for every core.
+    std::vector<int> Threads;
 };
 
 // Throws std::invalid_argument with a message for the user.

@@ -13,13 +13,41 @@ bool LibraryPipelineBuilt() {
     return true;
 }
 
-TLibraryTimes TimeLibraryPipeline(const TBitmap& picture, int repeat) {
-    cv::setNumThreads(1);
+namespace {
+
+cv::Mat ColourOf(const TBitmap& picture) {
     cv::Mat colour(picture.Height(), picture.Width(), CV_8UC3);
     for (int y = 0; y < picture.Height(); ++y) {
         std::memcpy(colour.ptr(y), picture.ScanLine(y),
                     3 * static_cast<std::size_t>(picture.Width()));
     }
+    return colour;
+}
+
+} // namespace
+
+double TimeLibraryPipelineOnThreads(const TBitmap& picture, int repeat, int threads) {
+    cv::setNumThreads(threads);
+    const cv::Mat colour = ColourOf(picture);
+    double best = std::numeric_limits<double>::infinity();
+    for (int run = 0; run < repeat; ++run) {
+        cv::Mat grey;
+        cv::Mat blurred;
+        cv::Mat edges;
+        const auto start = std::chrono::steady_clock::now();
+        cv::cvtColor(colour, grey, cv::COLOR_BGR2GRAY);
+        cv::GaussianBlur(grey, blurred, cv::Size(5, 5), 0);
+        cv::Canny(blurred, edges, 30, 60, 3, true);
+        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+        best = std::min(best, spent.count());
+    }
+    cv::setNumThreads(1);
+    return best;
+}
+
+TLibraryTimes TimeLibraryPipeline(const TBitmap& picture, int repeat) {
+    cv::setNumThreads(1);
+    const cv::Mat colour = ColourOf(picture);
     TLibraryTimes best{std::numeric_limits<double>::infinity(),
                        std::numeric_limits<double>::infinity()};
     // Kept across runs for the second timing: after the first run their

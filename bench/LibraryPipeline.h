@@ -20,3 +20,7 @@ struct TLibraryTimes {
 // Best times in seconds of repeat runs of the pipeline over picture (a pf24bit
 // bitmap); zeros when the benchmark was built without the library.
 TLibraryTimes TimeLibraryPipeline(const TBitmap& picture, int repeat);
+
+// Least wall time in seconds of repeat runs with new output images on threads
+// threads (cv::setNumThreads); 0 when built without the library.
+double TimeLibraryPipelineOnThreads(const TBitmap& picture, int repeat, int threads);

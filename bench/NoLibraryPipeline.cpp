@@ -7,3 +7,7 @@ bool LibraryPipelineBuilt() {
 TLibraryTimes TimeLibraryPipeline(const TBitmap&, int) {
     return {};
 }
+
+double TimeLibraryPipelineOnThreads(const TBitmap&, int, int) {
+    return 0;
+}

@@ -5,6 +5,7 @@
 #include "DetectEdges.h"
 #include "LibraryPipeline.h"
 #include "PassStages.h"
+#include "PassThreads.h"
 #include "ThreadClock.h"
 
 #include <algorithm>
@@ -117,6 +118,41 @@ void TimePicture(const std::string& name, const TBitmap& picture, const TBenchOp
     std::fflush(stdout);
 }
 
+// The pass and the library at each thread count, as wall time: both on every
+// band or tile they cut the picture into.
+void TimeOnThreads(const std::string& name, const TBitmap& picture, const TBenchOptions& options) {
+    const double megapixels = static_cast<double>(picture.Width()) * picture.Height() / 1e6;
+    const std::string dims =
+        std::to_string(picture.Width()) + "x" + std::to_string(picture.Height());
+    for (const int asked : options.Threads) {
+        const int threads = asked > 0 ? asked : Edge::MachineThreads();
+        double pass = std::numeric_limits<double>::infinity();
+        for (int run = 0; run < options.Repeat; ++run) {
+            const auto start = std::chrono::steady_clock::now();
+            const TBitmap edges = DetectEdges(picture, Edge::TThresholds(), {threads, 0});
+            const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+            pass = std::min(pass, spent.count());
+        }
+        const double library = options.Library && LibraryPipelineBuilt()
+                                   ? TimeLibraryPipelineOnThreads(picture, options.Repeat, threads)
+                                   : 0;
+        std::printf("%-13s %-11s %6.1f %7d %9.1f %9.1f", name.c_str(), dims.c_str(), megapixels,
+                    threads, pass * 1e3, library * 1e3);
+        if (library > 0)
+            std::printf(" %9.2f", pass / library);
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+}
+
+void RunThreadTable(const TBenchOptions& options) {
+    std::printf("%-13s %-11s %6s %7s %9s %9s %9s\n", "picture", "size", "MP", "threads", "pass ms",
+                "ocv ms", "pass/ocv");
+    for (const TBenchSize& size : options.Sizes)
+        for (const std::string& name : options.Pictures)
+            TimeOnThreads(name, MakeBenchPicture(name, size.Width, size.Height), options);
+}
+
 void PrintHeader() {
     std::printf("%-13s %-10s %6s %8s %7s %8s %8s %8s %8s %8s %7s\n", "picture", "size", "MP",
                 "pass ms", "MP/s", "ocv ms", "pass/ocv", "ocv2 ms", "pass/ocv2", "vs photo",
@@ -158,6 +194,8 @@ int main(int argc, char** argv) {
         }
         if (!options.WriteDir.empty())
             WritePictures(options);
+        else if (!options.Threads.empty())
+            RunThreadTable(options);
         else if (!options.Files.empty())
             RunBenchmarkOnFiles(options);
         else

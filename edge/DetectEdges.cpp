@@ -19,22 +19,22 @@ constexpr bool PlainPass = false;
 #endif
 
 TBitmap Detect(TBitmap WorkBitmap, Edge::TPlaneMemory& memory,
-               const Edge::TThresholds& thresholds = {}) {
+               const Edge::TThresholds& thresholds = {}, const Edge::TThreading& threading = {}) {
     WorkBitmap.SetPixelFormat(pf24bit);
     if constexpr (PlainPass) {
         const Edge::TPlanes planes(WorkBitmap.Height(), WorkBitmap.Width());
         Edge::Reference::RunPass(WorkBitmap, planes.PassPlanes(), thresholds);
         return WorkBitmap;
     }
-    Edge::RunPass(WorkBitmap, memory, thresholds);
+    Edge::RunPass(WorkBitmap, memory, thresholds, nullptr, threading);
     return WorkBitmap;
 }
 
 // The plain pass over rows of any layout: the pixels as a 24-bit picture (a
 // grey level g as the pixel g, g, g, whose luminance is g), and its edge map
 // written back in the edge rows' layout.
-[[maybe_unused]] void DetectPlainly(const Edge::TSourceRows& source, const Edge::TEdgeRows& edges, int height,
-                   int width, const Edge::TThresholds& thresholds) {
+[[maybe_unused]] void DetectPlainly(const Edge::TSourceRows& source, const Edge::TEdgeRows& edges,
+                                    int height, int width, const Edge::TThresholds& thresholds) {
     TBitmap picture;
     picture.SetPixelFormat(pf24bit);
     picture.SetSize(width, height);
@@ -68,20 +68,22 @@ TBitmap DetectEdges(TBitmap source) {
     return DetectEdges(std::move(source), Edge::TThresholds());
 }
 
-TBitmap DetectEdges(TBitmap source, const Edge::TThresholds& thresholds) {
+TBitmap DetectEdges(TBitmap source, const Edge::TThresholds& thresholds,
+                    const Edge::TThreading& threading) {
     Edge::TPlaneArena arena(
-        PlainPass ? 0 : Edge::PassArenaBytesInPlace(source.Height(), source.Width()));
-    return Detect(std::move(source), arena, thresholds);
+        PlainPass ? 0 : Edge::PassArenaBytesInPlace(source.Height(), source.Width(), threading));
+    return Detect(std::move(source), arena, thresholds, threading);
 }
 
 void DetectEdges(const Edge::TSourceRows& source, const Edge::TEdgeRows& edges, int height,
-                 int width, const Edge::TThresholds& thresholds) {
+                 int width, const Edge::TThresholds& thresholds,
+                 const Edge::TThreading& threading) {
     if (height <= 0 || width <= 0)
         return;
     if constexpr (PlainPass)
         return DetectPlainly(source, edges, height, width, thresholds);
-    Edge::TPlaneArena arena(Edge::PassArenaBytes(height, width));
-    Edge::RunPass(source, edges, height, width, arena, thresholds);
+    Edge::TPlaneArena arena(Edge::PassArenaBytes(height, width, threading));
+    Edge::RunPass(source, edges, height, width, arena, thresholds, nullptr, threading);
 }
 
 TBitmap DetectEdges(TBitmap source, Edge::TPlaneMemory& memory) {

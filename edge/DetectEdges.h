@@ -6,6 +6,7 @@
 #include "Graphics.h"
 #include "PixelRows.h"
 #include "PlaneMemory.h"
+#include "RunPass.h"
 
 // Runs the whole pass over source and returns the edge map: a pf24bit picture
 // of source's size whose pixels are black (0, 0, 0) or white (255, 255, 255).
@@ -18,11 +19,14 @@ TBitmap DetectEdges(TBitmap source);
 // The same, with the pass's memory taken from memory (RunPass.h).
 TBitmap DetectEdges(TBitmap source, Edge::TPlaneMemory& memory);
 
-// The same with other thresholds than the defined ones (0 <= Lower <= Upper).
-TBitmap DetectEdges(TBitmap source, const Edge::TThresholds& thresholds);
+// The same with other thresholds than the defined ones (0 <= Lower <= Upper),
+// on threading.Threads threads (RunPass.h).
+TBitmap DetectEdges(TBitmap source, const Edge::TThresholds& thresholds,
+                    const Edge::TThreading& threading = {});
 
 // The pass over a picture of height x width pixels read from source, its edge
 // map written to edges (whose rows may be source's), its memory taken from
 // one block of memory. Throws EOutOfMemory as above.
 void DetectEdges(const Edge::TSourceRows& source, const Edge::TEdgeRows& edges, int height,
-                 int width, const Edge::TThresholds& thresholds = {});
+                 int width, const Edge::TThresholds& thresholds = {},
+                 const Edge::TThreading& threading = {});

@@ -59,7 +59,8 @@ void TPassThreads::ForEach(int count, const std::function<void(int)>& work) {
         return;
     }
     Arena->Arena.execute([&] {
-        tbb::parallel_for(0, count, [&](int i) { work(i); }, tbb::simple_partitioner());
+        tbb::parallel_for(
+            0, count, [&](int i) { work(i); }, tbb::simple_partitioner());
     });
 }
 

@@ -89,9 +89,7 @@ struct TLayout {
     // Rows of source pixels around a band's first row, as many on each side
     // as the sweep reads beyond a band; four bytes a pixel at most.
     static constexpr int HaloRows = 6;
-    std::size_t HaloBytes() const noexcept {
-        return Bands > 1 ? HaloRows * RowBytes() : 0;
-    }
+    std::size_t HaloBytes() const noexcept { return Bands > 1 ? HaloRows * RowBytes() : 0; }
     std::size_t RowBytes() const noexcept {
         return (4 * static_cast<std::size_t>(Width) + 63) / 64 * 64;
     }
@@ -131,9 +129,7 @@ struct TScratch {
     std::uint64_t* UnionRow(int band) const noexcept {
         return reinterpret_cast<std::uint64_t*>(Band(band));
     }
-    std::uint64_t* Front(int band) const noexcept {
-        return UnionRow(band) + Layout.UnionWords();
-    }
+    std::uint64_t* Front(int band) const noexcept { return UnionRow(band) + Layout.UnionWords(); }
     void* SweepStorage(int band) const noexcept {
         return Front(band) + (Layout.Bands > 1 ? Layout.FrontWords() : 0);
     }
@@ -321,20 +317,19 @@ void Pass(const TSourceRows& source, const TEdgeRows& edges, int height, int wid
     for (int band = 1; band < layout.Bands; ++band) {
         const int first = layout.First(band);
         for (int y = std::max(0, first - 3); y < std::min(height, first + 3); ++y)
-            std::memcpy(scratch.Halo(band) + static_cast<std::size_t>(y - (first - 3)) *
-                                                 layout.RowBytes(),
+            std::memcpy(scratch.Halo(band) +
+                            static_cast<std::size_t>(y - (first - 3)) * layout.RowBytes(),
                         source.Row(y), rowBytes);
     }
     std::vector<std::vector<std::uint64_t>> shadows(static_cast<std::size_t>(layout.Bands));
     threads.ForEach(layout.Bands, [&](int band) {
         const bool last = band + 1 == layout.Bands;
         TRowSweep(sweep, scratch.SweepStorage(band))
-            .RunBand(thresholds,
-                     {layout.First(band), layout.First(band + 1),
-                      band > 0 ? scratch.Halo(band) : nullptr,
-                      last ? nullptr : scratch.Halo(band + 1) + 3 * layout.RowBytes(),
-                      layout.RowBytes(), scratch.Front(band),
-                      band > 0 ? &shadows[static_cast<std::size_t>(band)] : nullptr});
+            .RunBand(thresholds, {layout.First(band), layout.First(band + 1),
+                                  band > 0 ? scratch.Halo(band) : nullptr,
+                                  last ? nullptr : scratch.Halo(band + 1) + 3 * layout.RowBytes(),
+                                  layout.RowBytes(), scratch.Front(band),
+                                  band > 0 ? &shadows[static_cast<std::size_t>(band)] : nullptr});
     });
     MarkArrivals(layout, scratch, shadows);
     done("sweep");
