@@ -9,6 +9,16 @@
 
 namespace Edge {
 
+// How many threads a pass runs on: 1, the caller's alone; 0, as many as the
+// machine has cores. Pictures too small to gain run on one thread whatever
+// is asked. BandRows, when not 0, fixes the rows of each band a pass on
+// several threads cuts the picture into, for the tests, which hold the map
+// the same at every split.
+struct TThreading {
+    int Threads = 1;
+    int BandRows = 0;
+};
+
 // How many threads the machine offers this process.
 int MachineThreads();
 

@@ -4,6 +4,7 @@
 #include "Definition.h"
 #include "Graphics.h"
 #include "PixelRows.h"
+#include "PassThreads.h"
 #include "PlaneMemory.h"
 
 #include <cstddef>
@@ -17,15 +18,6 @@ public:
     virtual void StageDone(const char* part) = 0;
 };
 
-// How many threads a pass runs on: 1, the caller's alone; 0, as many as the
-// machine has cores. Pictures too small to gain run on one thread whatever
-// is asked. BandRows, when not 0, fixes the rows of each band a pass on
-// several threads cuts the picture into, for the tests, which hold the map
-// the same at every split.
-struct TThreading {
-    int Threads = 1;
-    int BandRows = 0;
-};
 
 // Bytes of memory one pass takes from a TPlaneArena for a picture of this size:
 // into edge rows of its own, or over a TBitmap that takes its own edge map and

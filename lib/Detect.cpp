@@ -3,6 +3,8 @@
 #include "PlatformErrors.h"
 
 #include <cannyedge/Detect.h>
+#include <stdexcept>
+#include <string>
 
 namespace cannyedge {
 namespace {
@@ -30,10 +32,14 @@ Edge::TChannels ChannelsOf(ChannelOrder order) {
 } // namespace
 
 void DetectEdges(const ImageView& source, std::uint8_t* edges, std::ptrdiff_t edgesStride,
-                 const Thresholds& thresholds) {
+                 const Options& options) {
     Api::CheckView(source);
     Api::CheckEdgeMap(source, edges, edgesStride);
-    Api::CheckThresholds(thresholds);
+    Api::CheckThresholds(options.Thresholds);
+    if (options.Threads < 0) {
+        throw std::invalid_argument("cannyedge: the thread count must not be negative, not " +
+                                    std::to_string(options.Threads));
+    }
     if (source.Empty()) {
         return;
     }
@@ -42,16 +48,25 @@ void DetectEdges(const ImageView& source, std::uint8_t* edges, std::ptrdiff_t ed
     Api::Translating({}, [&] {
         ::DetectEdges({source.Data, source.Stride, ChannelsOf(source.Order)},
                       {edges, edgesStride, Edge::TEdgeBytes::Single}, source.Height, source.Width,
-                      {thresholds.Low, thresholds.High});
+                      {options.Thresholds.Low, options.Thresholds.High}, {options.Threads, 0});
     });
 }
 
-Image DetectEdges(const ImageView& source, const Thresholds& thresholds) {
+Image DetectEdges(const ImageView& source, const Options& options) {
     Api::CheckView(source);
-    Api::CheckThresholds(thresholds);
+    Api::CheckThresholds(options.Thresholds);
     Image edges(source.Width, source.Height, ChannelOrder::Grey);
-    DetectEdges(source, edges.Data(), edges.Stride(), thresholds);
+    DetectEdges(source, edges.Data(), edges.Stride(), options);
     return edges;
+}
+
+void DetectEdges(const ImageView& source, std::uint8_t* edges, std::ptrdiff_t edgesStride,
+                 const Thresholds& thresholds) {
+    DetectEdges(source, edges, edgesStride, Options(thresholds));
+}
+
+Image DetectEdges(const ImageView& source, const Thresholds& thresholds) {
+    return DetectEdges(source, Options(thresholds));
 }
 
 } // namespace cannyedge

@@ -2,6 +2,7 @@
 
 #include "EdgeFile.h"
 #include "FileError.h"
+#include "PassThreads.h"
 #include "SignalCleanUp.h"
 #include "ToolOptions.h"
 
@@ -44,6 +45,16 @@ TFailure CurrentFailure(const std::string& input) {
     }
 }
 
+// The threads of each picture's pass: those asked for, or the machine's cores
+// shared between the files in flight, so that a batch never runs more
+// threads than there are cores.
+int PassThreads(const TToolOptions& options, unsigned inFlight) {
+    if (options.Threads > 0) {
+        return static_cast<int>(options.Threads);
+    }
+    return std::max(1, Edge::MachineThreads() / static_cast<int>(std::max(1u, inFlight)));
+}
+
 // Runs the files of a batch, a few at once, and reports each outcome.
 class TBatch {
 public:
@@ -53,11 +64,10 @@ public:
           ShowProgress(showProgress) {}
 
     int Run() {
-        const unsigned workers =
-            std::min<unsigned>(Options.Jobs, static_cast<unsigned>(Options.Inputs.size()));
+        Workers = std::min<unsigned>(Options.Jobs, static_cast<unsigned>(Options.Inputs.size()));
         {
             std::vector<std::jthread> pool;
-            for (unsigned i = 1; i < workers; ++i) {
+            for (unsigned i = 1; i < Workers; ++i) {
                 pool.emplace_back([this] { Work(); });
             }
             Work();
@@ -80,7 +90,7 @@ private:
             try {
                 const TBatchOutput output = OutputFor(i);
                 WriteEdgeMap(input, output.Path, output.Format, Options.Thresholds,
-                             &SignalListing());
+                             {PassThreads(Options, Workers), 0}, &SignalListing());
             } catch (...) {
                 failure = CurrentFailure(input);
             }
@@ -121,6 +131,7 @@ private:
     std::ostream& Out;
     std::ostream& Err;
     const bool ShowProgress;
+    unsigned Workers = 1;
     std::atomic<std::size_t> Next{0};
     std::mutex Lock;
     std::size_t Done = 0;
@@ -161,7 +172,7 @@ int RunCannyEdge(const std::string& programName, const std::vector<std::string>&
                 throw ETerminalOutput(options.Output);
             }
             WriteEdgeMap(input, options.Output, *options.Format, options.Thresholds,
-                         &SignalListing());
+                         {PassThreads(options, 1), 0}, &SignalListing());
             return 0;
         } catch (const ETerminalInput&) {
             report();

@@ -27,7 +27,7 @@ auto About(const std::string& file, TStep&& step) {
 
 void WriteEdgeMap(const std::string& input, const std::string& output,
                   Formats::TPictureFormat format, const Edge::TThresholds& thresholds,
-                  TTemporaryListing* listing) {
+                  const Edge::TThreading& threading, TTemporaryListing* listing) {
     const TSourceFile source =
         input == "-" ? TSourceFile::StandardInput(input) : TSourceFile(input);
     // An input that cannot be opened is the failure, whatever the output is:
@@ -42,7 +42,7 @@ void WriteEdgeMap(const std::string& input, const std::string& output,
     }
     // Handing the picture over lets the pass work in its pixels instead of a
     // copy, which keeps time and peak memory down on large pictures.
-    const TBitmap edges =
-        DetectEdges(About(input, [&] { return Api::ReadPictureFile(source); }), thresholds);
+    const TBitmap edges = DetectEdges(About(input, [&] { return Api::ReadPictureFile(source); }),
+                                      thresholds, threading);
     About(output, [&] { Api::WritePictureFile(target, edges, format, listing); });
 }

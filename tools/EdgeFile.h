@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Definition.h"
+#include "PassThreads.h"
 #include "PictureFile.h"
 #include "TemporaryNames.h"
 
@@ -18,4 +19,4 @@
 // where known; std::bad_alloc when memory runs out.
 void WriteEdgeMap(const std::string& input, const std::string& output,
                   Formats::TPictureFormat format, const Edge::TThresholds& thresholds = {},
-                  TTemporaryListing* listing = nullptr);
+                  const Edge::TThreading& threading = {}, TTemporaryListing* listing = nullptr);

@@ -8,6 +8,16 @@
 
 namespace {
 
+unsigned ParseThreads(const std::string& text) {
+    unsigned threads = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), threads);
+    if (error != std::errc() || end != text.data() + text.size() || threads == 0 ||
+        threads > 1024) {
+        throw std::invalid_argument("invalid number of threads: '" + text + "'");
+    }
+    return threads;
+}
+
 unsigned ParseJobs(const std::string& text) {
     unsigned jobs = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
@@ -37,12 +47,13 @@ int ParseThreshold(const std::string& option, const std::string& text) {
 
 // The long options, each with the short one it stands for (or a code of its
 // own above any character).
-enum : int { OptionFormat = 256, OptionLow, OptionHigh, OptionVersion };
+enum : int { OptionFormat = 256, OptionLow, OptionHigh, OptionThreads, OptionVersion };
 
 constexpr option LongOptions[] = {
     {"output-dir", required_argument, nullptr, 'o'},
     {"format", required_argument, nullptr, OptionFormat},
     {"jobs", required_argument, nullptr, 'j'},
+    {"threads", required_argument, nullptr, OptionThreads},
     {"low", required_argument, nullptr, OptionLow},
     {"high", required_argument, nullptr, OptionHigh},
     {"quiet", no_argument, nullptr, 'q'},
@@ -96,6 +107,9 @@ TToolOptions ParseToolOptions(const std::vector<std::string>& args) {
             break;
         case 'j':
             options.Jobs = ParseJobs(optarg);
+            break;
+        case OptionThreads:
+            options.Threads = ParseThreads(optarg);
             break;
         case OptionLow:
             options.Thresholds.Lower = ParseThreshold("low", optarg);
@@ -185,6 +199,8 @@ std::string ToolUsage(const std::string& programName) {
            "      --format FMT      write FMT whatever the output's name: bmp, png, jpg,\n"
            "                        tif, webp, pbm, pgm or ppm\n"
            "  -j, --jobs N          process up to N files at once (with -o; default 1)\n"
+           "      --threads N       run each picture's pass on N threads (default: the\n"
+           "                        machine's cores, shared between the files in flight)\n"
            "      --low N           trace edges on through gradient magnitudes above N\n"
            "                        (default 30)\n"
            "      --high N          start tracing an edge at magnitudes above N (default 60;\n"

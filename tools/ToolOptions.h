@@ -17,6 +17,9 @@ struct TToolOptions {
     std::string OutputDir;
     // Files processed at once in batch mode.
     unsigned Jobs = 1;
+    // --threads: the threads of each picture's pass; 0, unless given, for the
+    // machine's cores shared between the files in flight.
+    unsigned Threads = 0;
     // --format: the output format whatever the output's name. Without it a
     // single output's extension names the format; a batch keeps each input's
     // name, and its format where the extension names one (BMP otherwise).

@@ -20,6 +20,22 @@ struct Thresholds {
     int High = 60;
 };
 
+// How the pass runs: with which thresholds, and on how many threads. Threads
+// is 0, the default, for as many as the machine has cores; 1 for the
+// caller's thread alone; N for at most N. The map is the same, bit for bit,
+// at every count. Pictures too small to gain run on one thread whatever is
+// asked, and the threads are a pool that every pass of the process shares,
+// so that passes run from many threads at once share the cores. A negative
+// count is refused.
+struct Options {
+    Options() = default;
+    Options(cannyedge::Thresholds thresholds, int threads = 0)
+        : Thresholds(thresholds), Threads(threads) {}
+
+    cannyedge::Thresholds Thresholds;
+    int Threads = 0;
+};
+
 // Runs the pass over source and writes its edge map into the caller's memory:
 // one byte a pixel, 255 on an edge and 0 elsewhere, row y (from the top) at
 // edges + y * edgesStride. edgesStride may be negative (a bottom-up buffer)
@@ -30,6 +46,7 @@ struct Thresholds {
 // The result is the same, bit for bit, on every machine, and the same for
 // every channel order and stride that hold the same colours. Calls share no
 // state: several threads may run the pass at once, each over its own output.
+// It runs on every core (Options).
 //
 // Throws std::invalid_argument when source or edges break the rules above (a
 // negative size, more than MaxPixels pixels, a null pointer for a picture that
@@ -44,5 +61,10 @@ CANNYEDGE_EXPORT void DetectEdges(const ImageView& source, std::uint8_t* edges,
 // size. Throws as above.
 CANNYEDGE_EXPORT Image DetectEdges(const ImageView& source,
                                    const Thresholds& thresholds = Thresholds());
+
+// The same two with their thresholds and thread count in options.
+CANNYEDGE_EXPORT void DetectEdges(const ImageView& source, std::uint8_t* edges,
+                                  std::ptrdiff_t edgesStride, const Options& options);
+CANNYEDGE_EXPORT Image DetectEdges(const ImageView& source, const Options& options);
 
 } // namespace cannyedge

@@ -38,7 +38,7 @@ Path = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 
 
 def detect(image: np.ndarray, low: int = 30, high: int = 60, order: str = "rgb", *,
-           out: Optional[np.ndarray] = None) -> np.ndarray:
+           out: Optional[np.ndarray] = None, threads: Optional[int] = None) -> np.ndarray:
     """Finds the edges in image and returns its edge map: H x W uint8, 255 on
     an edge and 0 elsewhere, the same bit for bit as canny-edge's on the same
     picture, on every machine.
@@ -71,15 +71,20 @@ def detect(image: np.ndarray, low: int = 30, high: int = 60, order: str = "rgb",
     whose rows may lie any distance apart, as in a C-contiguous array or a
     slice of rows of a larger one. It must not share memory with image.
 
-    The GIL is released while the pass runs, so threads run passes side by
-    side.
+    threads is how many threads the pass runs on: None, the default, for
+    every core; 1 for the calling thread alone. The map is the same at every
+    count. The threads are one pool for the whole process, so passes run from
+    many Python threads (or Dask workers in one process) share the cores
+    rather than each taking them all. The GIL is released while the pass
+    runs, so threads run passes side by side.
 
     Raises TypeError when image or out is no numpy array, low or high no
-    int, order no str; ValueError for another dtype, shape or order, a float
-    outside [0, 1], thresholds out of order, or an out that does not fit;
+    int, order no str, threads neither None nor an int; ValueError for
+    another dtype, shape or order, a float outside [0, 1], thresholds out of
+    order, threads below 1, or an out that does not fit;
     MemoryError.
     """
-    return _cannyedge.detect(image, low, high, order, out)
+    return _cannyedge.detect(image, low, high, order, out, threads)
 
 
 def read(path: Path) -> np.ndarray:

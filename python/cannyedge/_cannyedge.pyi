@@ -15,7 +15,12 @@ class FormatError(ValueError):
     """A file holds no picture cannyedge can decode."""
 
 def detect(
-    image: Picture, low: int, high: int, order: Order, out: Optional[npt.NDArray[np.uint8]]
+    image: Picture,
+    low: int,
+    high: int,
+    order: Order,
+    out: Optional[npt.NDArray[np.uint8]],
+    threads: Optional[int],
 ) -> npt.NDArray[np.uint8]: ...
 def read(path: Path) -> npt.NDArray[np.uint8]: ...
 def write(path: Path, image: Picture, order: Order) -> None: ...

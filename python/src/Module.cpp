@@ -85,9 +85,22 @@ py::array_t<std::uint8_t> EdgeMapArray(const py::object& out, const cannyedge::I
     return py::reinterpret_borrow<py::array_t<std::uint8_t>>(array);
 }
 
+// None for every core, or a count of threads from 1 up.
+int Threads(const py::object& threads) {
+    if (threads.is_none()) {
+        return 0;
+    }
+    const int count = Threshold(threads, "threads");
+    if (count == 0) {
+        throw py::value_error("cannyedge: threads must be None or at least 1, not 0");
+    }
+    return count;
+}
+
 py::array Detect(const py::object& image, const py::object& low, const py::object& high,
-                 const py::object& order, const py::object& out) {
-    const cannyedge::Thresholds thresholds{Threshold(low, "low"), Threshold(high, "high")};
+                 const py::object& order, const py::object& out, const py::object& threads) {
+    const cannyedge::Options options({Threshold(low, "low"), Threshold(high, "high")},
+                                     Threads(threads));
     const ArrayPixels pixels = ViewOf(image, Text(order, "order"));
     py::array_t<std::uint8_t> edges = EdgeMapArray(out, pixels.View);
     std::uint8_t* edgeBytes = edges.mutable_data();
@@ -96,7 +109,7 @@ py::array Detect(const py::object& image, const py::object& low, const py::objec
         // The pass reads only pixels.Holder, which this frame keeps alive,
         // and writes only the edge map: other threads may run Python.
         py::gil_scoped_release unlocked;
-        cannyedge::DetectEdges(pixels.View, edgeBytes, edgeStride, thresholds);
+        cannyedge::DetectEdges(pixels.View, edgeBytes, edgeStride, options);
     }
     return edges;
 }
@@ -127,7 +140,8 @@ PYBIND11_MODULE(_cannyedge, module) {
                    "document these.";
     PyCanny::RegisterExceptions(module);
     module.attr("__version__") = cannyedge::Version();
-    module.def("detect", &PyCanny::Detect, "image"_a, "low"_a, "high"_a, "order"_a, "out"_a);
+    module.def("detect", &PyCanny::Detect, "image"_a, "low"_a, "high"_a, "order"_a, "out"_a,
+               "threads"_a);
     module.def("read", &PyCanny::Read, "path"_a);
     module.def("write", &PyCanny::Write, "path"_a, "image"_a, "order"_a);
 }

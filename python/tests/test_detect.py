@@ -136,6 +136,8 @@ WRONG = {
     "rgbx for grey": (lambda: np.zeros((8, 8), np.uint8), {"order": "rgbx"}),
     "low above high": (lambda: np.zeros((8, 8, 3), np.uint8), {"low": 61, "high": 60}),
     "negative low": (lambda: np.zeros((8, 8, 3), np.uint8), {"low": -1}),
+    "no threads": (lambda: np.zeros((8, 8, 3), np.uint8), {"threads": 0}),
+    "negative threads": (lambda: np.zeros((8, 8, 3), np.uint8), {"threads": -2}),
 }
 
 
@@ -157,6 +159,8 @@ def test_wrong_argument_types_raise_type_error():
         cannyedge.detect(np.zeros((8, 8, 3), np.uint8), order=3)
     with pytest.raises(TypeError):
         cannyedge.detect(np.zeros((8, 8, 3), np.uint8), out=[[0] * 8] * 8)
+    with pytest.raises(TypeError):
+        cannyedge.detect(np.zeros((8, 8, 3), np.uint8), threads=2.0)
 
 
 BIG_LIST = [[v % 256 for v in range(1000)] for _ in range(100)]
@@ -266,9 +270,10 @@ def test_signatures_are_inspectable():
     import inspect
 
     assert list(inspect.signature(cannyedge.detect).parameters) == [
-        "image", "low", "high", "order", "out"]
-    assert inspect.signature(cannyedge.detect).parameters["out"].kind is (
-        inspect.Parameter.KEYWORD_ONLY)
+        "image", "low", "high", "order", "out", "threads"]
+    for name in ("out", "threads"):
+        assert inspect.signature(cannyedge.detect).parameters[name].kind is (
+            inspect.Parameter.KEYWORD_ONLY)
     assert list(inspect.signature(cannyedge.read).parameters) == ["path"]
     assert list(inspect.signature(cannyedge.write).parameters) == ["path", "image", "order"]
 
@@ -304,3 +309,13 @@ def test_threads_give_the_loops_results():
         results = list(pool.map(cannyedge.detect, pictures))
     for got, want in zip(results, expected):
         np.testing.assert_array_equal(got, want)
+
+
+def test_every_thread_count_gives_the_same_map():
+    # Large enough to be cut into bands, and full of edges in every direction.
+    random = np.random.default_rng(5)
+    picture = random.integers(0, 256, size=(700, 500, 3), dtype=np.uint8)
+    picture[::7] = 255
+    one = cannyedge.detect(picture, threads=1)
+    for threads in (None, 2, 3, 16):
+        np.testing.assert_array_equal(cannyedge.detect(picture, threads=threads), one)

@@ -208,4 +208,26 @@ TEST(DetectTest, PassesOnSeveralThreadsGiveTheirOwnResults) {
         EXPECT_TRUE(SameImage(together[i], alone[i])) << i;
 }
 
+// Options reach the pass: at every thread count the map is the plain pass's,
+// into the caller's memory and into an image, and a negative count is
+// refused before a byte is written.
+TEST(DetectTest, EveryThreadCountGivesThePlainPassesEdgeMap) {
+    const Image picture = TestPicture(700, 420, 11);
+    const TLaidOut rgb(picture, ChannelOrder::RGB, 0, false);
+    const Image expected = PlainEdges(rgb.View(), {20, 50});
+    for (const int threads : {0, 1, 2, 5, 16}) {
+        const cannyedge::Options options({20, 50}, threads);
+        EXPECT_TRUE(SameImage(cannyedge::DetectEdges(picture.View(), options), expected))
+            << threads << " threads";
+        TEdgeBuffer out(700, 420, 3, true);
+        cannyedge::DetectEdges(rgb.View(), out.Data(), out.Stride(), options);
+        EXPECT_TRUE(SameImage(out.Map(), expected)) << threads << " threads";
+    }
+    TEdgeBuffer out(700, 420, 3, false);
+    EXPECT_THROW(
+        cannyedge::DetectEdges(rgb.View(), out.Data(), out.Stride(), cannyedge::Options({}, -1)),
+        std::invalid_argument);
+    EXPECT_TRUE(out.Untouched());
+}
+
 } // namespace

@@ -73,6 +73,22 @@ TEST(ToolOptions, ReadsThresholdsInEitherFormKeepingTheDefinedOnesOtherwise) {
     }
 }
 
+TEST(ToolOptions, ReadsTheThreadCountLeavingItToTheMachineOtherwise) {
+    const std::pair<std::vector<std::string>, unsigned> cases[] = {
+        {{"a.bmp", "b.bmp"}, 0},
+        {{"--threads", "1", "a.bmp", "b.bmp"}, 1},
+        {{"--threads=16", "-o", "d", "a.bmp"}, 16},
+        {{"--thr", "3", "a.bmp", "b.bmp"}, 3},
+    };
+    for (const auto& [args, threads] : cases)
+        EXPECT_EQ(ParseToolOptions(args).Threads, threads) << testing::PrintToString(args);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--threads", "0", "a", "b"},
+          std::vector<std::string>{"--threads=x", "a", "b"},
+          std::vector<std::string>{"--threads", "-2", "a", "b"}})
+        EXPECT_THROW(ParseToolOptions(args), std::invalid_argument) << testing::PrintToString(args);
+}
+
 TEST(ToolOptions, NamesTheOptionItRefusesAsTheUserWroteIt) {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"--bogus=1", "a", "b"}, "unknown or ambiguous option '--bogus'"},
