@@ -9,7 +9,7 @@ _canny_edge() {
             _filedir -d
             return
             ;;
-        -j | --jobs)
+        -j | --jobs | --threads)
             COMPREPLY=($(compgen -W "1 2 4 8 $(nproc)" -- "$cur"))
             return
             ;;
@@ -41,7 +41,7 @@ _canny_edge() {
     done
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '-o --output-dir --format -j --jobs -q --quiet --low --high -h --help --version --' -- "$cur"))
+        COMPREPLY=($(compgen -W '-o --output-dir --format -j --jobs --threads -q --quiet --low --high -h --help --version --' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return
     fi

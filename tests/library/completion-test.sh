@@ -46,7 +46,7 @@ expect() {
 
 expect '--output-dir' canny-edge --out
 expect '--help --high' canny-edge --h
-expect '-- --format --help --high --jobs --low --output-dir --quiet --version -h -j -o -q' canny-edge -
+expect '-- --format --help --high --jobs --low --output-dir --quiet --threads --version -h -j -o -q' canny-edge -
 expect 'pbm pgm png ppm' canny-edge --format p
 expect '--high' canny-edge --hi
 expect '30 60' canny-edge --low ''
