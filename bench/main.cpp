@@ -16,6 +16,7 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -126,10 +127,17 @@ void TimeOnThreads(const std::string& name, const TBitmap& picture, const TBench
         std::to_string(picture.Width()) + "x" + std::to_string(picture.Height());
     for (const int asked : options.Threads) {
         const int threads = asked > 0 ? asked : Edge::MachineThreads();
+        // As the library's callers run it: the picture read where it lies,
+        // a new byte a pixel for the edge map every run, as the library
+        // pipeline makes new images.
         double pass = std::numeric_limits<double>::infinity();
         for (int run = 0; run < options.Repeat; ++run) {
             const auto start = std::chrono::steady_clock::now();
-            const TBitmap edges = DetectEdges(picture, Edge::TThresholds(), {threads, 0});
+            const auto edges = std::make_unique_for_overwrite<std::uint8_t[]>(
+                static_cast<std::size_t>(picture.Width()) * picture.Height());
+            DetectEdges({picture.ScanLine(0), -picture.RowStride(), Edge::TChannels::Bgr},
+                        {edges.get(), picture.Width(), Edge::TEdgeBytes::Single}, picture.Height(),
+                        picture.Width(), Edge::TThresholds(), {threads, 0});
             const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
             pass = std::min(pass, spent.count());
         }
