@@ -102,4 +102,12 @@ void CheckThresholds(const cannyedge::Thresholds& thresholds) {
     }
 }
 
+void CheckOptions(const cannyedge::Options& options) {
+    CheckThresholds(options.Thresholds);
+    if (options.Threads < 0) {
+        throw std::invalid_argument("cannyedge: the thread count must not be negative, not " +
+                                    std::to_string(options.Threads));
+    }
+}
+
 } // namespace Api

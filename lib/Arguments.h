@@ -25,4 +25,7 @@ void CheckEdgeMap(const cannyedge::ImageView& source, const std::uint8_t* edges,
 // Throws std::invalid_argument unless 0 <= Low <= High.
 void CheckThresholds(const cannyedge::Thresholds& thresholds);
 
+// Thresholds as above, and a thread count that is not negative.
+void CheckOptions(const cannyedge::Options& options);
+
 } // namespace Api

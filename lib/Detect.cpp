@@ -35,11 +35,7 @@ void DetectEdges(const ImageView& source, std::uint8_t* edges, std::ptrdiff_t ed
                  const Options& options) {
     Api::CheckView(source);
     Api::CheckEdgeMap(source, edges, edgesStride);
-    Api::CheckThresholds(options.Thresholds);
-    if (options.Threads < 0) {
-        throw std::invalid_argument("cannyedge: the thread count must not be negative, not " +
-                                    std::to_string(options.Threads));
-    }
+    Api::CheckOptions(options);
     if (source.Empty()) {
         return;
     }

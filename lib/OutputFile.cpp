@@ -40,7 +40,7 @@ private:
 
 TOutputFile TOutputFile::StandardOutput(const std::string& name) {
     TOutputFile output;
-    output.Name = name;
+    output.NameValue = name;
     output.Kind = TKind::StandardOutput;
     struct stat status {};
     if (::fstat(STDOUT_FILENO, &status) != 0) {
@@ -50,7 +50,7 @@ TOutputFile TOutputFile::StandardOutput(const std::string& name) {
     return output;
 }
 
-TOutputFile::TOutputFile(const std::string& name) : Name(name) {
+TOutputFile::TOutputFile(const std::string& name) : NameValue(name) {
     const auto fail = [&name](int error) {
         return SystemFileError(name, "Cannot create file " + name, error);
     };
@@ -82,22 +82,22 @@ std::unique_ptr<TPictureOutput> TOutputFile::Open(TTemporaryListing* listing) co
     switch (Kind) {
     case TKind::StandardOutput:
         if (::isatty(STDOUT_FILENO) == 1) {
-            throw ETerminalOutput(Name);
+            throw ETerminalOutput(NameValue);
         }
-        return std::make_unique<TDirectFile>(STDOUT_FILENO, TFileHandle(), Name);
+        return std::make_unique<TDirectFile>(STDOUT_FILENO, TFileHandle(), NameValue);
     case TKind::Replaced:
-        return std::make_unique<TAtomicFile>(Name, TAtomicFile::TTemporary::Unnamed, listing);
+        return std::make_unique<TAtomicFile>(NameValue, TAtomicFile::TTemporary::Unnamed, listing);
     case TKind::Stream: {
         TFileHandle file(::openat(Location.Folder.Get(), Location.Name.c_str(),
                                   O_WRONLY | O_NOCTTY | O_CLOEXEC));
         if (!file.IsOpen()) {
-            throw SystemFileError(Name, "Cannot create file " + Name, errno);
+            throw SystemFileError(NameValue, "Cannot create file " + NameValue, errno);
         }
         if (::isatty(file.Get()) == 1) {
-            throw ETerminalOutput(Name);
+            throw ETerminalOutput(NameValue);
         }
         const int descriptor = file.Get();
-        return std::make_unique<TDirectFile>(descriptor, std::move(file), Name);
+        return std::make_unique<TDirectFile>(descriptor, std::move(file), NameValue);
     }
     case TKind::Socket:
         return ConnectSocket();
@@ -113,14 +113,14 @@ std::unique_ptr<TPictureOutput> TOutputFile::ConnectSocket() const {
     sockaddr_un peer{};
     peer.sun_family = AF_UNIX;
     if (address.size() >= sizeof peer.sun_path) {
-        throw SystemFileError(Name, "Cannot create file " + Name, ENAMETOOLONG);
+        throw SystemFileError(NameValue, "Cannot create file " + NameValue, ENAMETOOLONG);
     }
     std::memcpy(peer.sun_path, address.c_str(), address.size() + 1);
     TFileHandle socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!socket.IsOpen() ||
         ::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
-        throw SystemFileError(Name, "Cannot create file " + Name, errno);
+        throw SystemFileError(NameValue, "Cannot create file " + NameValue, errno);
     }
     const int descriptor = socket.Get();
-    return std::make_unique<TDirectFile>(descriptor, std::move(socket), Name);
+    return std::make_unique<TDirectFile>(descriptor, std::move(socket), NameValue);
 }

@@ -26,6 +26,9 @@ public:
     // Standard output, named name in messages.
     static TOutputFile StandardOutput(const std::string& name);
 
+    // The name it was given.
+    const std::string& Name() const noexcept { return NameValue; }
+
     // The file that would be written or replaced; nothing for a new one.
     const std::optional<TFileId>& Id() const noexcept { return IdValue; }
 
@@ -41,7 +44,7 @@ private:
 
     std::unique_ptr<TPictureOutput> ConnectSocket() const;
 
-    std::string Name;
+    std::string NameValue;
     TKind Kind = TKind::Replaced;
     TFileLocation Location;
     std::optional<TFileId> IdValue;

@@ -2,15 +2,37 @@
 // library's ReadImage and WriteImage, and through them Python.
 #pragma once
 
+#include "Definition.h"
+#include "FileError.h"
 #include "Graphics.h"
 #include "OutputFile.h"
+#include "PassThreads.h"
 #include "PictureFile.h"
 #include "SourceFile.h"
 #include "TemporaryNames.h"
 
+#include <exception>
 #include <string>
 
 namespace Api {
+
+// Throws EFileError "Cannot open file NAME (reason)" about source when it
+// could not be opened.
+void CheckOpened(const TSourceFile& source);
+
+// Runs step, reporting the platform's failures as failures of file: an
+// EFileError with the platform's message, the platform's exception nested in
+// it (std::throw_with_nested). An EFileError goes on as it is.
+template <class TStep>
+auto About(const std::string& file, TStep&& step) {
+    try {
+        return step();
+    } catch (const EFileError&) {
+        throw;
+    } catch (const Exception& error) {
+        std::throw_with_nested(EFileError(file, error.Message()));
+    }
+}
 
 // The picture in source, in any format (told by the content), as a pf24bit
 // picture. Throws EFileError about the source when it could not be opened or
@@ -25,5 +47,14 @@ TBitmap ReadPictureFile(const TSourceFile& source);
 // Exception when the format cannot hold the picture.
 void WritePictureFile(const TOutputFile& output, const TBitmap& picture,
                       Formats::TPictureFormat format, TTemporaryListing* listing = nullptr);
+
+// The picture in source through the pass with thresholds and threading, its edge map
+// written to target in format: what canny-edge INPUT OUTPUT does. Refuses to
+// write over the source itself, by whatever name (EFileError about target,
+// errno EEXIST); source must have opened (CheckOpened). Every failure is an
+// EFileError naming the file it is about (see About).
+void WriteEdgeMapFile(const TSourceFile& source, const TOutputFile& target,
+                      Formats::TPictureFormat format, const Edge::TThresholds& thresholds,
+                      const Edge::TThreading& threading, TTemporaryListing* listing = nullptr);
 
 } // namespace Api

@@ -4,6 +4,7 @@
 #include "SysUtils.h"
 
 #include <cannyedge/Errors.h>
+#include <exception>
 #include <new>
 #include <system_error>
 
@@ -20,6 +21,13 @@ void RethrowAsApiError(const std::string& path) {
         if (error.Error() != 0) {
             throw cannyedge::FileError(error.FileName(),
                                        std::error_code(error.Error(), std::generic_category()));
+        }
+        // A failure of the file's content: the platform's exception is nested
+        // in it (Api::About), and is the library's error about that file.
+        try {
+            std::rethrow_if_nested(error);
+        } catch (...) {
+            RethrowAsApiError(error.FileName());
         }
         throw cannyedge::Error(error.FileName() + ": " + error.Message());
     } catch (const EFOpenError&) {

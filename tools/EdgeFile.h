@@ -10,8 +10,8 @@
 
 // Reads the picture at input, "-" being standard input, in any format its
 // content shows, runs the detection pass with thresholds over it and writes
-// the edge map in format to output, through the library's file layer
-// (lib/PictureFiles.h): "-" is standard output, links are followed, devices
+// the edge map in format to output, by the library's Api::WriteEdgeMapFile:
+// "-" is standard output, links are followed, devices
 // and FIFOs written directly, a regular file replaced as a whole, a named
 // temporary file entered in listing. Refuses to write over input itself,
 // by whatever name. Throws EFileError naming the file a failure is about,

@@ -1,6 +1,7 @@
 // Picture files for the cannyedge library.
 #pragma once
 
+#include <cannyedge/Detect.h>
 #include <cannyedge/Export.h>
 #include <cannyedge/Image.h>
 #include <string>
@@ -46,5 +47,22 @@ CANNYEDGE_EXPORT Image ReadImage(const std::string& path);
 // for a file that is refused), FormatError when the
 // format cannot hold the picture, and std::bad_alloc.
 CANNYEDGE_EXPORT void WriteImage(const std::string& path, const ImageView& image);
+
+// Reads the picture in the file at input, runs the pass over it with
+// options (thresholds, threads; a Thresholds converts) and writes its edge map to the file at
+// output in the format output's extension names: what canny-edge INPUT OUTPUT does, by the same
+// code. input is read as ReadImage reads it and output written as WriteImage
+// writes it, except that output is never the input itself, by whatever name
+// (the same path, a symbolic or hard link to it): that is refused, and input
+// is left as it was. Cheaper than ReadImage, DetectEdges and WriteImage in
+// turn: the pass works in the picture's own memory.
+//
+// Throws std::invalid_argument for options out of range or an extension
+// that names no format written (before any file is touched), FileError as
+// ReadImage and WriteImage do, with std::errc::file_exists when output is
+// input, FormatError when input holds no picture or output's format cannot
+// hold its edge map, and std::bad_alloc.
+CANNYEDGE_EXPORT void WriteEdgeMap(const std::string& input, const std::string& output,
+                                   const Options& options = Options());
 
 } // namespace cannyedge

@@ -32,7 +32,7 @@ import numpy as np
 from . import _cannyedge
 from ._cannyedge import FormatError, __version__
 
-__all__ = ["FormatError", "__version__", "detect", "read", "write"]
+__all__ = ["FormatError", "__version__", "detect", "detect_file", "read", "write"]
 
 Path = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 
@@ -120,3 +120,22 @@ def write(path: Path, image: np.ndarray, order: str = "rgb") -> None:
     file that is never written, such as a block device).
     """
     _cannyedge.write(path, image, order)
+
+
+def detect_file(source: Path, target: Path, low: int = 30, high: int = 60, *,
+                threads: Optional[int] = None) -> None:
+    """Reads the picture in the file source and writes its edge map to the
+    file target, in the format target's extension names: what
+    canny-edge SOURCE TARGET does, by the same code, without the picture ever
+    becoming an array. source is read as read() reads it and target written
+    as write() writes it, except that target is never source itself, by
+    whatever name (the same path, a symbolic or hard link to it): that raises
+    FileExistsError and leaves source as it was. low, high and threads are
+    detect's.
+
+    Raises TypeError and ValueError for thresholds and threads as detect
+    does, ValueError for an extension that names no format written, the
+    OSError subclasses and cannyedge.FormatError as read and write do, and
+    MemoryError.
+    """
+    _cannyedge.detect_file(source, target, low, high, threads)

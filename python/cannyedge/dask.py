@@ -22,8 +22,9 @@ import cannyedge
 
 
 def detect_file(source: str, target: str, low: int = 30, high: int = 60) -> str:
-    """Reads source, writes its edge map to target and returns target."""
-    cannyedge.write(target, cannyedge.detect(cannyedge.read(source), low=low, high=high))
+    """Reads source, writes its edge map to target and returns target; never
+    writes over source (see cannyedge.detect_file)."""
+    cannyedge.detect_file(source, target, low=low, high=high)
     return target
 
 
@@ -50,7 +51,9 @@ def detect_folder(
     name in the folder target (made if missing), one task a picture on the
     client's cluster, and returns the paths written, in the pictures' sorted
     order. The first picture that fails raises its exception here (an
-    OSError or cannyedge.FormatError) once the others are done."""
+    OSError or cannyedge.FormatError) once the others are done; with target
+    the folder source, each fails with FileExistsError and no picture is
+    written over."""
     os.makedirs(target, exist_ok=True)
     names = pictures_in(source, suffixes)
     futures = client.map(

@@ -131,6 +131,16 @@ void Write(const py::object& path, const py::object& image, const py::object& or
     cannyedge::WriteImage(name, pixels.View);
 }
 
+void DetectFile(const py::object& source, const py::object& target, const py::object& low,
+                const py::object& high, const py::object& threads) {
+    const cannyedge::Options options({Threshold(low, "low"), Threshold(high, "high")},
+                                     Threads(threads));
+    const std::string input = FileName(source);
+    const std::string output = FileName(target);
+    py::gil_scoped_release unlocked;
+    cannyedge::WriteEdgeMap(input, output, options);
+}
+
 } // namespace
 } // namespace PyCanny
 
@@ -144,4 +154,6 @@ PYBIND11_MODULE(_cannyedge, module) {
                "threads"_a);
     module.def("read", &PyCanny::Read, "path"_a);
     module.def("write", &PyCanny::Write, "path"_a, "image"_a, "order"_a);
+    module.def("detect_file", &PyCanny::DetectFile, "source"_a, "target"_a, "low"_a, "high"_a,
+               "threads"_a);
 }

@@ -54,3 +54,11 @@ def test_a_broken_picture_raises_on_the_client(client, pictures, tmp_path):
     (pictures / "broken.bmp").write_bytes(b"BM broken")
     with pytest.raises(cannyedge.FormatError, match="broken.bmp"):
         detect_folder(client, str(pictures), str(tmp_path / "out"))
+
+
+def test_the_source_folder_as_target_writes_over_no_picture(client, pictures):
+    before = {path.name: path.read_bytes() for path in pictures.iterdir() if path.is_file()}
+    with pytest.raises(FileExistsError):
+        detect_folder(client, str(pictures), str(pictures))
+    after = {path.name: path.read_bytes() for path in pictures.iterdir() if path.is_file()}
+    assert after == before

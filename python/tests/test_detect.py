@@ -276,6 +276,8 @@ def test_signatures_are_inspectable():
             inspect.Parameter.KEYWORD_ONLY)
     assert list(inspect.signature(cannyedge.read).parameters) == ["path"]
     assert list(inspect.signature(cannyedge.write).parameters) == ["path", "image", "order"]
+    assert list(inspect.signature(cannyedge.detect_file).parameters) == [
+        "source", "target", "low", "high", "threads"]
 
 
 def test_no_private_helper_is_public():
@@ -283,7 +285,8 @@ def test_no_private_helper_is_public():
     private = [name for name in dir(compiled)
                if name.startswith("_") and not name.startswith("__")]
     assert private == []
-    assert sorted(cannyedge.__all__) == ["FormatError", "__version__", "detect", "read", "write"]
+    assert sorted(cannyedge.__all__) == [
+        "FormatError", "__version__", "detect", "detect_file", "read", "write"]
 
 
 def test_default_thresholds_given_explicitly(colour):

@@ -4,6 +4,7 @@ and their failures as Python's exceptions."""
 import errno
 import os
 import pathlib
+import subprocess
 
 import numpy as np
 import pytest
@@ -117,3 +118,38 @@ def test_write_refuses_wrong_arrays(picture, tmp_path):
     with pytest.raises(ValueError):
         cannyedge.write(tmp_path / "p.bmp", picture)
     assert not (tmp_path / "p.bmp").exists()
+
+
+def test_detect_file_writes_canny_edges_file(tool, tmp_path):
+    source = SAMPLES / "shapes.bmp"
+    subprocess.run([tool, str(source), str(tmp_path / "tool.png")], check=True)
+    cannyedge.detect_file(source, tmp_path / "python.png")
+    assert (tmp_path / "python.png").read_bytes() == (tmp_path / "tool.png").read_bytes()
+    cannyedge.detect_file(os.fsencode(source), str(tmp_path / "low.png"), low=5, high=10)
+    low = cannyedge.read(tmp_path / "low.png")
+    np.testing.assert_array_equal(low[..., 0], cannyedge.detect(cannyedge.read(source), 5, 10))
+
+
+def test_detect_file_never_writes_over_its_source(tmp_path):
+    source = tmp_path / "in.bmp"
+    source.write_bytes((SAMPLES / "shapes.bmp").read_bytes())
+    os.link(source, tmp_path / "hard.bmp")
+    os.symlink("in.bmp", tmp_path / "soft.bmp")
+    for target in [source, tmp_path / "hard.bmp", tmp_path / "soft.bmp"]:
+        with pytest.raises(FileExistsError) as raised:
+            cannyedge.detect_file(source, target)
+        assert raised.value.filename == str(target)
+    assert source.read_bytes() == (SAMPLES / "shapes.bmp").read_bytes()
+
+
+def test_detect_file_failures(tmp_path):
+    with pytest.raises(FileNotFoundError):
+        cannyedge.detect_file(tmp_path / "none.bmp", tmp_path / "out.bmp")
+    (tmp_path / "bad.bmp").write_bytes(b"BM broken")
+    with pytest.raises(cannyedge.FormatError, match="bad.bmp"):
+        cannyedge.detect_file(tmp_path / "bad.bmp", tmp_path / "out.bmp")
+    with pytest.raises(ValueError, match="bmp, png"):
+        cannyedge.detect_file(SAMPLES / "shapes.bmp", tmp_path / "out.gif")
+    with pytest.raises(TypeError):
+        cannyedge.detect_file(SAMPLES / "shapes.bmp", tmp_path / "out.bmp", low=1.5)
+    assert sorted(os.listdir(tmp_path)) == ["bad.bmp"]

@@ -177,7 +177,44 @@ TEST_F(FilesTest, FilesWithoutAPictureGiveFormatError) {
         WriteBytes(Path(c.Name), c.Bytes);
         const auto error = CaughtFormatError([&] { cannyedge::ReadImage(Path(c.Name)); });
         EXPECT_EQ(error.Path(), Path(c.Name)) << c.Name;
+        // File to file, the same error about the same file, and no output.
+        const auto again =
+            CaughtFormatError([&] { cannyedge::WriteEdgeMap(Path(c.Name), Path("out.bmp")); });
+        EXPECT_EQ(again.Path(), Path(c.Name)) << c.Name;
+        EXPECT_STREQ(again.what(), error.what()) << c.Name;
+        EXPECT_FALSE(fs::exists(Path("out.bmp"))) << c.Name;
     }
+}
+
+// File to file gives what ReadImage, DetectEdges and WriteImage give, and
+// refuses what it is given wrong before any file is touched.
+TEST_F(FilesTest, WriteEdgeMapGoesFromFileToFile) {
+    const Image colour = TestPicture(37, 23, 3);
+    cannyedge::WriteImage(Path("in.ppm"), colour.View());
+    const cannyedge::Thresholds thresholds{12, 40};
+    cannyedge::WriteEdgeMap(Path("in.ppm"), Path("file.png"), thresholds);
+    cannyedge::WriteImage(Path("arrays.png"),
+                          cannyedge::DetectEdges(colour.View(), thresholds).View());
+    EXPECT_EQ(ReadBytes(Path("file.png")), ReadBytes(Path("arrays.png")));
+
+    EXPECT_THROW(
+        cannyedge::WriteEdgeMap(Path("in.ppm"), Path("x.bmp"), cannyedge::Thresholds{50, 40}),
+        std::invalid_argument);
+    EXPECT_THROW(cannyedge::WriteEdgeMap(Path("in.ppm"), Path("x.bmp"), cannyedge::Options({}, -1)),
+                 std::invalid_argument);
+    // On any number of threads, the same map.
+    cannyedge::WriteEdgeMap(Path("in.ppm"), Path("threads.png"), cannyedge::Options(thresholds, 3));
+    EXPECT_EQ(ReadBytes(Path("threads.png")), ReadBytes(Path("arrays.png")));
+    EXPECT_THROW(cannyedge::WriteEdgeMap(Path("in.ppm"), Path("x.gif")), std::invalid_argument);
+    const auto missing =
+        CaughtFileError([&] { cannyedge::WriteEdgeMap(Path("none.bmp"), Path("x.bmp")); });
+    EXPECT_EQ(missing.Reason(), std::errc::no_such_file_or_directory);
+    EXPECT_EQ(missing.Path(), Path("none.bmp"));
+    const auto itself =
+        CaughtFileError([&] { cannyedge::WriteEdgeMap(Path("in.ppm"), Path("in.ppm")); });
+    EXPECT_EQ(itself.Reason(), std::errc::file_exists);
+    EXPECT_FALSE(fs::exists(Path("x.bmp")));
+    EXPECT_FALSE(fs::exists(Path("x.gif")));
 }
 
 TEST_F(FilesTest, AllLibraryErrorsAreCaughtAsTheBaseClass) {

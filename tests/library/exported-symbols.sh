@@ -19,7 +19,8 @@ fi
 status=0
 for wanted in 'cannyedge::DetectEdges(cannyedge::ImageView const&, unsigned char\*, long, cannyedge::Thresholds const&)' \
               'cannyedge::DetectEdges(cannyedge::ImageView const&, cannyedge::Thresholds const&)' \
-              'cannyedge::ReadImage(' 'cannyedge::WriteImage(' 'cannyedge::Version()' \
+              'cannyedge::ReadImage(' 'cannyedge::WriteImage(' 'cannyedge::WriteEdgeMap(' \
+              'cannyedge::Version()' \
               'cannyedge::Image::Image(int, int, cannyedge::ChannelOrder)' \
               'typeinfo for cannyedge::Error$' 'typeinfo for cannyedge::FileError$' \
               'typeinfo for cannyedge::FormatError$'; do

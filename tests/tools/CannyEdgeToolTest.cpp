@@ -3,6 +3,7 @@
 #include "ToolFixture.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -121,7 +122,13 @@ TEST(CannyEdgeTool, AFolderGivenAsABatchInputIsNamedInItsMessage) {
     EXPECT_EQ(dir.Names(), (std::vector<std::string>{"folder", "in.bmp", "out", "out/in.bmp"}));
 }
 
-TEST(CannyEdgeTool, RefusesToWriteOverItsInputByAnyName) {
+// The tool, the library's WriteEdgeMap and Python's detect_file alike.
+class InputNeverOverwritten : public ::testing::TestWithParam<TFrontEnd> {};
+
+TEST_P(InputNeverOverwritten, RefusesToWriteOverItsInputByAnyName) {
+    if (!Built(GetParam())) {
+        GTEST_SKIP() << "built without the Python package";
+    }
     TScratch dir;
     SquarePicture(12, 12).SaveToFile(dir / "in.bmp");
     const std::string before = ReadText(dir / "in.bmp");
@@ -132,17 +139,32 @@ TEST(CannyEdgeTool, RefusesToWriteOverItsInputByAnyName) {
 
     for (const std::string& output : {dir / "in.bmp", dir / "sub/../in.bmp", dir / "hard.bmp",
                                       dir / "soft.bmp", dir / "sub/chain.bmp"}) {
-        const TRun run = RunTool({dir / "in.bmp", output});
-        EXPECT_EQ(run.Status, 1) << output;
-        EXPECT_EQ(run.Err, "canny-edge: " + output + ": Refusing to write over the input file " +
-                               (dir / "in.bmp") + "\n");
+        const TFrontEndRun run = EdgeMapThrough(GetParam(), dir / "in.bmp", output, TWay::File);
+        EXPECT_EQ(run.Run.Status, 1) << output;
+        if (GetParam() == TFrontEnd::Tool) {
+            EXPECT_EQ(run.Run.Err, "canny-edge: " + output +
+                                       ": Refusing to write over the input file " +
+                                       (dir / "in.bmp") + "\n");
+        } else {
+            EXPECT_EQ(run.Error, EEXIST) << output << ": " << run.Run.Err;
+        }
         EXPECT_EQ(ReadText(dir / "in.bmp"), before);
         EXPECT_EQ(ReadText(dir / "hard.bmp"), before);
     }
     EXPECT_TRUE(fs::is_symlink(dir / "soft.bmp"));
     EXPECT_EQ(dir.Names(),
               (std::vector<std::string>{"hard.bmp", "in.bmp", "soft.bmp", "sub", "sub/chain.bmp"}));
+
+    // Another name is written, with the tool's bytes.
+    const TFrontEndRun other =
+        EdgeMapThrough(GetParam(), dir / "in.bmp", dir / "out.bmp", TWay::File);
+    EXPECT_EQ(other.Run.Status, 0) << other.Run.Err;
+    EXPECT_TRUE(ReadText(dir / "out.bmp") == EdgeFileOf(SquarePicture(12, 12)));
 }
+
+INSTANTIATE_TEST_SUITE_P(FrontEnds, InputNeverOverwritten,
+                         ::testing::Values(TFrontEnd::Tool, TFrontEnd::Library, TFrontEnd::Python),
+                         [](const auto& info) { return NameOf(info.param); });
 
 // The tool opens its input itself first, to learn why an opening fails; a
 // FIFO's writer, let in by that opening, must still find a reader until the

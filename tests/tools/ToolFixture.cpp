@@ -230,24 +230,32 @@ bool Built(TFrontEnd frontEnd) {
 
 namespace {
 
-// What the Python front end runs: the package's folder, input and output
-// follow. It says on standard error how it failed.
+// What the Python front end runs: the package's folder, the way (arrays or
+// file), input and output follow. It says on standard error how it failed.
 constexpr const char* PythonEdgeMap = R"(import sys
 sys.path.insert(0, sys.argv[1])
 import cannyedge
+way, source, target = sys.argv[2:]
 try:
-    cannyedge.write(sys.argv[3], cannyedge.detect(cannyedge.read(sys.argv[2])))
+    if way == "arrays":
+        cannyedge.write(target, cannyedge.detect(cannyedge.read(source)))
+    else:
+        cannyedge.detect_file(source, target)
 except OSError as error:
     sys.exit("errno %d" % error.errno)
 except cannyedge.FormatError:
     sys.exit("format")
 )";
 
-TFrontEndRun ThroughLibrary(const std::string& input, const std::string& output) {
+TFrontEndRun ThroughLibrary(TWay way, const std::string& input, const std::string& output) {
     TFrontEndRun result;
     try {
-        const cannyedge::Image picture = cannyedge::ReadImage(input);
-        cannyedge::WriteImage(output, cannyedge::DetectEdges(picture.View()).View());
+        if (way == TWay::Arrays) {
+            const cannyedge::Image picture = cannyedge::ReadImage(input);
+            cannyedge::WriteImage(output, cannyedge::DetectEdges(picture.View()).View());
+        } else {
+            cannyedge::WriteEdgeMap(input, output);
+        }
     } catch (const cannyedge::FileError& error) {
         result.Error = error.Reason().value();
         result.Run.Err = error.what();
@@ -259,12 +267,13 @@ TFrontEndRun ThroughLibrary(const std::string& input, const std::string& output)
     return result;
 }
 
-TFrontEndRun ThroughPython(const std::string& input, const std::string& output) {
+TFrontEndRun ThroughPython(TWay way, const std::string& input, const std::string& output) {
     TFrontEndRun result;
-    result.Run = TToolProcess({}, -1, -1, 0,
-                              {CANNY_PYTHON_EXECUTABLE, "-c", PythonEdgeMap,
-                               CANNY_PYTHON_PACKAGE_DIR, input, output})
-                     .Wait();
+    result.Run =
+        TToolProcess({}, -1, -1, 0,
+                     {CANNY_PYTHON_EXECUTABLE, "-c", PythonEdgeMap, CANNY_PYTHON_PACKAGE_DIR,
+                      way == TWay::Arrays ? "arrays" : "file", input, output})
+            .Wait();
     const std::string& err = result.Run.Err;
     if (err.starts_with("errno ")) {
         result.Error = std::stoi(err.substr(6));
@@ -278,15 +287,15 @@ TFrontEndRun ThroughPython(const std::string& input, const std::string& output) 
 
 } // namespace
 
-TFrontEndRun EdgeMapThrough(TFrontEnd frontEnd, const std::string& input,
-                            const std::string& output) {
+TFrontEndRun EdgeMapThrough(TFrontEnd frontEnd, const std::string& input, const std::string& output,
+                            TWay way) {
     switch (frontEnd) {
     case TFrontEnd::Tool:
         return {RunTool({input, output}), 0};
     case TFrontEnd::Library:
-        return ThroughLibrary(input, output);
+        return ThroughLibrary(way, input, output);
     case TFrontEnd::Python:
         break;
     }
-    return ThroughPython(input, output);
+    return ThroughPython(way, input, output);
 }

@@ -92,7 +92,12 @@ inline constexpr int FormatFailure = -1;
 // Whether frontEnd was built: Python only with the package.
 bool Built(TFrontEnd frontEnd);
 
+// How the library and Python go from file to file: through arrays (ReadImage,
+// DetectEdges, WriteImage; read, detect, write), or in one call that never
+// writes over its input (WriteEdgeMap; detect_file). The tool has one way.
+enum class TWay { Arrays, File };
+
 // Reads the picture at input, detects its edges and writes the edge map to
-// output, all through frontEnd.
-TFrontEndRun EdgeMapThrough(TFrontEnd frontEnd, const std::string& input,
-                            const std::string& output);
+// output, all through frontEnd, the way given.
+TFrontEndRun EdgeMapThrough(TFrontEnd frontEnd, const std::string& input, const std::string& output,
+                            TWay way = TWay::Arrays);
