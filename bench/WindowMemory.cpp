@@ -1,22 +1,26 @@
 // canny-window-bench: the window's peak memory with one picture shown and its
-// edge map made, in bytes a pixel of the picture. Not a test: the figure
-// depends on the machine's Qt and fonts.
+// edge map made, in bytes a pixel of the picture, and with --latency the time
+// from a click on "Canny edge" to the edge map on screen. Not a test: the
+// figures depend on the machine's Qt, fonts and load.
 //
 //   canny-window-bench [--steps] PICTURE.bmp
+//   canny-window-bench --latency [--clicks N] [--pause S] [--window WxH] [--steps] PICTURE.bmp
 //
 // The window is the program's own form, started in the picture's folder as the
 // program starts in its working folder; the picture is picked in the file list
 // and the button pressed with the mouse, so the form's own handlers read the
 // picture, run the pass and show both pictures. It runs on Qt's offscreen
-// platform unless QT_QPA_PLATFORM names another. --steps prints, on standard
-// error, the resident memory after each step and the peak reached during it.
-#include "Forms.h"
-#include "ProgramIcon.h"
+// platform unless QT_QPA_PLATFORM names another (xcb under Xvfb, say). --steps
+// prints, on standard error, the resident memory after each step and the peak
+// reached during it; with --latency, the time each part of a click takes.
+// --pause idles the window S seconds before each click, --window sets the
+// window's outer size.
+#include "BenchWindow.h"
+#include "MemoryPolicy.h"
 #include "Unit1.h"
+#include "WindowLatency.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
-#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QTest>
@@ -80,73 +84,29 @@ private:
     long PeakMaxRss = 0;
 };
 
-// Counts the paint events of the widgets it watches.
-class TPaintCounter : public QObject {
-public:
-    int Paints = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            ++Paints;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-// Runs the event loop until counter has seen a paint beyond paintsBefore, or a
-// minute has passed.
-bool WaitForPaint(const TPaintCounter& counter, int paintsBefore) {
-    const QDeadlineTimer deadline(60 * 1000);
-    while (counter.Paints == paintsBefore && !deadline.hasExpired())
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    return counter.Paints > paintsBefore;
-}
-
 int Fail(const std::string& message) {
     std::fprintf(stderr, "canny-window-bench: %s\n", message.c_str());
     return 1;
 }
 
 int Measure(const char* programPath, const QString& picturePath, bool steps) {
-    const QFileInfo file(picturePath);
-    if (!file.isFile())
-        return Fail(picturePath.toStdString() + ": no such file");
-    const QString name = file.fileName();
-    if (!QDir::setCurrent(file.absolutePath()))
-        return Fail(file.absolutePath().toStdString() + ": cannot enter the folder");
+    if (const std::string error = EnterFolderOf(picturePath); !error.empty())
+        return Fail(error);
+    const QString name = QFileInfo(picturePath).fileName();
 
     TPeakMeter meter(steps);
-    // Started as the program starts (CannyEdgeMain), but with errors kept
-    // instead of shown in a modal box nobody would close.
-    TApplication application(programPath);
-    SetProgramIdentity();
-    std::vector<std::string> errors;
-    Application->OnException = [&errors](TObject*, const Exception& error) {
-        errors.push_back(error.Message());
-    };
-    Application->Initialize();
-    Application->CreateForm(Form1);
+    TBenchWindow window(programPath);
     TPaintCounter upper;
     TPaintCounter lower;
     Form1->Image1->installEventFilter(&upper);
     Form1->Image2->installEventFilter(&lower);
-    Form1->show();
     QApplication::processEvents();
     meter.Step("started");
 
-    const QList<QListWidgetItem*> found = Form1->FileListBox1->findItems(name, Qt::MatchExactly);
-    if (found.size() != 1)
-        return Fail(name.toStdString() + " is not in the file list");
-    // Picked with the mouse, as a user picks it: the form's handler reads it.
-    Form1->FileListBox1->scrollToItem(found.front());
     int paints = upper.Paints;
-    QTest::mouseClick(Form1->FileListBox1->viewport(), Qt::LeftButton, {},
-                      Form1->FileListBox1->visualItemRect(found.front()).center());
-    if (!errors.empty())
-        return Fail(name.toStdString() + ": " + errors.front());
+    if (const std::string error = window.PickPicture(name); !error.empty())
+        return Fail(error);
     const TBitmap& picture = Form1->Image1->Picture().Bitmap();
-    if (picture.Empty())
-        return Fail(name.toStdString() + ": no picture was loaded");
     meter.Step("picture read");
     if (!WaitForPaint(upper, paints))
         return Fail(name.toStdString() + ": the picture was never drawn");
@@ -154,8 +114,8 @@ int Measure(const char* programPath, const QString& picturePath, bool steps) {
 
     paints = lower.Paints;
     QTest::mouseClick(Form1->BitBtn1, Qt::LeftButton);
-    if (!errors.empty())
-        return Fail(name.toStdString() + ": " + errors.front());
+    if (!window.Errors.empty())
+        return Fail(name.toStdString() + ": " + window.Errors.front());
     const TBitmap& edges = Form1->Image2->Picture().Bitmap();
     if (edges.Width() != picture.Width() || edges.Height() != picture.Height())
         return Fail(name.toStdString() + ": no edge map of the picture's size");
@@ -181,23 +141,46 @@ int Measure(const char* programPath, const QString& picturePath, bool steps) {
 
 int main(int argc, char** argv) {
     bool steps = false;
+    bool latency = false;
+    TLatencyOptions latencyOptions;
     std::optional<QString> picturePath;
-    for (int i = 1; i < argc; ++i) {
+    bool usage = false;
+    for (int i = 1; i < argc && !usage; ++i) {
         const std::string argument = argv[i];
         if (argument == "--steps") {
             steps = true;
+        } else if (argument == "--latency") {
+            latency = true;
+        } else if (argument == "--clicks" && i + 1 < argc) {
+            latencyOptions.Clicks = std::atoi(argv[++i]);
+            usage = latencyOptions.Clicks < 1;
+        } else if (argument == "--pause" && i + 1 < argc) {
+            latencyOptions.Pause = std::atof(argv[++i]);
+            usage = !(latencyOptions.Pause >= 0 && latencyOptions.Pause <= 600);
+        } else if (argument == "--window" && i + 1 < argc) {
+            int width = 0;
+            int height = 0;
+            usage =
+                std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 1 || height < 1;
+            latencyOptions.WindowSize = QSize(width, height);
         } else if (!picturePath && !argument.empty() && argument[0] != '-') {
             picturePath = QString::fromLocal8Bit(argv[i]);
         } else {
-            picturePath.reset();
-            break;
+            usage = true;
         }
     }
-    if (!picturePath) {
-        std::fprintf(stderr, "usage: canny-window-bench [--steps] PICTURE.bmp\n");
+    if (usage || !picturePath) {
+        std::fprintf(stderr, "usage: canny-window-bench [--steps] PICTURE.bmp\n"
+                             "       canny-window-bench --latency [--clicks N] [--pause S] "
+                             "[--window WxH] [--steps] PICTURE.bmp\n");
         return 2;
     }
-    // Set before Qt's application exists, which reads it once.
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    ChooseOffscreenPlatform();
+    // As the program starts (CannyEdgeMain).
+    SetWindowMemoryPolicy();
+    if (latency) {
+        latencyOptions.Steps = steps;
+        return MeasureLatency(argv[0], *picturePath, latencyOptions);
+    }
     return Measure(argv[0], *picturePath, steps);
 }
