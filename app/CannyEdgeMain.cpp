@@ -1,10 +1,12 @@
 #include "CannyEdgeMain.h"
 
 #include "Forms.h"
+#include "MemoryPolicy.h"
 #include "ProgramIcon.h"
 #include "Unit1.h"
 
 int CannyEdgeMain(const char* programPath) {
+    SetWindowMemoryPolicy();
     TApplication application(programPath);
     SetProgramIdentity();
     try {
