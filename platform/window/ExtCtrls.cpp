@@ -31,11 +31,25 @@ void TImage::SetAutoSize(bool autoSize) {
         resize(Shown.size());
 }
 
+// Where the picture covers the whole area nothing beneath it shows, so Qt is
+// told to paint neither the form's face nor an area underneath there (Image1
+// under a tall edge map): an update of the area repaints the area alone.
+void TImage::UpdateOpaque() {
+    const bool covered = !Shown.isNull() && Shown.width() >= width() && Shown.height() >= height();
+    setAttribute(Qt::WA_OpaquePaintEvent, covered);
+}
+
 void TImage::PictureChanged() {
     MakeShown();
     if (AutoSizeValue && !Shown.isNull())
         resize(Shown.size());
+    UpdateOpaque();
     update();
+}
+
+void TImage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    UpdateOpaque();
 }
 
 void TImage::paintEvent(QPaintEvent*) {

@@ -25,10 +25,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void PictureChanged();
     void MakeShown();
+    void UpdateOpaque();
 
     TPicture PictureValue;
     // The picture as Qt draws it, made again on every change: over the rows

@@ -2,7 +2,9 @@
 #include "DetectEdges.h"
 #include "FormFixture.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -162,33 +164,55 @@ std::vector<QColor> ColoursOf(const TBitmap& picture) {
 struct TDrawCase {
     const char* Name;
     TBitmap (*Picture)();
+    // The area first shows a picture larger than itself, which covers it.
+    bool AfterACoveringPicture;
 };
 
 class DrawTest : public TFormTest, public ::testing::WithParamInterface<TDrawCase> {};
 
+// The client area as the window shows it: what its last repaint left in the
+// window's pixels, with every pending update done.
+QImage OnScreen(const QWidget& client) {
+    QApplication::processEvents();
+    const QWidget& window = *client.window();
+    const QPoint origin = client.mapTo(&window, QPoint(0, 0));
+    return window.screen()
+        ->grabWindow(window.winId(), origin.x(), origin.y(), client.width(), client.height())
+        .toImage();
+}
+
 TEST_P(DrawTest, TheAreaDrawsItsPictureUnscaledFromItsCorner) {
     Start();
     const TBitmap picture = GetParam().Picture();
+    QWidget& client = *Form1->ClientArea();
     // Without AutoSize the area stays larger than the picture.
     Form1->Image2->SetAutoSize(false);
+    if (GetParam().AfterACoveringPicture) {
+        Form1->Image2->Picture().Assign(MakePicture(400, 300, 9));
+        OnScreen(client);
+    }
     Form1->Image2->Picture().Assign(picture);
-    const QImage drawn = Form1->ClientArea()->grab().toImage();
     const QPoint corner = Form1->Image2->pos();
+    const QColor face = client.palette().color(QPalette::Window);
 
-    std::vector<QColor> colours;
-    for (int y = 0; y < picture.Height(); ++y)
-        for (int x = 0; x < picture.Width(); ++x)
-            colours.push_back(drawn.pixelColor(corner + QPoint(x, y)));
-    EXPECT_EQ(colours, ColoursOf(picture));
-    // Beyond the picture the form's face shows through.
-    const QColor face = Form1->ClientArea()->palette().color(QPalette::Window);
-    EXPECT_EQ(drawn.pixelColor(corner + QPoint(picture.Width(), 0)), face);
-    EXPECT_EQ(drawn.pixelColor(corner + QPoint(0, picture.Height())), face);
+    // Drawn into a picture of the area, and on screen by the area's repaint.
+    const std::pair<const char*, QImage> ways[] = {{"grabbed", client.grab().toImage()},
+                                                   {"on screen", OnScreen(client)}};
+    for (const auto& [way, drawn] : ways) {
+        std::vector<QColor> colours;
+        for (int y = 0; y < picture.Height(); ++y)
+            for (int x = 0; x < picture.Width(); ++x)
+                colours.push_back(drawn.pixelColor(corner + QPoint(x, y)));
+        EXPECT_EQ(colours, ColoursOf(picture)) << way;
+        // Beyond the picture the form's face shows through.
+        EXPECT_EQ(drawn.pixelColor(corner + QPoint(picture.Width(), 0)), face) << way;
+        EXPECT_EQ(drawn.pixelColor(corner + QPoint(0, picture.Height())), face) << way;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, DrawTest,
-    ::testing::Values(TDrawCase{"TwentyFourBits", [] { return MakePicture(7, 5, 3); }},
+    ::testing::Values(TDrawCase{"TwentyFourBits", [] { return MakePicture(7, 5, 3); }, false},
                       TDrawCase{"Paletted",
                                 [] {
                                     TBitmap picture;
@@ -197,7 +221,10 @@ INSTANTIATE_TEST_SUITE_P(
                                         {reinterpret_cast<const std::uint8_t*>(file.constData()),
                                          static_cast<std::size_t>(file.size())});
                                     return picture;
-                                }}),
+                                },
+                                false},
+                      TDrawCase{"AfterACoveringPicture", [] { return MakePicture(7, 5, 3); },
+                                true}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 struct TPress {
