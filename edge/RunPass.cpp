@@ -156,48 +156,55 @@ int BandsOf(int height, int width, int threads, const TThreading& threading) {
         return (height + threading.BandRows - 1) / threading.BandRows;
     if (static_cast<long long>(height) * width < MinPixelsForThreads)
         return 1;
-    // A few bands a thread, so that one slower band holds up no one long.
-    return std::max(1, std::min(4 * threads, height / 16));
+    // Two bands a thread, so that one slower band holds up no one long, and
+    // few enough that their storage stays small beside the picture.
+    return std::max(1, std::min(2 * threads, height / 16));
 }
 
 // What arrives from above into each band but the first, which a band swept
 // on its own could not know, found band by band down the picture from the
 // fronts and shadows of the bands (TraceFront.h) and marked in the edge bits.
+// What arrives at a row lies in its shadow, so only the shadow's words are
+// worked out.
 void MarkArrivals(const TLayout& layout, const TScratch& scratch,
-                  const std::vector<std::vector<std::uint64_t>>& shadows) {
+                  const std::vector<TShadow>& shadows) {
     const int words = TEdgeBits::WordsOfRow(layout.Width);
-    const auto row = static_cast<std::size_t>(words);
-    std::vector<std::uint64_t> arriving(3 * row, 0);
-    std::vector<std::uint64_t> next(3 * row, 0);
-    std::vector<std::uint64_t> carried(3 * row, 0);
+    const std::size_t row = 3 * static_cast<std::size_t>(words);
+    std::vector<std::uint64_t> arriving(row, 0);
+    std::vector<std::uint64_t> next(row, 0);
+    std::vector<std::uint64_t> carried(row, 0);
     for (int band = 1; band < layout.Bands; ++band) {
         const std::uint64_t* front = scratch.Front(band - 1);
-        for (std::size_t i = 0; i < 3 * row; ++i)
+        for (std::size_t i = 0; i < row; ++i)
             arriving[i] = front[i] | carried[i];
         std::fill(carried.begin(), carried.end(), std::uint64_t{0});
         const int first = layout.First(band);
-        const int rows = layout.First(band + 1) - first;
-        const std::vector<std::uint64_t>& shadow = shadows[static_cast<std::size_t>(band)];
-        const auto shadowRows = static_cast<int>(shadow.size() / (3 * row));
+        const TShadow& shadow = shadows[static_cast<std::size_t>(band)];
+        std::size_t entry = 0;
         bool reaching = true;
-        for (int r = 0; r < shadowRows && reaching; ++r) {
+        int r = 0;
+        for (; r < shadow.Rows && reaching; ++r) {
             std::uint64_t any = 0;
-            for (int k = 1; k < 4; ++k) {
-                const std::uint64_t* from = arriving.data() + (k - 1) * row;
-                const std::uint64_t* reach = shadow.data() + (3 * r + k - 1) * row;
-                std::uint64_t* to = next.data() + (k - 1) * row;
-                std::uint64_t* marks = scratch.Edges.Row(k, first + r).Word;
-                for (int w = 0; w < words; ++w) {
-                    to[w] = reach[w] & TTraceFront::Arriving(k, from, w, words);
-                    marks[w] |= to[w];
-                    any |= to[w];
-                }
+            for (; entry < shadow.Words.size() &&
+                   shadow.Words[entry].first / row == static_cast<std::size_t>(r);
+                 ++entry) {
+                const std::size_t at = shadow.Words[entry].first % row;
+                const int k = static_cast<int>(at) / words + 1;
+                const int w = static_cast<int>(at) % words;
+                const std::uint64_t* from = arriving.data() + (k - 1) * words;
+                const std::uint64_t reached =
+                    shadow.Words[entry].second & TTraceFront::Arriving(k, from, w, words);
+                next[at] = reached;
+                scratch.Edges.Row(k, first + r).Word[w] |= reached;
+                any |= reached;
             }
+            // The next row's arrivals lie where this row's shadow does.
             std::swap(arriving, next);
+            std::fill(next.begin(), next.end(), std::uint64_t{0});
             reaching = any != 0;
         }
         // What reaches the band's last row goes on into the next.
-        if (reaching && shadowRows == rows)
+        if (reaching && r == layout.First(band + 1) - first)
             carried = arriving;
     }
 }
@@ -321,7 +328,7 @@ void Pass(const TSourceRows& source, const TEdgeRows& edges, int height, int wid
                             static_cast<std::size_t>(y - (first - 3)) * layout.RowBytes(),
                         source.Row(y), rowBytes);
     }
-    std::vector<std::vector<std::uint64_t>> shadows(static_cast<std::size_t>(layout.Bands));
+    std::vector<TShadow> shadows(static_cast<std::size_t>(layout.Bands));
     threads.ForEach(layout.Bands, [&](int band) {
         const bool last = band + 1 == layout.Bands;
         TRowSweep(sweep, scratch.SweepStorage(band))

@@ -10,9 +10,19 @@
 #include "Sweep.h"
 #include "TraceFront.h"
 
+#include <utility>
 #include <vector>
 
 namespace Edge {
+
+// The shadow of a band's rows: how many rows it reaches, and its words that
+// are not 0, each with its place, (3 r + k - 1) * words + w for word w of
+// code index k in the band's row r, in order. Most lines leave the shadow
+// within a few rows, so few words hold any of it.
+struct TShadow {
+    int Rows = 0;
+    std::vector<std::pair<std::size_t, std::uint64_t>> Words;
+};
 
 class TRowSweep {
     // The trace front, a row of trace flags and the two rings of rows.
@@ -42,7 +52,7 @@ public:
     // First - 3 to First - 1 at Above, End to End + 2 at Below, Pitch bytes
     // apart. It leaves in Front the front of its last row, and in Shadow the
     // shadow of each of its rows from the first, as long as it reaches them
-    // (TraceFront.h), each 3 rows of words for codes of index 1 to 3.
+    // (TraceFront.h).
     struct TBand {
         int First;
         int End;
@@ -50,7 +60,7 @@ public:
         const std::uint8_t* Below;
         std::size_t Pitch;
         std::uint64_t* Front;
-        std::vector<std::uint64_t>* Shadow;
+        TShadow* Shadow;
     };
     void RunBand(const TThresholds& thresholds, const TBand& band);
 
