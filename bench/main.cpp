@@ -144,7 +144,7 @@ void TimeOnThreads(const std::string& name, const TBitmap& picture, const TBench
         const double library = options.Library && LibraryPipelineBuilt()
                                    ? TimeLibraryPipelineOnThreads(picture, options.Repeat, threads)
                                    : 0;
-        std::printf("%-13s %-11s %6.1f %7d %9.1f %9.1f", name.c_str(), dims.c_str(), megapixels,
+        std::printf("%-13s %-11s %6.1f %7d %9.2f %9.2f", name.c_str(), dims.c_str(), megapixels,
                     threads, pass * 1e3, library * 1e3);
         if (library > 0)
             std::printf(" %9.2f", pass / library);

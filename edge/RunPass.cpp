@@ -144,9 +144,10 @@ struct TScratch {
     std::uint8_t* Bands;
 };
 
-// Pictures smaller than this run on one thread: the pool's hand-over costs
-// more than the threads win (bench/RESULTS.md).
-constexpr long long MinPixelsForThreads = 1 << 18;
+// A thread pays for itself from about this many pixels on: a picture takes
+// at most one for each, and one of less than two of them runs on one thread
+// (bench/RESULTS.md).
+constexpr long long PixelsPerThread = 1 << 17;
 
 // How many bands a pass cuts a picture into.
 int BandsOf(int height, int width, int threads, const TThreading& threading) {
@@ -154,11 +155,13 @@ int BandsOf(int height, int width, int threads, const TThreading& threading) {
         return 1;
     if (threading.BandRows > 0)
         return (height + threading.BandRows - 1) / threading.BandRows;
-    if (static_cast<long long>(height) * width < MinPixelsForThreads)
+    const long long worth = static_cast<long long>(height) * width / PixelsPerThread;
+    if (worth < 2)
         return 1;
     // Two bands a thread, so that one slower band holds up no one long, and
     // few enough that their storage stays small beside the picture.
-    return std::max(1, std::min(2 * threads, height / 16));
+    const auto used = static_cast<int>(std::min<long long>(threads, worth));
+    return std::max(1, std::min(2 * used, height / 16));
 }
 
 // What arrives from above into each band but the first, which a band swept
