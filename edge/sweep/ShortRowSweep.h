@@ -1,5 +1,5 @@
-// Stages 1 to 4 of the pass for pictures of short rows, up to a few words of
-// edge bits.
+// Stages 1 to 4 of the pass for pictures of short rows, up to a word of edge
+// bits (64 pixels).
 //
 // Rows that short are too short for a vector to pay its way, or hold only a
 // few vectors and a tail, and the cost of a pass over them lies in what is

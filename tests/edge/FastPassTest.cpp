@@ -152,13 +152,13 @@ TEST_P(FastPass, MatchesThePlainStagesAtEveryWidthTracedWithinWords) {
     }
 }
 
-// Rows of 65 to 160 pixels are swept a batch at a time as one long row, each
-// taking two or three words of edge bits of its own: traces pass from row to
-// row 64 bits or more apart, from one batch into the next, and the last rows
-// taken by the batches (160) and the first left to the row-at-a-time sweep
-// (161), at heights from one row to several batches.
-TEST_P(FastPass, MatchesThePlainStagesWhereBatchedRowsTakeSeveralWords) {
-    for (const int width : {65, 66, 100, 127, 128, 129, 159, 160, 161}) {
+// Rows of up to 64 pixels are swept a batch at a time as one long row, wider
+// ones a row at a time, each taking whole words of edge bits: the widest rows
+// the batches take (63, 64), the first left to the row-at-a-time sweep (65)
+// and rows of two and three words, at heights from one row to several
+// batches.
+TEST_P(FastPass, MatchesThePlainStagesOnEitherSideOfTheBatchedRows) {
+    for (const int width : {63, 64, 65, 66, 100, 127, 128, 129, 160, 161}) {
         for (const int height : {1, 2, 3, 4, 5, 6, 23, 131}) {
             for (const char* kind : {"noise", "stripes-d45", "stripes-d135", "white-frame"}) {
                 ExpectSameOutcome(MakeComparisonPicture(kind, width, height, 15),
