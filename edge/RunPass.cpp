@@ -184,10 +184,12 @@ void MarkArrivals(const TLayout& layout, const TScratch& scratch,
         const int first = layout.First(band);
         const TShadow& shadow = shadows[static_cast<std::size_t>(band)];
         std::size_t entry = 0;
+        std::size_t rowBegin = 0; // the entries of the row before
         bool reaching = true;
         int r = 0;
         for (; r < shadow.Rows && reaching; ++r) {
             std::uint64_t any = 0;
+            const std::size_t begin = entry;
             for (; entry < shadow.Words.size() &&
                    shadow.Words[entry].first / row == static_cast<std::size_t>(r);
                  ++entry) {
@@ -201,9 +203,15 @@ void MarkArrivals(const TLayout& layout, const TScratch& scratch,
                 scratch.Edges.Row(k, first + r).Word[w] |= reached;
                 any |= reached;
             }
-            // The next row's arrivals lie where this row's shadow does.
+            // The next row's arrivals lie where this row's shadow does; what
+            // arrived at the row before is cleared where it lay.
             std::swap(arriving, next);
-            std::fill(next.begin(), next.end(), std::uint64_t{0});
+            if (r == 0)
+                std::fill(next.begin(), next.end(), std::uint64_t{0});
+            else
+                for (std::size_t e = rowBegin; e < begin; ++e)
+                    next[shadow.Words[e].first % row] = 0;
+            rowBegin = begin;
             reaching = any != 0;
         }
         // What reaches the band's last row goes on into the next.
@@ -324,13 +332,13 @@ void Pass(const TSourceRows& source, const TEdgeRows& edges, int height, int wid
     // The same in bands, each stage on every band before the next begins.
     const std::size_t rowBytes =
         static_cast<std::size_t>(BytesPerPixel(source.Channels)) * static_cast<std::size_t>(width);
-    for (int band = 1; band < layout.Bands; ++band) {
-        const int first = layout.First(band);
+    threads.ForEach(layout.Bands - 1, [&](int boundary) {
+        const int first = layout.First(boundary + 1);
         for (int y = std::max(0, first - 3); y < std::min(height, first + 3); ++y)
-            std::memcpy(scratch.Halo(band) +
+            std::memcpy(scratch.Halo(boundary + 1) +
                             static_cast<std::size_t>(y - (first - 3)) * layout.RowBytes(),
                         source.Row(y), rowBytes);
-    }
+    });
     std::vector<TShadow> shadows(static_cast<std::size_t>(layout.Bands));
     threads.ForEach(layout.Bands, [&](int band) {
         const bool last = band + 1 == layout.Bands;
