@@ -182,6 +182,14 @@ void Check(int result, const TSource& source) {
     if (result == SPNG_IO_EOF) {
         ThrowTruncated(Format);
     }
+    // The compressed picture data ends before the rows do, or does not
+    // decode: said so rather than in the decoder's words.
+    if (result == SPNG_EIDAT_TOO_SHORT) {
+        ThrowInvalid(Format, "the picture data is truncated");
+    }
+    if (result == SPNG_EIDAT_STREAM || result == SPNG_EZLIB) {
+        ThrowInvalid(Format, "the picture data is corrupt");
+    }
     ThrowInvalid(Format, spng_strerror(result));
 }
 

@@ -226,19 +226,37 @@ int PlanesToRead(const TSampleLayout& layout) {
     }
 }
 
-// Why a strip or tile cannot be read, in the reader's terms: its data lies
-// past the file's end, or it does not decode.
-[[noreturn]] void ThrowUnreadable(TIFF* tiff, const TTiffData& data, std::uint32_t strile) {
+bool BeyondTheFile(TIFF* tiff, const TTiffData& data, std::uint32_t strile) {
     const std::uint64_t offset = TIFFGetStrileOffset(tiff, strile);
     const std::uint64_t count = TIFFGetStrileByteCount(tiff, strile);
-    if (offset >= data.Size() || count > data.Size() - offset) {
+    return offset >= data.Size() || count > data.Size() - offset;
+}
+
+// Why a strip or tile cannot be read, in the reader's terms rather than
+// libtiff's (which count rows from 2^32 - 1 at times): its data lies past the
+// file's end, or it does not decode.
+[[noreturn]] void ThrowUnreadable(TIFF* tiff, const TTiffData& data, std::uint32_t strile) {
+    if (BeyondTheFile(tiff, data, strile)) {
         ThrowTruncated(Format);
     }
     std::uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
-    const TIFFCodec* codec = TIFFFindCODEC(compression);
-    ThrowInvalid(Format, std::string("the picture data is corrupt (") +
-                             (codec != nullptr ? codec->name : "unknown compression") + ")");
+    const char* name = nullptr;
+    switch (compression) {
+    case COMPRESSION_NONE:
+        name = "uncompressed";
+        break;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+        name = "Deflate";
+        break;
+    default: {
+        const TIFFCodec* codec = TIFFFindCODEC(compression);
+        name = codec != nullptr ? codec->name : "unknown compression";
+        break;
+    }
+    }
+    ThrowInvalid(Format, std::string("the picture data is corrupt (") + name + ")");
 }
 
 void ReadStrips(TIFF* tiff, const TTiffData& data, const TSampleLayout& layout,
@@ -363,7 +381,16 @@ void ReadRgba(TIFF* tiff, TTiffData& data, const TUprightRows& upright, std::uin
         image.row_offset = static_cast<int>(top);
         if (!TIFFRGBAImageGet(&image, raster.data(), static_cast<std::uint32_t>(width),
                               static_cast<std::uint32_t>(rows))) {
-            ThrowInvalid(Format, TiffError(data, "the picture cannot be read"));
+            // Which strip or tile failed is libtiff's to know: any past the
+            // file's end makes it truncated.
+            const std::uint32_t striles =
+                TIFFIsTiled(tiff) ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+            for (std::uint32_t strile = 0; strile < striles; ++strile) {
+                if (BeyondTheFile(tiff, data, strile)) {
+                    ThrowTruncated(Format);
+                }
+            }
+            ThrowUnreadable(tiff, data, 0);
         }
         for (std::uint64_t r = 0; r < rows; ++r) {
             const std::uint32_t* from = raster.data() + r * width;
@@ -413,57 +440,86 @@ int CopyToTemporaryFile(TPictureInput& input) {
     }
 }
 
+// A number of size bytes in the file's byte order.
+std::uint64_t Number(const std::uint8_t* bytes, int size, bool little) noexcept {
+    std::uint64_t result = 0;
+    for (int i = 0; i < size; ++i) {
+        result = result << 8 | bytes[little ? size - 1 - i : i];
+    }
+    return result;
+}
+
+// What the file's header says: its byte order, classic or BigTIFF, and where
+// the first directory lies; nothing for a header cut short.
+struct TTiffHeader {
+    bool Little = false;
+    bool Big = false;
+    std::uint64_t Directory = 0;
+};
+
+std::optional<TTiffHeader> ReadHeader(const TPictureInput& file) {
+    std::uint8_t header[16] = {};
+    const std::size_t got = file.PositionedRead(header, sizeof header, 0);
+    TTiffHeader result;
+    result.Little = header[0] == 'I';
+    result.Big = Number(header + 2, 2, result.Little) == 43;
+    if (got < (result.Big ? 16u : 8u)) {
+        return std::nullopt;
+    }
+    result.Directory =
+        result.Big ? Number(header + 8, 8, result.Little) : Number(header + 4, 4, result.Little);
+    return result;
+}
+
 // The size the first directory declares, checked before libtiff reads the
 // directory: libtiff refuses sides near 2^32 only with "Integer overflow".
 // Anything it cannot find here is left to libtiff.
 void CheckDeclaredSize(const TPictureInput& file) {
-    std::uint8_t header[16] = {};
-    const std::size_t got = file.PositionedRead(header, sizeof header, 0);
-    if (got < 8) {
+    const std::optional<TTiffHeader> header = ReadHeader(file);
+    if (!header) {
         return;
     }
-    const bool little = header[0] == 'I';
-    const auto value = [little](const std::uint8_t* bytes, int size) {
-        std::uint64_t result = 0;
-        for (int i = 0; i < size; ++i) {
-            const int at = little ? size - 1 - i : i;
-            result = result << 8 | bytes[at];
-        }
-        return result;
-    };
-    const bool big = value(header + 2, 2) == 43;
-    if (big && got < 16) {
-        return;
-    }
-    const std::uint64_t directory = big ? value(header + 8, 8) : value(header + 4, 4);
-    const int countSize = big ? 8 : 2;
-    const std::size_t entrySize = big ? 20 : 12;
-    const int fieldSize = big ? 8 : 4;
+    const bool little = header->Little;
+    const int countSize = header->Big ? 8 : 2;
+    const std::size_t entrySize = header->Big ? 20 : 12;
+    const int fieldSize = header->Big ? 8 : 4;
     std::uint8_t count[8] = {};
-    if (file.PositionedRead(count, std::size_t(countSize), directory) < std::size_t(countSize)) {
+    if (file.PositionedRead(count, std::size_t(countSize), header->Directory) <
+        std::size_t(countSize)) {
         return;
     }
     // Real directories hold a few dozen entries; the size comes first.
-    const std::uint64_t entries = std::min<std::uint64_t>(value(count, countSize), 1024);
+    const std::uint64_t entries = std::min<std::uint64_t>(Number(count, countSize, little), 1024);
     std::vector<std::uint8_t> fields(static_cast<std::size_t>(entries) * entrySize);
-    const std::size_t read =
-        file.PositionedRead(fields.data(), fields.size(), directory + std::uint64_t(countSize));
+    const std::size_t read = file.PositionedRead(fields.data(), fields.size(),
+                                                 header->Directory + std::uint64_t(countSize));
     std::uint64_t sides[2] = {0, 0};
     for (std::size_t at = 0; at + entrySize <= read; at += entrySize) {
-        const std::uint64_t tag = value(&fields[at], 2);
-        const std::uint64_t type = value(&fields[at + 2], 2);
+        const std::uint64_t tag = Number(&fields[at], 2, little);
+        const std::uint64_t type = Number(&fields[at + 2], 2, little);
         const int size = type == TIFF_SHORT   ? 2
                          : type == TIFF_LONG  ? 4
                          : type == TIFF_LONG8 ? 8
                                               : 0;
         if ((tag == TIFFTAG_IMAGEWIDTH || tag == TIFFTAG_IMAGELENGTH) && size != 0 &&
             size <= fieldSize) {
-            sides[tag - TIFFTAG_IMAGEWIDTH] = value(&fields[at + 4 + std::size_t(fieldSize)], size);
+            sides[tag - TIFFTAG_IMAGEWIDTH] =
+                Number(&fields[at + 4 + std::size_t(fieldSize)], size, little);
         }
     }
     if (sides[0] != 0 && sides[1] != 0) {
         CheckPictureSize(Format, sides[0], sides[1]);
     }
+}
+
+// Why libtiff could not open the file: a header or first directory that the
+// file ends before is truncation; otherwise libtiff's reason.
+[[noreturn]] void ThrowUnopened(const TPictureInput& file, const TTiffData& data) {
+    const std::optional<TTiffHeader> header = ReadHeader(file);
+    if (!header || header->Directory >= file.Size()) {
+        ThrowTruncated(Format);
+    }
+    ThrowInvalid(Format, TiffError(data, "the file cannot be opened"));
 }
 
 } // namespace
@@ -481,7 +537,7 @@ TBitmap ReadTiff(TPictureInput& input) {
     data.InputSize = file->Size();
     const TiffHandle tiff = OpenTiff(data, "r");
     if (!tiff) {
-        ThrowInvalid(Format, TiffError(data, "the file cannot be opened"));
+        ThrowUnopened(*file, data);
     }
     std::uint32_t width = 0;
     std::uint32_t height = 0;

@@ -58,15 +58,15 @@ const TBomb Bombs[] = {
     // Strip and tile buffers of 16384 x 16384 with 8 samples of 16 bits
     // would take 4 GiB, for one byte of data.
     {"TiffStripOf16BitSamples", [] { return TiffWithSamples(16384, 16384, 8, 16, 2, false); },
-     16384, 16384, "TIFF: "},
+     16384, 16384, "TIFF: the picture data is corrupt (Deflate)"},
     {"TiffTileOf16BitSamples", [] { return TiffWithSamples(16384, 16384, 8, 16, 2, true); }, 16384,
-     16384, "TIFF: "},
+     16384, "TIFF: the picture is too large for its tile size"},
     // More samples than the conversion here takes: libtiff's RGBA path.
     {"TiffManySamples", [] { return TiffWithSamples(512, 512, 8000, 16, 1, false); }, 512, 512,
-     "TIFF: "},
+     "TIFF: the picture data is corrupt (Deflate)"},
     // 4000 scans of 4096 x 4096: each scan costs a pass over the picture.
     {"JpegEndlessScans", [] { return ProgressiveJpeg(4096, 4096, 1, std::vector<int>(4000, 0)); },
-     4096, 4096, "JPEG: "},
+     4096, 4096, "JPEG: the picture has more than 500 scans"},
     // Progressive coding keeps every coefficient: 6 bytes a pixel here.
     {"JpegProgressiveAtTheCap", [] { return ProgressiveJpeg(16384, 16384, 3, {}, 400); }, 16384,
      16384, "JPEG: the picture is too large for progressive decoding"},
@@ -86,7 +86,7 @@ const TBomb Bombs[] = {
      [] {
          return PngFile({16384, 16384, 16, 6, 1}, StoredZeros(0));
      },
-     16384, 16384, "PNG: "},
+     16384, 16384, "PNG: the picture data is truncated"},
     {"PngInterlaced16BitRead",
      [] {
          const TPngHeader header{1000, 1000, 16, 6, 1};

@@ -2,6 +2,7 @@
 // that names the format, before anything of a picture's size is allocated
 // and, for endless streams, after a bounded amount of reading.
 
+#include "CraftedFiles.h"
 #include "FormatFixtures.h"
 #include "PictureFile.h"
 #include "PictureInput.h"
@@ -88,6 +89,57 @@ TBytes TiffOfSize(std::uint16_t width, std::uint16_t height) {
                      {0});
 }
 
+// A BigTIFF whose one directory declares width x height grey pixels.
+TBytes BigTiffOfSize(std::uint32_t width, std::uint32_t height) {
+    TBytes bytes = Text("II+");
+    bytes.push_back(0);
+    AppendLittle(bytes, 8, 2);
+    AppendLittle(bytes, 0, 2);
+    AppendLittle(bytes, 16, 4);
+    AppendLittle(bytes, 0, 4);
+    const std::uint32_t fields[][2] = {{256, width}, {257, height}, {258, 8}, {262, 1}};
+    AppendLittle(bytes, 4, 4);
+    AppendLittle(bytes, 0, 4);
+    for (const auto& field : fields) {
+        AppendLittle(bytes, field[0], 2);
+        AppendLittle(bytes, 4, 2); // LONG
+        AppendLittle(bytes, 1, 4);
+        AppendLittle(bytes, 0, 4);
+        AppendLittle(bytes, field[1], 4);
+        AppendLittle(bytes, 0, 4);
+    }
+    bytes.insert(bytes.end(), 8, 0);
+    return bytes;
+}
+
+// The headers of a 24-bit BMP of width x height (top-down when height < 0),
+// with no pixels.
+TBytes BmpOfSize(std::int32_t width, std::int32_t height) {
+    TBytes bytes = Text("BM");
+    AppendLittle(bytes, 54, 4);
+    AppendLittle(bytes, 0, 4);
+    AppendLittle(bytes, 54, 4);
+    AppendLittle(bytes, 40, 4);
+    AppendLittle(bytes, static_cast<std::uint32_t>(width), 4);
+    AppendLittle(bytes, static_cast<std::uint32_t>(height), 4);
+    AppendLittle(bytes, 1, 2);
+    AppendLittle(bytes, 24, 2);
+    bytes.insert(bytes.end(), 24, 0);
+    return bytes;
+}
+
+TEST(BmpAboveTheCap, KeepsTheWindowsMessage) {
+    TScratch scratch;
+    WriteBytes(scratch / "big.bmp", BmpOfSize(20000, -20000));
+    TBitmap bitmap;
+    try {
+        bitmap.LoadFromFile(scratch / "big.bmp");
+        ADD_FAILURE() << "a picture above the cap was loaded";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.Message(), "Bitmap image is not valid");
+    }
+}
+
 // png-rgb.png with the CRC of its first IDAT chunk changed.
 TBytes PngWithBadCrc() {
     TBytes bytes = ReadBytes(FixturePath("png-rgb.png"));
@@ -113,22 +165,26 @@ struct TRefusal {
 const TRefusal Refusals[] = {
     {"Empty", [] { return TBytes{}; }, "Stream read error", true},
     {"UnknownFormat", [] { return Text("hello, world\n"); }, "Unknown picture format", true},
-    {"PngTruncated", [] { return Cut("png-rgb.png", 0.6); }, "PNG: "},
+    {"PngTruncated", [] { return Cut("png-rgb.png", 0.6); }, "PNG: the file is truncated", true},
     {"PngHeaderOnly", [] { return Cut("png-rgb.png", 0.2); }, "PNG: "},
     {"PngBadCrc", PngWithBadCrc, "PNG: invalid chunk checksum", true},
     {"PngTooLarge", [] { return ReadBytes(FixturePath("png-huge.png")); },
      "PNG: the picture is too large (20000 x 20000 pixels; at most 268435456)", true},
-    {"JpegTruncated", [] { return Cut("jpeg-baseline.jpg", 0.6); }, "JPEG: "},
+    {"JpegTruncated", [] { return Cut("jpeg-baseline.jpg", 0.6); }, "JPEG: the file is truncated",
+     true},
     {"JpegProgressiveTruncated", [] { return Cut("jpeg-progressive.jpg", 0.5); }, "JPEG: "},
     {"JpegHeadersOnly", [] { return Cut("jpeg-baseline.jpg", 0.05); }, "JPEG: "},
     {"JpegTooLarge", [] { return JpegStart(65535, 65535); },
      "JPEG: the picture is too large (65535 x 65535 pixels; at most 268435456)", true},
-    {"TiffTruncated", [] { return Cut("tiff-lzw-rgb.tif", 0.6); }, "TIFF: "},
+    {"TiffTruncated", [] { return Cut("tiff-lzw-rgb.tif", 0.6); }, "TIFF: the file is truncated",
+     true},
     {"TiffTilesTruncated", [] { return Cut("tiff-tiles-rgb.tif", 0.5); }, "TIFF: "},
     {"TiffTooLarge", [] { return TiffOfSize(20000, 20000); },
      "TIFF: the picture is too large (20000 x 20000 pixels; at most 268435456)", true},
-    {"WebPTruncated", [] { return Cut("webp-lossless.webp", 0.6); }, "WebP: "},
-    {"WebPLossyTruncated", [] { return Cut("webp-lossy.webp", 0.6); }, "WebP: "},
+    {"WebPTruncated", [] { return Cut("webp-lossless.webp", 0.6); }, "WebP: the file is truncated",
+     true},
+    {"WebPLossyTruncated", [] { return Cut("webp-lossy.webp", 0.6); },
+     "WebP: the file is truncated", true},
     {"WebPTooLarge", [] { return WebPCanvas(20000, 20000, 22); },
      "WebP: the picture is too large (20000 x 20000 pixels; at most 268435456)", true},
     // A RIFF length far beyond the file is not taken at its word.
@@ -139,6 +195,19 @@ const TRefusal Refusals[] = {
      true},
     {"Pgm16Truncated", [] { return Cut("pgm16-binary.pgm", 0.6); }, "PNM: the file is truncated",
      true},
+    // Sides the codec libraries refuse only with "arithmetic overflow" and
+    // "Integer overflow".
+    {"PngSidesOfTwoToThe31",
+     [] {
+         return PngFile({0x7FFFFFFF, 0x7FFFFFFF}, StoredZeros(0));
+     },
+     "PNG: the picture is too large (2147483647 x 2147483647 pixels; at most 268435456)", true},
+    {"BigTiffSidesOfTwoToThe32", [] { return BigTiffOfSize(0xFFFFFFFFu, 0xFFFFFFFFu); },
+     "TIFF: the picture is too large (4294967295 x 4294967295 pixels; at most 268435456)", true},
+    // The window's reader says "Bitmap image is not valid" (BmpAboveTheCap
+    // below); the tool and the library name the size.
+    {"BmpTooLarge", [] { return BmpOfSize(20000, -20000); },
+     "BMP: the picture is too large (20000 x 20000 pixels; at most 268435456)", true},
     {"PnmTooLarge", [] { return Text("P5 20000 20000 255\n"); },
      "PNM: the picture is too large (20000 x 20000 pixels; at most 268435456)", true},
     {"PnmNoPixels", [] { return Text("P6 0 5 255\n"); }, "PNM: the picture has no pixels (0 x 5)",
