@@ -25,3 +25,8 @@ BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config libgtest-dev
                 python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest
                 python3-distributed
                 python3-venv python3-pip python3-setuptools python3-wheel python3-build)
+
+# What building the Debian packages and installing them into a throwaway
+# root needs (scripts/package-test); their build dependencies come from
+# debian/control.
+PACKAGE_TOOLS=(dpkg-dev debhelper dh-python lintian mmdebstrap)
