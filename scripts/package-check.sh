@@ -1,54 +1,69 @@
 #!/usr/bin/env bash
-# Run inside the throwaway root by scripts/package-test, after the packages
-# are installed with apt: checks that each works as installed, with no
-# LD_LIBRARY_PATH and nothing of the build.
+# Run inside the throwaway root by scripts/package-test: checks that what is
+# installed under PREFIX works as installed, with no LD_LIBRARY_PATH and
+# nothing of the build: the tool, the window, the Python module (found in
+# PYTHON-DIR) and programs built with pkg-config on the shared and the
+# static library.
+# Usage: package-check.sh PREFIX PYTHON-DIR    (/usr for the packages,
+#        /usr/local for `cmake --install`)
 set -euo pipefail
+prefix=$1 pythonDir=$2
 cd /tmp/check
 failures=0
 fail() {
     echo "FAIL: $*"
     failures=$((failures + 1))
 }
+tool=$prefix/bin/canny-edge
 
 # The tool: a BMP, and a PNG through the codecs it loads: the edge map
 # written as PNG and read back gives what the same map as BMP gives.
-canny-edge --version | grep -q '^canny-edge ' || fail "canny-edge --version"
-canny-edge shapes.bmp tool.bmp || fail "canny-edge on a BMP"
-canny-edge shapes.bmp tool.png && canny-edge tool.png again-png.bmp &&
-    canny-edge tool.bmp again-bmp.bmp || fail "canny-edge through PNG"
+[ "$(command -v canny-edge)" = "$tool" ] || fail "canny-edge is not $tool on PATH"
+"$tool" --version | grep -q '^canny-edge ' || fail "canny-edge --version"
+"$tool" shapes.bmp tool.bmp || fail "canny-edge on a BMP"
+"$tool" shapes.bmp tool.png && "$tool" tool.png again-png.bmp &&
+    "$tool" tool.bmp again-bmp.bmp || fail "canny-edge through PNG"
 cmp again-bmp.bmp again-png.bmp || fail "the edge map read back from PNG differs"
-man -w canny-edge >/dev/null 2>&1 || [ -f /usr/share/man/man1/canny-edge.1.gz ] ||
+[ -f "$prefix/share/man/man1/canny-edge.1.gz" ] || [ -f "$prefix/share/man/man1/canny-edge.1" ] ||
     fail "no man page for canny-edge"
 
 # The window ignores its command line: it must load all it links and keep
 # running on the offscreen platform until it is stopped.
-if ldd /usr/bin/canny-edge-gui | grep 'not found'; then
+if ldd "$prefix/bin/canny-edge-gui" | grep 'not found'; then
     fail "canny-edge-gui lacks libraries"
 fi
 status=0
-QT_QPA_PLATFORM=offscreen timeout 3 canny-edge-gui >gui.log 2>&1 || status=$?
+QT_QPA_PLATFORM=offscreen timeout 3 "$prefix/bin/canny-edge-gui" >gui.log 2>&1 || status=$?
 [ $status -eq 124 ] || fail "canny-edge-gui ended with status $status: $(cat gui.log)"
-[ -f /usr/share/applications/canny-edge.desktop ] || fail "no desktop entry"
-[ -f /usr/share/icons/hicolor/scalable/apps/canny-edge.svg ] || fail "no icon"
+[ -f "$prefix/share/applications/canny-edge.desktop" ] || fail "no desktop entry"
+[ -f "$prefix/share/icons/hicolor/scalable/apps/canny-edge.svg" ] || fail "no icon"
 
-# The Python module from Debian's python3, as installed.
+# The Python module from Debian's python3, with no PYTHONPATH.
 python3 -c '
-import cannyedge
-assert cannyedge.__file__.startswith("/usr/lib/python3/dist-packages/"), cannyedge.__file__
+import sys, cannyedge
+assert cannyedge.__file__.startswith(sys.argv[1] + "/cannyedge/"), cannyedge.__file__
 cannyedge.write("python.bmp", cannyedge.detect(cannyedge.read("shapes.bmp")))
-' || fail "the Python module"
+' "$pythonDir" || fail "the Python module"
 cmp tool.bmp python.bmp || fail "the Python module's edge map differs from canny-edge's"
 
-# A program built with pkg-config's flags alone, and the static library.
+# Programs built with pkg-config's flags alone, on the shared library and on
+# the static one.
+[ "$(realpath "$(pkg-config --variable=includedir cannyedge)")" = "$prefix/include" ] ||
+    fail "pkg-config finds another cannyedge: $(pkg-config --variable=includedir cannyedge)"
 # shellcheck disable=SC2046
 g++ -std=c++17 pkg-config-check.cpp $(pkg-config --cflags --libs cannyedge) -o shared-check &&
     ./shared-check || fail "the pkg-config program"
+loaded=$(ldd shared-check | awk '$1 == "libcannyedge.so.1" { print $3 }')
+[[ $(realpath "${loaded:-none}") == "$prefix"/lib/* ]] ||
+    fail "the pkg-config program loads another library: ${loaded:-none}"
+# shellcheck disable=SC2046
 g++ -std=c++17 pkg-config-check.cpp $(pkg-config --cflags cannyedge) \
-    "$(pkg-config --variable=libdir cannyedge)/libcannyedge.a" $(pkg-config --libs-only-other --static cannyedge) \
-    -o static-check && ./static-check || fail "the program on the static library"
+    "$(pkg-config --variable=libdir cannyedge)/libcannyedge.a" \
+    $(pkg-config --libs-only-other --static cannyedge) -o static-check &&
+    ./static-check || fail "the program on the static library"
 if readelf -d static-check | grep -q 'NEEDED.*libcannyedge'; then
     fail "the static program needs the shared library"
 fi
 
-[ $failures -eq 0 ] && echo "the packages work as installed: tool, window, Python module, pkg-config"
+[ $failures -eq 0 ] && echo "$prefix works as installed: tool, window, Python module, pkg-config"
 exit $((failures > 0))

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The Python package as pip and build make it, offline, from a copy of the
+# The Python package as pip and build make it, offline, in a copy of the
 # source tree with no build in it: `pip install .` into a venv that sees
-# Debian's packages, and a wheel from `python3 -m build`, installed for a
+# Debian's packages, then a wheel from `python3 -m build`, installed for a
 # user. Each installed package is imported away from the source, must load
 # the library that came with it (found by $ORIGIN) and give canny-edge's
 # edge maps.
@@ -62,9 +62,9 @@ check venv "$work/venv/bin/python"
 site=$("$work/venv/bin/python" -c 'import sysconfig; print(sysconfig.get_path("platlib"))')
 compgen -G "$site/cannyedge/_cannyedge*.so" >/dev/null || fail "venv: no module in $site/cannyedge"
 
-# A wheel, from a tree as clean as the first: the module and its library
-# inside, each finding the other by $ORIGIN and never by a path of the build.
-rm -rf "$work/source/build-python"
+# A wheel, in the same tree, so it reuses the CMake build pip made (in
+# build-python/), as in a user's own tree: the module and its library inside,
+# each finding the other by $ORIGIN and never by a path of the build.
 (cd "$work/source" && "$python" -m build --wheel --no-isolation --outdir "$work/dist") \
     >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
 wheels=("$work"/dist/cannyedge-*.whl)
