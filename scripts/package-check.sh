@@ -16,8 +16,8 @@ fail() {
 }
 tool=$prefix/bin/canny-edge
 
-# The tool: a BMP, and a PNG through the codecs it loads: the edge map
-# written as PNG and read back gives what the same map as BMP gives.
+# The tool: a BMP, and a PNG: the edge map written as PNG and read back
+# gives what the same map as BMP gives.
 [ "$(command -v canny-edge)" = "$tool" ] || fail "canny-edge is not $tool on PATH"
 "$tool" --version | grep -q '^canny-edge ' || fail "canny-edge --version"
 "$tool" shapes.bmp tool.bmp || fail "canny-edge on a BMP"
@@ -56,10 +56,15 @@ g++ -std=c++17 pkg-config-check.cpp $(pkg-config --cflags --libs cannyedge) -o s
 loaded=$(ldd shared-check | awk '$1 == "libcannyedge.so.1" { print $3 }')
 [[ $(realpath "${loaded:-none}") == "$prefix"/lib/* ]] ||
     fail "the pkg-config program loads another library: ${loaded:-none}"
+# The archive in place of -lcannyedge, with what pkg-config --static adds
+# for it (the codec libraries).
+staticLibs=()
+for flag in $(pkg-config --static --libs cannyedge); do
+    [ "$flag" = -lcannyedge ] || staticLibs+=("$flag")
+done
 # shellcheck disable=SC2046
 g++ -std=c++17 pkg-config-check.cpp $(pkg-config --cflags cannyedge) \
-    "$(pkg-config --variable=libdir cannyedge)/libcannyedge.a" \
-    $(pkg-config --libs-only-other --static cannyedge) -o static-check &&
+    "$(pkg-config --variable=libdir cannyedge)/libcannyedge.a" "${staticLibs[@]}" -o static-check &&
     ./static-check || fail "the program on the static library"
 if readelf -d static-check | grep -q 'NEEDED.*libcannyedge'; then
     fail "the static program needs the shared library"
