@@ -164,6 +164,14 @@ int BandsOf(int height, int width, int threads, const TThreading& threading) {
     return std::max(1, std::min(2 * used, height / 16));
 }
 
+int ThreadsAsked(const TThreading& threading) {
+    return threading.Threads > 0 ? threading.Threads : MachineThreads();
+}
+
+TLayout LayoutOf(int height, int width, const TThreading& threading) {
+    return {height, width, BandsOf(height, width, ThreadsAsked(threading), threading)};
+}
+
 // What arrives from above into each band but the first, which a band swept
 // on its own could not know, found band by band down the picture from the
 // fronts and shadows of the bands (TraceFront.h) and marked in the edge bits.
@@ -290,8 +298,9 @@ void Pass(const TSourceRows& source, const TEdgeRows& edges, int height, int wid
         done("write-back");
         return;
     }
-    TPassThreads threads(threading.Threads);
-    const TLayout layout(height, width, BandsOf(height, width, threads.Count(), threading));
+    const TLayout layout = LayoutOf(height, width, threading);
+    // A pass on one band asks nothing of the pool.
+    TPassThreads threads(layout.Bands > 1 ? ThreadsAsked(threading) : 1);
     TBlock keys(memory, keysInPicture ? 0 : layout.KeyBytes());
     TBlock block(memory, layout.ScratchBytes());
     const TScratch scratch(layout, block.Data);
@@ -394,8 +403,7 @@ void RunPass(TBitmap& picture, TPlaneMemory& memory, const TThresholds& threshol
 std::size_t PassArenaBytesInPlace(int height, int width, const TThreading& threading) {
     if (height <= 0 || width <= 0 || TLayout(height, width).Trivial())
         return 0;
-    const int threads = threading.Threads > 0 ? threading.Threads : MachineThreads();
-    const TLayout layout(height, width, BandsOf(height, width, threads, threading));
+    const TLayout layout = LayoutOf(height, width, threading);
     return TPlaneArena::BlockSize(layout.ScratchBytes());
 }
 
