@@ -360,12 +360,16 @@ void Pass(const TSourceRows& source, const TEdgeRows& edges, int height, int wid
     });
     MarkArrivals(layout, scratch, shadows);
     done("sweep");
-    threads.ForEach(layout.Bands, [&](int band) {
-        FindRunStarts(thinning, layout.First(band), layout.First(band + 1));
-    });
-    threads.ForEach(layout.Bands, [&](int band) {
-        ThinRunsStartingIn(thinning, layout.First(band), layout.First(band + 1), true);
-    });
+    // Thinning needs nothing of a band's own, so it takes the rows in pieces
+    // finer than the bands: the edges of a picture lie unevenly, and the
+    // threads that finish first take on the pieces left.
+    const int pieces = std::min(height, 8 * threads.Count());
+    const auto piece = [&](int i) {
+        return static_cast<int>(static_cast<long long>(height) * i / pieces);
+    };
+    threads.ForEach(pieces, [&](int i) { FindRunStarts(thinning, piece(i), piece(i + 1)); });
+    threads.ForEach(pieces,
+                    [&](int i) { ThinRunsStartingIn(thinning, piece(i), piece(i + 1), true); });
     keys.Release();
     done("suppress");
     threads.ForEach(layout.Bands, [&](int band) {
