@@ -184,6 +184,10 @@ void MarkArrivals(const TLayout& layout, const TScratch& scratch,
     std::vector<std::uint64_t> arriving(row, 0);
     std::vector<std::uint64_t> next(row, 0);
     std::vector<std::uint64_t> carried(row, 0);
+    // Where a word of the shadow lies in a row of words of the three codes.
+    const auto place = [words](const TShadowWord& word) {
+        return static_cast<std::size_t>((word.Code - 1) * words + word.Word);
+    };
     for (int band = 1; band < layout.Bands; ++band) {
         const std::uint64_t* front = scratch.Front(band - 1);
         for (std::size_t i = 0; i < row; ++i)
@@ -198,17 +202,14 @@ void MarkArrivals(const TLayout& layout, const TScratch& scratch,
         for (; r < shadow.Rows && reaching; ++r) {
             std::uint64_t any = 0;
             const std::size_t begin = entry;
-            for (; entry < shadow.Words.size() &&
-                   shadow.Words[entry].first / row == static_cast<std::size_t>(r);
-                 ++entry) {
-                const std::size_t at = shadow.Words[entry].first % row;
-                const int k = static_cast<int>(at) / words + 1;
-                const int w = static_cast<int>(at) % words;
-                const std::uint64_t* from = arriving.data() + (k - 1) * words;
+            for (; entry < shadow.Words.size() && shadow.Words[entry].Row == r; ++entry) {
+                const TShadowWord& reach = shadow.Words[entry];
+                const std::size_t at = place(reach);
+                const std::uint64_t* from = arriving.data() + (reach.Code - 1) * words;
                 const std::uint64_t reached =
-                    shadow.Words[entry].second & TTraceFront::Arriving(k, from, w, words);
+                    reach.Bits & TTraceFront::Arriving(reach.Code, from, reach.Word, words);
                 next[at] = reached;
-                scratch.Edges.Row(k, first + r).Word[w] |= reached;
+                scratch.Edges.Row(reach.Code, first + r).Word[reach.Word] |= reached;
                 any |= reached;
             }
             // The next row's arrivals lie where this row's shadow does; what
@@ -218,7 +219,7 @@ void MarkArrivals(const TLayout& layout, const TScratch& scratch,
                 std::fill(next.begin(), next.end(), std::uint64_t{0});
             else
                 for (std::size_t e = rowBegin; e < begin; ++e)
-                    next[shadow.Words[e].first % row] = 0;
+                    next[place(shadow.Words[e])] = 0;
             rowBegin = begin;
             reaching = any != 0;
         }

@@ -69,12 +69,12 @@ void TRowSweep::RunBand(const TThresholds& thresholds, const TBand& band) {
             GradientRow(g, thresholds);
             TraceRow(g);
             if (band.Shadow != nullptr && Front.Shadowing()) {
-                const std::size_t row = 3 * words * static_cast<std::size_t>(band.Shadow->Rows++);
+                const int row = band.Shadow->Rows++;
                 for (int k = 1; k < 4; ++k)
                     for (std::size_t w = 0; w < words; ++w)
                         if (Front.Shadow(k)[w] != 0)
-                            band.Shadow->Words.emplace_back(row + (k - 1) * words + w,
-                                                            Front.Shadow(k)[w]);
+                            band.Shadow->Words.push_back(
+                                {row, k, static_cast<int>(w), Front.Shadow(k)[w]});
             }
         }
     }

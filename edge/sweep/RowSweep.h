@@ -10,18 +10,23 @@
 #include "Sweep.h"
 #include "TraceFront.h"
 
-#include <utility>
 #include <vector>
 
 namespace Edge {
 
 // The shadow of a band's rows: how many rows it reaches, and its words that
-// are not 0, each with its place, (3 r + k - 1) * words + w for word w of
-// code index k in the band's row r, in order. Most lines leave the shadow
-// within a few rows, so few words hold any of it.
+// are not 0, each with its place (word Word of code index Code in the band's
+// row Row), in order. Most lines leave the shadow within a few rows, so few
+// words hold any of it.
+struct TShadowWord {
+    int Row;
+    int Code;
+    int Word;
+    std::uint64_t Bits;
+};
 struct TShadow {
     int Rows = 0;
-    std::vector<std::pair<std::size_t, std::uint64_t>> Words;
+    std::vector<TShadowWord> Words;
 };
 
 class TRowSweep {
