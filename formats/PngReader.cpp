@@ -217,7 +217,7 @@ void DecodeRows(spng_ctx* context, const TSource& source, TBitmap& picture, bool
     const int format = deep ? SPNG_FMT_RGBA16 : SPNG_FMT_RGB8;
     Check(spng_decode_image(context, nullptr, 0, format, SPNG_DECODE_PROGRESSIVE), source);
     const std::size_t pixelBytes = deep ? 8 : 3;
-    std::vector<std::uint8_t> decoded(width * pixelBytes);
+    std::vector<std::uint8_t> decoded(deep || interlaced ? width * pixelBytes : 0);
     for (;;) {
         spng_row_info info{};
         int result = spng_get_row_info(context, &info);
@@ -225,13 +225,25 @@ void DecodeRows(spng_ctx* context, const TSource& source, TBitmap& picture, bool
             return;
         }
         Check(result, source);
+        std::uint8_t* row = picture.ScanLine(static_cast<int>(info.row_num));
+        if (!deep && !interlaced) {
+            // Whole rows of 8-bit samples land in place, turned to BGR there.
+            result = spng_decode_row(context, row, width * 3);
+            if (result != 0 && result != SPNG_EOI) {
+                Check(result, source);
+            }
+            SwapRedBlue(row, width);
+            if (result == SPNG_EOI) {
+                return;
+            }
+            continue;
+        }
         result = spng_decode_row(context, decoded.data(), decoded.size());
         if (result != 0 && result != SPNG_EOI) {
             Check(result, source);
         }
         const std::size_t first = interlaced ? XStart[info.pass] : 0;
         const std::size_t step = interlaced ? XStep[info.pass] : 1;
-        std::uint8_t* row = picture.ScanLine(static_cast<int>(info.row_num));
         for (std::size_t x = first; x < width; x += step) {
             const std::uint8_t* from = decoded.data() + x * pixelBytes;
             std::uint8_t* to = row + 3 * x;

@@ -20,16 +20,12 @@ TTiffData& DataOf(thandle_t handle) {
     return *static_cast<TTiffData*>(handle);
 }
 
-std::uint64_t SizeOf(const TTiffData& data) {
-    return data.Input != nullptr ? data.InputSize : data.Bytes.size();
-}
-
 tmsize_t ReadProc(thandle_t handle, void* into, tmsize_t size) {
     TTiffData& data = DataOf(handle);
     if (size < 0) {
         return -1;
     }
-    const std::uint64_t total = SizeOf(data);
+    const std::uint64_t total = data.Size();
     const std::uint64_t left = data.Position < total ? total - data.Position : 0;
     const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(left, std::uint64_t(size)));
     std::size_t got = count;
@@ -72,7 +68,7 @@ toff_t SeekProc(thandle_t handle, toff_t offset, int whence) {
     if (whence == SEEK_CUR) {
         base = data.Position;
     } else if (whence == SEEK_END) {
-        base = SizeOf(data);
+        base = data.Size();
     }
     data.Position = base + offset;
     return data.Position;
@@ -83,7 +79,7 @@ int CloseProc(thandle_t) {
 }
 
 toff_t SizeProc(thandle_t handle) {
-    return SizeOf(DataOf(handle));
+    return DataOf(handle).Size();
 }
 
 // Nothing is mapped: libtiff takes some paths only for mapped files (a strip
