@@ -6,6 +6,7 @@
 #include "PictureInput.h"
 #include "PictureRows.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -15,24 +16,36 @@ namespace Formats {
 namespace {
 
 // The input as the platform reader's byte source, so that bytes the format
-// dispatch has already looked at are read again.
+// dispatch has already looked at are read again; never past end, when there
+// is one.
 class TInputSource final : public Platform::TByteSource {
 public:
-    explicit TInputSource(TPictureInput& input) noexcept : Input(input) {}
+    TInputSource(TPictureInput& input, std::optional<std::uint64_t> end) noexcept
+        : Input(input), End(end) {}
 
     std::size_t ReadSome(std::uint8_t* into, std::size_t bytes) override {
-        return Input.Read(into, bytes);
+        if (End) {
+            bytes = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, Left()));
+        }
+        return bytes == 0 ? 0 : Input.Read(into, bytes);
     }
 
     std::optional<std::uint64_t> Remaining() const noexcept override {
         if (!Input.Regular()) {
-            return std::nullopt;
+            return End ? std::optional(Left()) : std::nullopt;
         }
-        return Input.Size() > Input.Position() ? Input.Size() - Input.Position() : 0;
+        const std::uint64_t left =
+            Input.Size() > Input.Position() ? Input.Size() - Input.Position() : 0;
+        return End ? std::min(left, Left()) : left;
     }
 
 private:
+    std::uint64_t Left() const noexcept {
+        return *End > Input.Position() ? *End - Input.Position() : 0;
+    }
+
     TPictureInput& Input;
+    std::optional<std::uint64_t> End;
 };
 
 std::uint32_t Little(std::span<const std::uint8_t> bytes, std::size_t at, int size) noexcept {
@@ -77,10 +90,33 @@ void CheckDeclaredSize(TPictureInput& input) {
 
 TBitmap ReadBmp(TPictureInput& input) {
     CheckDeclaredSize(input);
-    TInputSource source(input);
+    // In a stream, a BMP takes the bytes its file header's size declares, as
+    // ffmpeg's image2pipe cuts a stream of them. The platform reader reads
+    // no byte past a plain picture's last row, but reads RLE data ahead of
+    // its decoding: that is held to the declared size, where the size is
+    // one a file with those headers can have. Any bytes left of the declared
+    // size, such as the last row's padding, are passed over after.
+    const std::uint64_t start = input.Position();
+    const std::span<const std::uint8_t> head = input.Peek(34);
+    std::optional<std::uint64_t> end;
+    std::uint64_t declared = 0;
+    if (head.size() == 34) {
+        declared = Little(head, 2, 4);
+        const std::uint32_t pixelOffset = Little(head, 10, 4);
+        const std::uint32_t headerSize = Little(head, 14, 4);
+        const std::uint32_t compression = Little(head, 30, 4);
+        const bool rle = headerSize >= 40 && (compression == 1 || compression == 2);
+        if (rle && declared > pixelOffset && pixelOffset >= 14 + headerSize) {
+            end = start + declared;
+        }
+    }
+    TInputSource source(input, end);
     TBitmap picture;
     picture.LoadFromStream(source);
     picture.SetPixelFormat(pf24bit);
+    if (const std::uint64_t taken = input.Position() - start; declared > taken) {
+        input.Skip(declared - taken);
+    }
     return picture;
 }
 

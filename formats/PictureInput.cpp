@@ -145,6 +145,33 @@ std::size_t TPictureInput::Read(void* into, std::size_t count) {
     return done;
 }
 
+std::span<const std::uint8_t> TPictureInput::Buffered() {
+    if (Start == End) {
+        Fill(1);
+    }
+    return {Buffer.get() + Start, End - Start};
+}
+
+void TPictureInput::Consume(std::size_t count) noexcept {
+    Start += count;
+    Offset += count;
+}
+
+std::uint64_t TPictureInput::Skip(std::uint64_t count) {
+    std::uint64_t done = 0;
+    while (done < count) {
+        const std::span<const std::uint8_t> bytes = Buffered();
+        if (bytes.empty()) {
+            break;
+        }
+        const auto part =
+            static_cast<std::size_t>(std::min<std::uint64_t>(count - done, bytes.size()));
+        Consume(part);
+        done += part;
+    }
+    return done;
+}
+
 std::vector<std::uint8_t> TPictureInput::ReadRest(std::size_t limit, bool& overLimit) {
     std::vector<std::uint8_t> bytes;
     // One byte past the limit tells whether there is more.

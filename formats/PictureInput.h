@@ -46,6 +46,19 @@ public:
     // EReadError "Stream read error" when reading fails.
     std::size_t Read(void* into, std::size_t count);
 
+    // The bytes that follow, as many as are buffered, or when none are, as
+    // many as one read of the file gives: empty only where the input ends.
+    // A reader that scans bytes one by one takes them from here, so that it
+    // never waits for bytes the picture does not hold, nor takes any it does
+    // not use. Consume hands them out.
+    std::span<const std::uint8_t> Buffered();
+    // Hands out the first count bytes of Buffered(), count being at most
+    // its size.
+    void Consume(std::size_t count) noexcept;
+
+    // Passes over the next count bytes; fewer only where the input ends.
+    std::uint64_t Skip(std::uint64_t count);
+
     // Up to count bytes at offset of a regular file, whatever the read
     // position; fewer only where the file ends.
     std::size_t PositionedRead(void* into, std::size_t count, std::uint64_t offset) const;

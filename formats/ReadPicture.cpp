@@ -1,12 +1,15 @@
-// Picks a reader by the input's first bytes.
+// Picks a reader by the input's first bytes, and reads the pictures of a
+// stream one after another.
 
 #include "FormatReaders.h"
 #include "PictureFile.h"
 #include "PictureInput.h"
+#include "PictureStream.h"
 #include "SysUtils.h"
 
 #include <cstring>
 #include <span>
+#include <string>
 
 namespace Formats {
 
@@ -22,16 +25,29 @@ bool IsPnm(std::span<const std::uint8_t> head) {
     const auto blank = [](std::uint8_t c) {
         return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
     };
-    return head.size() >= 3 && head[0] == 'P' && head[1] >= '1' && head[1] <= '6' &&
+    return head.size() >= 3 && head[0] == 'P' && head[1] >= '1' && head[1] <= '7' &&
            (blank(head[2]) || head[2] == '#');
 }
 
-TReader ReaderFor(std::span<const std::uint8_t> head) {
+// The formats whose pictures can follow one another in a stream, as
+// ffmpeg's image2pipe and netpbm write them: their readers stop at the
+// picture's last byte.
+TReader StreamReaderFor(std::span<const std::uint8_t> head) {
     if (StartsWith(head, "BM", 2)) {
         return ReadBmp;
     }
     if (StartsWith(head, "\x89PNG\r\n\x1a\n", 8)) {
         return ReadPng;
+    }
+    if (IsPnm(head)) {
+        return ReadPnm;
+    }
+    return nullptr;
+}
+
+TReader ReaderFor(std::span<const std::uint8_t> head) {
+    if (const TReader reader = StreamReaderFor(head)) {
+        return reader;
     }
     if (StartsWith(head, "\xff\xd8\xff", 3)) {
         return ReadJpeg;
@@ -45,10 +61,19 @@ TReader ReaderFor(std::span<const std::uint8_t> head) {
         std::memcmp(head.data() + 8, "WEBP", 4) == 0) {
         return ReadWebP;
     }
-    if (IsPnm(head)) {
-        return ReadPnm;
-    }
     return nullptr;
+}
+
+TBitmap ReadWith(TReader reader, TPictureInput& input) {
+    try {
+        return reader(input);
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory("Out of memory");
+    }
+}
+
+bool IsBlank(std::uint8_t c) noexcept {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == 0;
 }
 
 } // namespace
@@ -67,10 +92,52 @@ TBitmap ReadPicture(TPictureInput& input) {
     if (reader == nullptr) {
         throw EInvalidGraphic("Unknown picture format");
     }
+    return ReadWith(reader, input);
+}
+
+std::optional<TBitmap> TPictureStream::Next() {
+    if (Ended) {
+        return std::nullopt;
+    }
+    if (Count == 0) {
+        const std::span<const std::uint8_t> head = Input.Peek(12);
+        Ended = StreamReaderFor(head) == nullptr;
+        ++Count;
+        return ReadPicture(Input);
+    }
+    // White space and zero bytes between pictures (see TPictureStream).
+    for (std::span<const std::uint8_t> bytes = Input.Buffered(); !bytes.empty();
+         bytes = Input.Buffered()) {
+        std::size_t blanks = 0;
+        while (blanks < bytes.size() && IsBlank(bytes[blanks])) {
+            ++blanks;
+        }
+        Input.Consume(blanks);
+        if (blanks < bytes.size()) {
+            break;
+        }
+    }
+    const TReader reader = StreamReaderFor(Input.Peek(12));
+    if (reader == nullptr) {
+        // The end, or bytes that begin no picture: those are left unread, as
+        // a reader of one picture leaves whatever follows it.
+        Ended = true;
+        return std::nullopt;
+    }
+    ++Count;
     try {
-        return reader(input);
-    } catch (const std::bad_alloc&) {
-        throw EOutOfMemory("Out of memory");
+        return ReadWith(reader, Input);
+    } catch (const EReadError& error) {
+        // The data ended inside the picture, rather than a read failing.
+        if (Input.Error() == 0) {
+            throw EReadError("Picture " + std::to_string(Count) +
+                             " is truncated: the input ends inside it");
+        }
+        throw EReadError("Picture " + std::to_string(Count) + ": " + error.Message());
+    } catch (const EInvalidGraphic& error) {
+        throw EInvalidGraphic("Picture " + std::to_string(Count) + ": " + error.Message());
+    } catch (const EOutOfMemory& error) {
+        throw EOutOfMemory("Picture " + std::to_string(Count) + ": " + error.Message());
     }
 }
 

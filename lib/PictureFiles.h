@@ -48,11 +48,15 @@ TBitmap ReadPictureFile(const TSourceFile& source);
 void WritePictureFile(const TOutputFile& output, const TBitmap& picture,
                       Formats::TPictureFormat format, TTemporaryListing* listing = nullptr);
 
-// The picture in source through the pass with thresholds and threading, its edge map
-// written to target in format: what canny-edge INPUT OUTPUT does. Refuses to
+// The pictures in source through the pass with thresholds and threading,
+// their edge maps written to target in format, one after another, each
+// written out whole as soon as it is done: what canny-edge INPUT OUTPUT does.
+// A source that is a stream of pictures (Formats::TPictureStream) gives a
+// map for each; when one of them fails, the maps of those before it are
+// written (a file replaced holds them) and its failure is thrown. Refuses to
 // write over the source itself, by whatever name (EFileError about target,
-// errno EEXIST); source must have opened (CheckOpened). Every failure is an
-// EFileError naming the file it is about (see About).
+// errno EEXIST). Every failure is an EFileError naming the file it is about
+// (see About); the output is not touched before the first picture is read.
 void WriteEdgeMapFile(const TSourceFile& source, const TOutputFile& target,
                       Formats::TPictureFormat format, const Edge::TThresholds& thresholds,
                       const Edge::TThreading& threading, TTemporaryListing* listing = nullptr);

@@ -1,0 +1,42 @@
+// The pictures of one input, one after another: a stream of frames as
+// ffmpeg's image2pipe and netpbm write them.
+#pragma once
+
+#include "Graphics.h"
+
+#include <optional>
+
+namespace Formats {
+
+class TPictureInput;
+
+// The first picture is read as ReadPicture reads it, in any format. When it
+// is PNM (P1 to P6), PAM (P7), BMP or PNG, more pictures in those formats may
+// follow it, each read as it comes: the readers of those formats take no
+// byte past a picture's end, so a picture is had as soon as its last byte
+// is in, however long the stream goes on. White space and zero bytes between
+// pictures are passed over (netpbm allows white space, BMP writers pad).
+// The stream ends where the input does, or where bytes follow that begin no
+// picture: those are left unread, as a reader of one picture leaves
+// whatever follows it.
+class TPictureStream {
+public:
+    explicit TPictureStream(TPictureInput& input) noexcept : Input(input) {}
+
+    // The next picture, or nothing at the end of the stream. The first
+    // picture fails as ReadPicture does. A later one that the input ends
+    // inside is EReadError "Picture N is truncated: the input ends inside
+    // it"; its other failures are those of ReadPicture, their message
+    // beginning "Picture N: ".
+    std::optional<TBitmap> Next();
+
+    // The pictures begun so far, the one that failed included.
+    int Begun() const noexcept { return Count; }
+
+private:
+    TPictureInput& Input;
+    int Count = 0;
+    bool Ended = false;
+};
+
+} // namespace Formats
