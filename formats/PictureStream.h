@@ -14,10 +14,11 @@ class TPictureInput;
 // is PNM (P1 to P6), PAM (P7), BMP or PNG, more pictures in those formats may
 // follow it, each read as it comes: the readers of those formats take no
 // byte past a picture's end, so a picture is had as soon as its last byte
-// is in, however long the stream goes on. White space and zero bytes between
-// pictures are passed over (netpbm allows white space, BMP writers pad).
-// The stream ends where the input does, or where bytes follow that begin no
-// picture: those are left unread, as a reader of one picture leaves
+// is in, however long the stream goes on. A BMP spans the size its file
+// header declares, padding included, as image2pipe cuts a stream of them.
+// White space between pictures, which netpbm allows, is passed over, up to
+// 4 KB. The stream ends where the input does, or where bytes follow that
+// begin no picture: those are left unread, as a reader of one picture leaves
 // whatever follows it.
 class TPictureStream {
 public:

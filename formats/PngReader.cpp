@@ -1,5 +1,6 @@
 // PNG through libspng, which reports failures by return codes (no longjmp)
-// and reads from a callback, so the file streams in as it is decoded.
+// and reads from a callback, so the file streams in as it is decoded. It asks
+// for nothing past IEND, so in a stream the next picture is left unread.
 
 #include "FormatError.h"
 #include "FormatReaders.h"

@@ -73,8 +73,11 @@ TBitmap ReadWith(TReader reader, TPictureInput& input) {
 }
 
 bool IsBlank(std::uint8_t c) noexcept {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == 0;
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
+
+// The white space passed over between two pictures at most.
+constexpr std::size_t MaxSpaceBetween = 4096;
 
 } // namespace
 
@@ -105,15 +108,18 @@ std::optional<TBitmap> TPictureStream::Next() {
         ++Count;
         return ReadPicture(Input);
     }
-    // White space and zero bytes between pictures (see TPictureStream).
-    for (std::span<const std::uint8_t> bytes = Input.Buffered(); !bytes.empty();
-         bytes = Input.Buffered()) {
+    // White space between pictures, up to a bound: an endless stream of it
+    // begins no picture.
+    for (std::size_t skipped = 0; skipped < MaxSpaceBetween;) {
+        const std::span<const std::uint8_t> bytes = Input.Buffered();
         std::size_t blanks = 0;
-        while (blanks < bytes.size() && IsBlank(bytes[blanks])) {
+        while (blanks < bytes.size() && skipped + blanks < MaxSpaceBetween &&
+               IsBlank(bytes[blanks])) {
             ++blanks;
         }
         Input.Consume(blanks);
-        if (blanks < bytes.size()) {
+        skipped += blanks;
+        if (blanks < bytes.size() || bytes.empty()) {
             break;
         }
     }

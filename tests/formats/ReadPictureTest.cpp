@@ -89,6 +89,13 @@ const char* const Fixtures[] = {
     "pgm-plain.pgm",
     "ppm-plain.ppm",
     "ppm16-plain.ppm",
+    "pam-rgb.pam",
+    "pam-grey.pam",
+    "pam-grey-alpha.pam",
+    "pam-rgba.pam",
+    "pam-rgb16.pam",
+    "pam-bilevel.pam",
+    "pam-cmyk.pam",
 };
 
 std::string ExpectedFor(const std::string& file) {

@@ -320,6 +320,30 @@ class Fixtures:
                                         "-endian", "MSB", "rgb:" + raw, "-compress", "none"])
         self.expect("ppm16-plain", deep_rgb)
 
+        # PAM (P7): ImageMagick's, and by hand the tuple types it does not
+        # write (BLACKANDWHITE: 1 is white, unlike PBM) and a comment.
+        self.magick("pam-rgb.pam", [self.path("png-rgb.png")], prefix="PAM:")
+        self.expect("pam-rgb", rgb)
+        self.magick("pam-grey.pam", [self.path("pgm-binary.pgm")], prefix="PAM:")
+        self.expect("pam-grey", grey)
+        self.magick("pam-grey-alpha.pam", [self.path("png-grey-alpha.png")], prefix="PAM:")
+        self.expect("pam-grey-alpha", rgba.convert("LA").convert("L"))
+        self.magick("pam-rgba.pam", [self.path("png-rgba.png")], prefix="PAM:")
+        self.expect("pam-rgba", rgba)
+        self.magick("pam-rgb16.pam", ["-size", "%dx%d" % (W, H), "-depth", "16",
+                                      "-endian", "MSB", "rgb:" + raw], prefix="PAM:")
+        self.expect("pam-rgb16", deep_rgb)
+
+        def pam(name, depth, maxval, tupltype, data):
+            self.raw(name, b"P7\n# by hand\nWIDTH %d\nHEIGHT %d\nDEPTH %d\nMAXVAL %d\n"
+                     b"TUPLTYPE %s\nENDHDR\n" % (W, H, depth, maxval, tupltype) + data)
+        pam("pam-bilevel.pam", 1, 1, b"BLACKANDWHITE",
+            bytes(v // 255 for v in bilevel.convert("L").tobytes()))
+        self.expect("pam-bilevel", bilevel)
+        cmyk = rgb.convert("CMYK")
+        pam("pam-cmyk.pam", 4, 255, b"CMYK", cmyk.tobytes())
+        self.expect("pam-cmyk", cmyk)
+
         # A PNG whose header claims more than 2^28 pixels, with valid CRCs.
         def chunk(kind, data):
             return struct.pack(">I", len(data)) + kind + data + \
