@@ -88,11 +88,6 @@ private:
             SignatureDone = true;
             return Pass(8);
         }
-        // Nothing after IEND belongs to the picture: in a stream, the next
-        // picture begins there.
-        if (Ended) {
-            return false;
-        }
         for (;;) {
             std::uint8_t header[8];
             if (Input.Read(header, 8) < 8) {
@@ -111,7 +106,6 @@ private:
                 return PeekColourType();
             }
             if (critical && !(palette && ColourType >= 0 && ColourType != 3)) {
-                Ended = std::memcmp(header + 4, "IEND", 4) == 0;
                 Header.assign(header, header + 8);
                 Passing = 8 + std::uint64_t{length} + 4;
                 return true;
@@ -158,7 +152,6 @@ private:
     std::vector<std::uint8_t> Header;
     std::size_t HeaderAt = 0;
     int ColourType = -1;
-    bool Ended = false;
 };
 
 // What the read callback saw: an exception cannot cross the C decoder, so it
