@@ -10,7 +10,8 @@ namespace cannyedge {
 
 // Reads the picture in the file at path and returns it as an RGB image of the
 // file's size. Reads what canny-edge reads, the format told by the content,
-// never the name: BMP (every variant), PNG, JPEG, TIFF, WebP, PBM, PGM and PPM.
+// never the name: BMP (every variant), PNG, JPEG, TIFF, WebP, PBM, PGM, PPM
+// and PAM; of a stream of pictures, the first.
 // Grey comes back as R = G = B, alpha is dropped, 16-bit samples are scaled as
 // round(v * 255 / 65535), and a JPEG's EXIF orientation is applied.
 //
@@ -55,7 +56,11 @@ CANNYEDGE_EXPORT void WriteImage(const std::string& path, const ImageView& image
 // writes it, except that output is never the input itself, by whatever name
 // (the same path, a symbolic or hard link to it): that is refused, and input
 // is left as it was. Cheaper than ReadImage, DetectEdges and WriteImage in
-// turn: the pass works in the picture's own memory.
+// turn: the pass works in the picture's own memory. An input that holds many
+// PNM, PAM, BMP or PNG pictures one after another (a stream of video frames)
+// gets a map for each, one whole file of output's format after another; if
+// it ends inside one, output holds the maps before it and FormatError is
+// thrown.
 //
 // Throws std::invalid_argument for options out of range or an extension
 // that names no format written (before any file is touched), FileError as

@@ -131,7 +131,9 @@ def detect_file(source: Path, target: Path, low: int = 30, high: int = 60, *,
     as write() writes it, except that target is never source itself, by
     whatever name (the same path, a symbolic or hard link to it): that raises
     FileExistsError and leaves source as it was. low, high and threads are
-    detect's.
+    detect's. A source that holds many PNM, PAM, BMP or PNG pictures one
+    after another (video frames) gets a map for each, one after another in
+    target.
 
     Raises TypeError and ValueError for thresholds and threads as detect
     does, ValueError for an extension that names no format written, the
