@@ -75,6 +75,11 @@ struct TJpegContext {
     std::uint64_t Consumed = 0;
     std::uint64_t Limit = HeaderLimit;
     bool SizeChecked = false;
+    // A picture of one scan is being decoded: a file that ends now may lack
+    // only its end marker, and gets one. Whether it lacked more, libjpeg
+    // tells by the warning that the scan's data ran out.
+    bool MayEnd = false;
+    bool EndInserted = false;
 
     // The first EXIF block, after "Exif\0\0".
     std::array<std::uint8_t, MaxSegment> Exif{};
@@ -98,16 +103,24 @@ TJpegContext& ContextOf(j_decompress_ptr info) {
 // Warnings (corrupt data that the decoder goes past, extraneous bytes, an
 // unknown colour transform) are not errors: other readers shrug them off.
 // Neither they nor trace messages are printed.
-void EmitMessage(j_common_ptr info, int level) {
-    if (level < 0) {
-        ++info->err->num_warnings;
-    }
-}
+void EmitMessage(j_common_ptr info, int level);
 
 [[noreturn]] void StopWith(j_decompress_ptr info, TStop stop) {
     TJpegContext& context = ContextOf(info);
     context.Stop = stop;
     std::longjmp(context.Jump, 1);
+}
+
+void EmitMessage(j_common_ptr info, int level) {
+    if (level >= 0) {
+        return;
+    }
+    ++info->err->num_warnings;
+    // The scan's data ran out at the end marker put in for the file's end:
+    // the file was cut short, not only of its marker.
+    if (info->err->msg_code == JWRN_HIT_MARKER && ContextOf(info).EndInserted) {
+        StopWith(reinterpret_cast<j_decompress_ptr>(info), TStop::Truncated);
+    }
 }
 
 // Reads the next piece of the input into the buffer; 0 at the end or after
@@ -155,6 +168,14 @@ boolean FillInput(j_decompress_ptr info) {
     const std::size_t got = ReadPiece(context, most);
     if (context.Failure) {
         StopWith(info, TStop::Failed);
+    }
+    if (got == 0 && context.MayEnd && !context.EndInserted) {
+        // As libjpeg's own sources do at the end of a file.
+        static constexpr JOCTET End[2] = {0xFF, JPEG_EOI};
+        context.EndInserted = true;
+        context.Source.next_input_byte = End;
+        context.Source.bytes_in_buffer = sizeof End;
+        return TRUE;
     }
     if (got == 0) {
         StopWith(info, TStop::Truncated);
@@ -382,6 +403,7 @@ TBitmap ReadJpeg(TPictureInput& input) {
     std::vector<std::uint8_t> band(rowBytes * BandRows);
     std::vector<std::uint8_t> converted(cmyk ? static_cast<std::size_t>(width) * 3 : 0);
     const bool inverted = info.saw_Adobe_marker != 0;
+    context->MayEnd = CoefficientBytes(info) == 0;
     for (std::size_t top = 0; top < height;) {
         int rows = 0;
         if (!ReadRows(*context, band.data(), rowBytes, rows)) {

@@ -48,6 +48,7 @@ const char* const Fixtures[] = {
     // Read by libjpeg with warnings, or refused by TurboJPEG's header call.
     "jpeg-extraneous.jpg",
     "jpeg-short-segment.jpg",
+    "jpeg-no-end-marker.jpg",
     "jpeg-sampling1x3.jpg",
     // Ancillary chunks of wrong lengths, ignored.
     "png-odd-chunks.png",

@@ -193,6 +193,10 @@ class Fixtures:
         # Stray bytes between two header segments.
         self.raw("jpeg-extraneous.jpg", baseline[:after_soi] + b"\0\1\2" + baseline[after_soi:])
         shutil.copy(self.path("jpeg-baseline.expected.bmp"), self.path("jpeg-extraneous.expected.bmp"))
+        # A file that ends after its last row, without the end marker.
+        self.raw("jpeg-no-end-marker.jpg", baseline[:-2])
+        shutil.copy(self.path("jpeg-baseline.expected.bmp"),
+                    self.path("jpeg-no-end-marker.expected.bmp"))
         # A segment whose length field is 0, which libjpeg takes as empty.
         self.raw("jpeg-short-segment.jpg", baseline[:2] + b"\xff\xe5\0\0" + baseline[2:])
         shutil.copy(self.path("jpeg-baseline.expected.bmp"),
