@@ -29,32 +29,21 @@ bool Place(std::size_t bytes, TPlacement& placement) noexcept {
 
 } // namespace
 
-THugePageBlock THugePageBlock::Allocate(std::size_t bytes) noexcept {
-    THugePageBlock owner;
-    TPlacement placement{};
-    void* block = nullptr;
-    if (!Place(bytes, placement) ||
-        ::posix_memalign(&block, placement.Alignment, placement.Length) != 0) {
-        return owner;
-    }
-    owner.Origin = block;
-    owner.Block = static_cast<std::uint8_t*>(block);
-    owner.Length = placement.Length;
-    if (placement.Alignment == HugePage) {
-        ::madvise(block, placement.Length, MADV_HUGEPAGE);
-    }
-    return owner;
-}
-
-THugePageBlock THugePageBlock::AllocateZeroed(std::size_t bytes) noexcept {
+// Each block is placed on its alignment inside one an alignment longer, taken
+// from malloc or calloc. posix_memalign would place it, but asks the heap for
+// the block, the alignment and a little more and gives back what it did not
+// use, so the hole a freed block leaves is too small for the next request of
+// the same size: a program whose heap keeps freed memory (the window) would
+// grow by a picture on every other click instead of reusing it. calloc skips
+// clearing a large block it maps fresh.
+THugePageBlock THugePageBlock::Take(std::size_t bytes, bool zeroed) noexcept {
     THugePageBlock owner;
     TPlacement placement{};
     if (!Place(bytes, placement)) {
         return owner;
     }
-    // calloc skips clearing a large block it maps fresh, but aligns it only
-    // to 16 bytes: the block is placed inside one an alignment longer.
-    void* origin = std::calloc(placement.Length + placement.Alignment, 1);
+    const std::size_t total = placement.Length + placement.Alignment;
+    void* origin = zeroed ? std::calloc(total, 1) : std::malloc(total);
     if (origin == nullptr) {
         return owner;
     }
@@ -68,6 +57,14 @@ THugePageBlock THugePageBlock::AllocateZeroed(std::size_t bytes) noexcept {
         ::madvise(owner.Block, placement.Length, MADV_HUGEPAGE);
     }
     return owner;
+}
+
+THugePageBlock THugePageBlock::Allocate(std::size_t bytes) noexcept {
+    return Take(bytes, false);
+}
+
+THugePageBlock THugePageBlock::AllocateZeroed(std::size_t bytes) noexcept {
+    return Take(bytes, true);
 }
 
 THugePageBlock::THugePageBlock(THugePageBlock&& other) noexcept

@@ -49,7 +49,9 @@ public:
     explicit operator bool() const noexcept { return Block != nullptr; }
 
 private:
-    // What free() takes: the block itself, or the larger one it was placed in.
+    static THugePageBlock Take(std::size_t bytes, bool zeroed) noexcept;
+
+    // What free() takes: the larger block this one was placed in.
     void* Origin = nullptr;
     std::uint8_t* Block = nullptr;
     std::size_t Length = 0;
