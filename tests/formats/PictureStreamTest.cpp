@@ -13,6 +13,7 @@
 #include <cctype>
 #include <chrono>
 #include <fcntl.h>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <initializer_list>
@@ -160,8 +161,9 @@ TEST(PictureStream, EndsAfterAPictureInAFormatThatDoesNotStream) {
 
 struct TTailCase {
     const char* Name;
-    // What follows two whole pictures.
-    TBytes Tail;
+    // What follows two whole pictures, made when the test runs: the
+    // fixtures are made after the tests are listed.
+    std::function<TBytes()> Tail;
     // The failure of the third picture, or "" when the stream simply ends.
     const char* Failure;
 };
@@ -170,48 +172,65 @@ void PrintTo(const TTailCase& c, std::ostream* os) {
     *os << c.Name;
 }
 
-TBytes Cut(const TBytes& bytes, std::size_t size) {
-    return {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size)};
+// The first size bytes of fixture name, or size less than all of them.
+std::function<TBytes()> Cut(const char* name, std::ptrdiff_t size) {
+    return [name, size] {
+        const TBytes bytes = Fixture(name);
+        const std::ptrdiff_t end =
+            size < 0 ? static_cast<std::ptrdiff_t>(bytes.size()) + size : size;
+        return TBytes(bytes.begin(), bytes.begin() + end);
+    };
 }
 
-TBytes BrokenCrc(TBytes png) {
+std::function<TBytes()> Half(const char* name) {
+    return [name] {
+        const TBytes bytes = Fixture(name);
+        return TBytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2));
+    };
+}
+
+std::function<TBytes()> Bytes(TBytes bytes) {
+    return [bytes] { return bytes; };
+}
+
+TBytes BrokenCrc() {
+    TBytes png = Fixture("png-rgb.png");
     // The last byte of the last chunk before IEND: the picture data's CRC.
     png[png.size() - 13] ^= 0xFF;
     return png;
 }
 
-std::vector<TTailCase> TailCases() {
-    const char* const truncated = "Picture 3 is truncated: the input ends inside it";
-    const TBytes ppm = Fixture("ppm-binary.ppm");
-    const TBytes png = Fixture("png-rgb.png");
-    const TBytes bmp = Fixture("png-rgb.expected.bmp");
-    const TBytes pam = Fixture("pam-rgb.pam");
-    return {
-        {"Nothing", {}, ""},
-        {"WhiteSpace", Text("\n\n \t\r\n"), ""},
-        {"BytesThatBeginNoPicture", Text("not a picture, and no signature"), ""},
-        {"MoreWhiteSpaceThanIsPassedOver", Join({TBytes(5000, ' '), ppm}), ""},
-        {"HalfAPpm", Cut(ppm, ppm.size() / 2), truncated},
-        {"APpmHeaderAlone", Text("P6\n67 45\n255\n"), truncated},
-        {"APpmCutInItsHeader", Text("P6\n67 4"), truncated},
-        {"HalfAPam", Cut(pam, pam.size() / 2), truncated},
-        {"APamHeaderWithoutItsEnd", Text("P7\nWIDTH 67\nHEIGHT 45\n"), truncated},
-        {"HalfAPng", Cut(png, png.size() / 2), truncated},
-        {"APngWithoutIend", Cut(png, png.size() - 12), truncated},
-        {"HalfABmp", Cut(bmp, bmp.size() / 2), truncated},
-        {"ABmpFileHeaderAlone", Cut(bmp, 14), truncated},
-        {"APngWithABrokenCrc", BrokenCrc(png), "Picture 3: PNG: "},
-        {"APgmWithASampleTooLarge", Text("P2\n1 1\n7\n9\n"),
-         "Picture 3: PNM: a sample exceeds the maximum value"},
-    };
-}
+const char* const Truncated = "Picture 3 is truncated: the input ends inside it";
+
+const TTailCase TailCases[] = {
+    {"Nothing", Bytes({}), ""},
+    {"WhiteSpace", Bytes(Text("\n\n \t\r\n")), ""},
+    {"BytesThatBeginNoPicture", Bytes(Text("not a picture, and no signature")), ""},
+    {"MoreWhiteSpaceThanIsPassedOver",
+     [] {
+         return Join({TBytes(5000, ' '), Fixture("ppm-binary.ppm")});
+     },
+     ""},
+    {"HalfAPpm", Half("ppm-binary.ppm"), Truncated},
+    {"APpmHeaderAlone", Bytes(Text("P6\n67 45\n255\n")), Truncated},
+    {"APpmCutInItsHeader", Bytes(Text("P6\n67 4")), Truncated},
+    {"HalfAPam", Half("pam-rgb.pam"), Truncated},
+    {"APamHeaderWithoutItsEnd", Bytes(Text("P7\nWIDTH 67\nHEIGHT 45\n")), Truncated},
+    {"HalfAPng", Half("png-rgb.png"), Truncated},
+    {"APngWithoutIend", Cut("png-rgb.png", -12), Truncated},
+    {"HalfABmp", Half("png-rgb.expected.bmp"), Truncated},
+    {"ABmpFileHeaderAlone", Cut("png-rgb.expected.bmp", 14), Truncated},
+    {"APngWithABrokenCrc", BrokenCrc, "Picture 3: PNG: "},
+    {"APgmWithASampleTooLarge", Bytes(Text("P2\n1 1\n7\n9\n")),
+     "Picture 3: PNM: a sample exceeds the maximum value"},
+};
 
 class StreamTail : public testing::TestWithParam<TTailCase> {};
 
 TEST_P(StreamTail, EndsTheStreamOrFailsAsTheThirdPicture) {
     REQUIRE_FIXTURES();
     const TTailCase& c = GetParam();
-    const TBytes stream = Join({Fixture("ppm-binary.ppm"), Fixture("png-rgb.png"), c.Tail});
+    const TBytes stream = Join({Fixture("ppm-binary.ppm"), Fixture("png-rgb.png"), c.Tail()});
     TPipeFeeder feeder(stream);
     Formats::TPictureInput input(feeder.ReadEnd(), "pipe");
     Formats::TPictureStream pictures(input);
@@ -235,7 +254,7 @@ TEST_P(StreamTail, EndsTheStreamOrFailsAsTheThirdPicture) {
     EXPECT_EQ(pictures.Begun(), 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tails, StreamTail, testing::ValuesIn(TailCases()),
+INSTANTIATE_TEST_SUITE_P(Tails, StreamTail, testing::ValuesIn(TailCases),
                          [](const testing::TestParamInfo<TTailCase>& info) {
                              return std::string(info.param.Name);
                          });
