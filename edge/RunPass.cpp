@@ -209,7 +209,10 @@ void MarkArrivals(const TLayout& layout, const TScratch& scratch,
                 const std::uint64_t reached =
                     reach.Bits & TTraceFront::Arriving(reach.Code, from, reach.Word, words);
                 next[at] = reached;
-                scratch.Edges.Row(reach.Code, first + r).Word[reach.Word] |= reached;
+                // Most of the shadow is reached by nothing; its bits are
+                // not touched then.
+                if (reached != 0)
+                    scratch.Edges.Row(reach.Code, first + r).Word[reach.Word] |= reached;
                 any |= reached;
             }
             // The next row's arrivals lie where this row's shadow does; what
