@@ -56,11 +56,13 @@ TEST(ThreadedPass, MatchesThePlainPassAtEveryThreadCount) {
 }
 
 // Bands of 1 to 7 rows, so that a boundary falls on every row of a trace or a
-// run, in pictures wide and narrow, short and tall.
+// run, in pictures wide and narrow, short and tall: the narrowest rows cut
+// into bands (65 pixels), and pictures of 3 to 9 rows.
 TEST(ThreadedPass, MatchesThePlainPassAtEveryBandSplit) {
     for (const std::string& kind : ComparisonPictureKinds()) {
         for (const auto& [width, height] :
-             {std::pair{150, 97}, std::pair{65, 40}, std::pair{130, 9}, std::pair{200, 5}}) {
+             {std::pair{150, 97}, std::pair{65, 40}, std::pair{65, 300}, std::pair{130, 9},
+              std::pair{200, 5}, std::pair{1000, 3}, std::pair{700, 4}, std::pair{300, 7}}) {
             const TBitmap picture = MakeComparisonPicture(kind, width, height, 22);
             const TPixelRows plain = RunPlain(picture);
             for (int rows = 1; rows <= 7; ++rows) {
