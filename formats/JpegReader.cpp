@@ -100,17 +100,15 @@ TJpegContext& ContextOf(j_decompress_ptr info) {
     std::longjmp(context.Jump, 1);
 }
 
-// Warnings (corrupt data that the decoder goes past, extraneous bytes, an
-// unknown colour transform) are not errors: other readers shrug them off.
-// Neither they nor trace messages are printed.
-void EmitMessage(j_common_ptr info, int level);
-
 [[noreturn]] void StopWith(j_decompress_ptr info, TStop stop) {
     TJpegContext& context = ContextOf(info);
     context.Stop = stop;
     std::longjmp(context.Jump, 1);
 }
 
+// Warnings (corrupt data that the decoder goes past, extraneous bytes, an
+// unknown colour transform) are not errors: other readers shrug them off.
+// Neither they nor trace messages are printed.
 void EmitMessage(j_common_ptr info, int level) {
     if (level >= 0) {
         return;
