@@ -23,8 +23,12 @@ import cannyedge
 
 def detect_file(source: str, target: str, low: int = 30, high: int = 60) -> str:
     """Reads source, writes its edge map to target and returns target; never
-    writes over source (see cannyedge.detect_file)."""
-    cannyedge.detect_file(source, target, low=low, high=high)
+    writes over source (see cannyedge.detect_file).
+
+    The pass runs on the worker's thread alone: a cluster runs a task on each
+    of its workers' threads, so its threads, not each picture's, share out a
+    machine's cores, however many worker processes it runs there."""
+    cannyedge.detect_file(source, target, low=low, high=high, threads=1)
     return target
 
 
