@@ -64,9 +64,10 @@ const TBomb Bombs[] = {
     // More samples than the conversion here takes: libtiff's RGBA path.
     {"TiffManySamples", [] { return TiffWithSamples(512, 512, 8000, 16, 1, false); }, 512, 512,
      "TIFF: the picture data is corrupt (Deflate)"},
-    // 4000 scans of 4096 x 4096: each scan costs a pass over the picture.
-    {"JpegEndlessScans", [] { return ProgressiveJpeg(4096, 4096, 1, std::vector<int>(4000, 0)); },
-     4096, 4096, "JPEG: the picture has more than 500 scans"},
+    // 8000 scans of 2048 x 2048: each scan costs a pass over the picture,
+    // 2 s for all of them here, 0.15 s for the 500 that are read.
+    {"JpegEndlessScans", [] { return ProgressiveJpeg(2048, 2048, 1, std::vector<int>(8000, 0)); },
+     2048, 2048, "JPEG: the picture has more than 500 scans"},
     // Progressive coding keeps every coefficient: 6 bytes a pixel here.
     {"JpegProgressiveAtTheCap", [] { return ProgressiveJpeg(16384, 16384, 3, {}, 400); }, 16384,
      16384, "JPEG: the picture is too large for progressive decoding"},
