@@ -244,22 +244,30 @@ TEST(Bitmap, SaveToStreamWritesTheFileSaveToBufferGives) {
 
 // Rows padded by 3, 2 and 1 bytes, every row's padding set or one row's: the
 // rows around that one go out straight from memory, the block that holds it
-// through the writer's own buffer.
+// through the writer's own buffer. Black rows end in bytes of 0 like clean
+// padding, which the writer must tell apart on either byte order.
 TEST_F(TempFolder, SaveToStreamWritesZeroPaddingWhateverTheFileHeld) {
     struct TCase {
         int Width;
         int Height;
         int DirtyRow; // -1: every row
+        bool Black = false;
     };
     // The dirty rows of 7 x 20000 take each place among the rows the padding
     // is checked four at a time; those of 7 x 20003, the last rows, checked
     // one by one.
-    for (const TCase c :
-         {TCase{1, 4, -1}, TCase{2, 4, -1}, TCase{3, 4, -1}, TCase{5, 4, -1}, TCase{1001, 700, 500},
-          TCase{7, 20000, 0}, TCase{7, 20000, 1}, TCase{7, 20000, 2}, TCase{7, 20000, 3},
-          TCase{7, 20000, 19997}, TCase{7, 20000, 19998}, TCase{7, 20000, 19999},
-          TCase{7, 20003, 20000}, TCase{7, 20003, 20001}, TCase{7, 20003, 20002}}) {
-        const std::vector<std::uint8_t> clean = Patterned(c.Width, c.Height).SaveToBuffer();
+    for (const TCase c : {TCase{1, 4, -1}, TCase{2, 4, -1}, TCase{3, 4, -1}, TCase{5, 4, -1},
+                          TCase{1001, 700, 500}, TCase{7, 20000, 0}, TCase{7, 20000, 1},
+                          TCase{7, 20000, 2}, TCase{7, 20000, 3}, TCase{7, 20000, 19997},
+                          TCase{7, 20000, 19998}, TCase{7, 20000, 19999}, TCase{7, 20003, 20000},
+                          TCase{7, 20003, 20001}, TCase{7, 20003, 20002}, TCase{1, 4, -1, true},
+                          TCase{2, 4, -1, true}, TCase{3, 4, -1, true}, TCase{7, 20000, 2, true}}) {
+        TBitmap picture;
+        if (c.Black)
+            picture.SetSize(c.Width, c.Height);
+        else
+            picture = Patterned(c.Width, c.Height);
+        const std::vector<std::uint8_t> clean = picture.SaveToBuffer();
         std::vector<std::uint8_t> file = clean;
         const std::size_t rowBytes = 3 * static_cast<std::size_t>(c.Width);
         const std::size_t stride = (rowBytes + 3) / 4 * 4;

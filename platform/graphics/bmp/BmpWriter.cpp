@@ -93,10 +93,12 @@ bool PaddingClear(const std::uint8_t* rows, std::size_t count, std::size_t strid
                   std::size_t rowBytes) noexcept {
     const std::size_t padding = stride - rowBytes;
     const std::uint32_t mask = ~std::uint32_t{0} << (8 * (4 - padding));
+    // The four bytes as a little-endian word on every machine, so that the
+    // padding is its upper bytes (one load where the host is little-endian).
     const auto lastFour = [stride](const std::uint8_t* last, std::size_t row) {
-        std::uint32_t word;
-        std::memcpy(&word, last + row * stride, 4);
-        return word;
+        const std::uint8_t* b = last + row * stride;
+        return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 |
+               std::uint32_t{b[3]} << 24;
     };
     std::uint32_t set[4] = {};
     const std::uint8_t* last = rows + stride - 4;
