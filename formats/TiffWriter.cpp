@@ -22,7 +22,9 @@ constexpr int DeflateLevel = 1;
 void WriteTiff(TStream& stream, const TBitmap& edgeMap) {
     TTiffData data;
     {
-        const TiffHandle tiff = OpenTiff(data, "w");
+        // Little-endian on every machine ("l"), not the host's order, so
+        // that the same map makes the same file everywhere.
+        const TiffHandle tiff = OpenTiff(data, "wl");
         if (!tiff) {
             ThrowInvalid(Format, TiffError(data, "the file cannot be made"));
         }
