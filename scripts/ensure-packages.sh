@@ -18,7 +18,7 @@ ensure_packages() {
 # What building and testing the project needs.
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config libgtest-dev
                 qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev xvfb xauth
-                libhwy-dev libtbb-dev
+                libhwy-dev libtbb-dev nettle-dev
                 help2man librsvg2-bin desktop-file-utils bash-completion zsh fish man-db
                 libspng-dev libturbojpeg0-dev libjpeg62-turbo-dev libtiff-dev libwebp-dev
                 python3-pil imagemagick
