@@ -25,7 +25,11 @@ TEST(SimdTargets, APinnedTargetHoldsUntilThePinGoes) {
             std::uint64_t spread = 0;
             Edge::Rows::SpreadRows(bits, 3, 4, 2, &spread); // dispatches under the pin
             EXPECT_EQ(spread, 0b01010101u);
-            EXPECT_TRUE(hwy::GetChosenTarget().IsInitialized());
+            // With one target compiled, as for s390x, dispatch is a plain
+            // call that chooses nothing.
+            if ((HWY_TARGETS & (HWY_TARGETS - 1)) != 0) {
+                EXPECT_TRUE(hwy::GetChosenTarget().IsInitialized());
+            }
         }
         EXPECT_FALSE(hwy::GetChosenTarget().IsInitialized()) << "chosen again after the pin";
         EXPECT_EQ(hwy::SupportedTargets(), detected);
