@@ -27,6 +27,10 @@ namespace {
 // terabytes of address space, so there the tool runs without a limit.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr unsigned MemoryLimitMiB = 0;
+#elif defined(CANNY_TOOL_EMULATED)
+// Under an emulator the tool's address space holds the emulator's
+// translation buffer and stacks too.
+constexpr unsigned MemoryLimitMiB = 64 + 512;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) ||                         \
     __has_feature(memory_sanitizer)
