@@ -4,6 +4,7 @@
 #include "Rows.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #undef HWY_TARGET_INCLUDE
@@ -22,7 +23,10 @@ void SplitFlagsImpl(const std::uint8_t* HWY_RESTRICT flags, int words, const TFl
     const hn::ScalableTag<std::uint8_t> d;
     const int n = static_cast<int>(hn::Lanes(d));
     const int width = 64 * words;
-    if (n < 8 || 64 % n != 0) {
+    // The vectors store their mask bits as bytes, which are the words' bits in
+    // order only on a little-endian machine; a big-endian one takes the loop
+    // of single pixels, which builds the words bit by bit.
+    if (n < 8 || 64 % n != 0 || std::endian::native != std::endian::little) {
         for (int k = 0; k < 4; ++k) {
             std::memset(bits.Qualifies[k], 0, sizeof(std::uint64_t) * words);
             std::memset(bits.Strong[k], 0, sizeof(std::uint64_t) * words);

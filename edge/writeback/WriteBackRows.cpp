@@ -6,6 +6,7 @@
 #include "PrefetchRows.h"
 
 #include <algorithm>
+#include <bit>
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "WriteBackRows.cpp"
@@ -22,13 +23,15 @@ namespace hn = hwy::HWY_NAMESPACE;
 // end, one more vector of 8 ends at the end: its bits, from any column, are
 // moved to a word of their own, and the pixels it writes again take the
 // values they have. Returns false, for a loop of single pixels, for a row of
-// under 8 pixels or vectors narrower than 8.
+// under 8 pixels, vectors narrower than 8, or a big-endian machine, where the
+// words' bytes do not hold their bits in order.
 template <class TWrite>
 bool WriteWithVectors(const std::uint64_t* HWY_RESTRICT bits, int width, TWrite write) {
     const hn::ScalableTag<std::uint8_t> d;
     const hn::CappedTag<std::uint8_t, 16> d16;
     const hn::CappedTag<std::uint8_t, 8> d8;
-    if (hn::Lanes(d) % 8 != 0 || hn::Lanes(d8) != 8 || width < 8)
+    if (hn::Lanes(d) % 8 != 0 || hn::Lanes(d8) != 8 || width < 8 ||
+        std::endian::native != std::endian::little)
         return false;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(bits);
     const int n = static_cast<int>(hn::Lanes(d));
