@@ -157,13 +157,21 @@ void WriteBackValues(const std::int32_t* values, int width, std::uint8_t* bgr) {
     HWY_DYNAMIC_DISPATCH(WriteBackValuesImpl)(values, width, bgr);
 }
 
+// Dispatched from this namespace: with one target compiled, as for s390x,
+// HWY_DYNAMIC_DISPATCH names the target's namespace before the function, so
+// the function's own name must carry no namespace.
+static void DispatchWriteBackEdges(const TEdgeBits& bits, const TEdgeRows& edges, int first,
+                                   int end, int width, std::uint64_t* unionRow) {
+    HWY_DYNAMIC_DISPATCH(WriteBackEdgesImpl)(bits, edges, first, end, width, unionRow);
+}
+
 } // namespace Edge::Rows
 
 namespace Edge {
 
 void WriteBackEdges(const TEdgeBits& bits, const TEdgeRows& edges, int first, int end, int width,
                     std::uint64_t* unionRow) {
-    HWY_DYNAMIC_DISPATCH(Rows::WriteBackEdgesImpl)(bits, edges, first, end, width, unionRow);
+    Rows::DispatchWriteBackEdges(bits, edges, first, end, width, unionRow);
 }
 
 } // namespace Edge
