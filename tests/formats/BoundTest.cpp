@@ -38,10 +38,15 @@ constexpr std::uint64_t Slack = 256 * MiB;
 
 // Processor time a read may take: a constant for starting the program, and
 // a few nanoseconds a declared pixel and an input byte; sanitized builds run
-// several times slower.
+// several times slower, and builds for another processor under an emulator
+// (scripts/cross-test) ten to twenty times.
 double TimeBound(std::uint64_t pixels, std::uint64_t bytes) {
     const double seconds = 1.0 + 10e-9 * double(pixels) + 100e-9 * double(bytes);
+#ifdef FORMATS_EMULATED
+    return 20 * seconds;
+#else
     return FORMATS_SANITIZED ? 4 * seconds : seconds;
+#endif
 }
 
 struct TBomb {
