@@ -286,6 +286,38 @@ void RunTrivialPass(const TSourceRows& source, const TEdgeRows& edges, int heigh
     RunTrivialPass<TChannels::Grey>(source, edges, height, width);
 }
 
+// Copies of the source rows around the first row of each band but the first,
+// which two bands read (TRowSweep::TBand), taken before any band starts.
+void CopyHalos(const TLayout& layout, const TScratch& scratch, const TSourceRows& source,
+               TPassThreads& threads) {
+    const std::size_t rowBytes = static_cast<std::size_t>(BytesPerPixel(source.Channels)) *
+                                 static_cast<std::size_t>(layout.Width);
+    threads.ForEach(layout.Bands - 1, [&](int boundary) {
+        const int first = layout.First(boundary + 1);
+        for (int y = std::max(0, first - 3); y < std::min(layout.Height, first + 3); ++y)
+            std::memcpy(scratch.Halo(boundary + 1) +
+                            static_cast<std::size_t>(y - (first - 3)) * layout.RowBytes(),
+                        source.Row(y), rowBytes);
+    });
+}
+
+// Stages 1 to 4 of one band; rows of a few pixels are one band, swept a batch
+// of rows at a time.
+void SweepBand(const TLayout& layout, const TScratch& scratch, const TSweepPlanes& sweep,
+               const TThresholds& thresholds, int band, std::vector<TShadow>& shadows) {
+    if (layout.ShortRows()) {
+        TShortRowSweep(sweep, scratch.SweepStorage(band)).Run(thresholds);
+        return;
+    }
+    const bool last = band + 1 == layout.Bands;
+    TRowSweep(sweep, scratch.SweepStorage(band))
+        .RunBand(thresholds, {layout.First(band), layout.First(band + 1),
+                              band > 0 ? scratch.Halo(band) : nullptr,
+                              last ? nullptr : scratch.Halo(band + 1) + 3 * layout.RowBytes(),
+                              layout.RowBytes(), layout.Bands > 1 ? scratch.Front(band) : nullptr,
+                              band > 0 ? &shadows[static_cast<std::size_t>(band)] : nullptr});
+}
+
 // The pass, keeping the keys in rows of the picture when keysInPicture is
 // set (KeyRows.h): the source's rows are then the edge rows, 24-bit.
 void Pass(const TSourceRows& source, const TEdgeRows& edges, int height, int width,
@@ -313,6 +345,9 @@ void Pass(const TSourceRows& source, const TEdgeRows& edges, int height, int wid
                                  : TKeyRows{static_cast<std::uint16_t*>(keys.Data), width};
 
     const TSweepPlanes sweep{source, height, width, keyRows, scratch.Edges};
+    // Away from the unsmoothed frame only tracing marks pixels, and only
+    // pixels above the lower threshold, so every marked pixel there has a
+    // magnitude above 0.
     const TThinningPlanes thinning{.Keys = keyRows.Top,
                                    .KeyPitch = keyRows.Pitch,
                                    .EdgePlane = nullptr,
@@ -322,60 +357,34 @@ void Pass(const TSourceRows& source, const TEdgeRows& edges, int height, int wid
                                    .Positive =
                                        TPositiveArea::Inside(UnsmoothedFrame, height, width),
                                    .Starts = scratch.Starts};
-    if (layout.Bands == 1) {
-        // 1. luminance, 2. smoothing, 3. gradients, 4. tracing and clean-up,
-        // down the picture together.
-        if (layout.ShortRows())
-            TShortRowSweep(sweep, scratch.SweepStorage(0)).Run(thresholds);
-        else
-            TRowSweep(sweep, scratch.SweepStorage(0)).Run(thresholds);
-        done("sweep");
-        // 5. Thinning, on the edge bits and the keys. Away from the
-        // unsmoothed frame only tracing marks pixels, and only pixels above
-        // the lower threshold, so every marked pixel there has a magnitude
-        // above 0.
-        ThinRuns(thinning);
-        keys.Release();
-        done("suppress");
-        WriteBackEdges(scratch.Edges, edges, 0, height, width, scratch.UnionRow(0));
-        done("write-back");
-        return;
-    }
 
-    // The same in bands, each stage on every band before the next begins.
-    const std::size_t rowBytes =
-        static_cast<std::size_t>(BytesPerPixel(source.Channels)) * static_cast<std::size_t>(width);
-    threads.ForEach(layout.Bands - 1, [&](int boundary) {
-        const int first = layout.First(boundary + 1);
-        for (int y = std::max(0, first - 3); y < std::min(height, first + 3); ++y)
-            std::memcpy(scratch.Halo(boundary + 1) +
-                            static_cast<std::size_t>(y - (first - 3)) * layout.RowBytes(),
-                        source.Row(y), rowBytes);
-    });
+    // 1. luminance, 2. smoothing, 3. gradients, 4. tracing and clean-up, down
+    // each band of rows together, the bands side by side; then what arrives
+    // into each band from above.
+    CopyHalos(layout, scratch, source, threads);
     std::vector<TShadow> shadows(static_cast<std::size_t>(layout.Bands));
     threads.ForEach(layout.Bands, [&](int band) {
-        const bool last = band + 1 == layout.Bands;
-        TRowSweep(sweep, scratch.SweepStorage(band))
-            .RunBand(thresholds, {layout.First(band), layout.First(band + 1),
-                                  band > 0 ? scratch.Halo(band) : nullptr,
-                                  last ? nullptr : scratch.Halo(band + 1) + 3 * layout.RowBytes(),
-                                  layout.RowBytes(), scratch.Front(band),
-                                  band > 0 ? &shadows[static_cast<std::size_t>(band)] : nullptr});
+        SweepBand(layout, scratch, sweep, thresholds, band, shadows);
     });
     MarkArrivals(layout, scratch, shadows);
     done("sweep");
-    // Thinning needs nothing of a band's own, so it takes the rows in pieces
-    // finer than the bands: the edges of a picture lie unevenly, and the
-    // threads that finish first take on the pieces left.
-    const int pieces = std::min(height, 8 * threads.Count());
+
+    // 5. Thinning, on the edge bits and the keys, once every start of a run is
+    // found. It needs nothing of a band's own, so it takes the rows in pieces
+    // finer than the bands: the edges of a picture lie unevenly, and threads
+    // that finish first take on the pieces left.
+    const int pieces = threads.Count() > 1 ? std::min(height, 8 * threads.Count()) : 1;
     const auto piece = [&](int i) {
         return static_cast<int>(static_cast<long long>(height) * i / pieces);
     };
     threads.ForEach(pieces, [&](int i) { FindRunStarts(thinning, piece(i), piece(i + 1)); });
-    threads.ForEach(pieces,
-                    [&](int i) { ThinRunsStartingIn(thinning, piece(i), piece(i + 1), true); });
+    threads.ForEach(pieces, [&](int i) {
+        ThinRunsStartingIn(thinning, piece(i), piece(i + 1), threads.Count() > 1);
+    });
     keys.Release();
     done("suppress");
+
+    // Write-back, down the rows of each band.
     threads.ForEach(layout.Bands, [&](int band) {
         WriteBackEdges(scratch.Edges, edges, layout.First(band), layout.First(band + 1), width,
                        scratch.UnionRow(band));

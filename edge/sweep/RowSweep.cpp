@@ -45,10 +45,6 @@ TRowSweep::TRowSweep(const TSweepPlanes& planes, void* storage) noexcept
     std::memset(Flags, 0, sizeof(std::uint64_t) * Sizes.FlagWords);
 }
 
-void TRowSweep::Run(const TThresholds& thresholds) {
-    RunBand(thresholds, {0, Planes.Height, nullptr, nullptr, 0, nullptr, nullptr});
-}
-
 // The gradients of rows First to End - 1 need the smoothed rows from First - 1
 // to End, and those the luminance from First - 3 to End + 2.
 void TRowSweep::RunBand(const TThresholds& thresholds, const TBand& band) {

@@ -48,16 +48,16 @@ public:
                sizes.RingPitch * (sizes.GrayRows + sizes.EdgeRows);
     }
     TRowSweep(const TSweepPlanes& planes, void* storage) noexcept;
-    void Run(const TThresholds& thresholds);
 
     // A band of rows swept on its own, beside others on other threads: the
     // keys and edge bits of rows First to End - 1, with nothing arriving from
     // above. It reads the three rows on each side too, from copies taken
     // before any band began (their own band may write keys into them): rows
     // First - 3 to First - 1 at Above, End to End + 2 at Below, Pitch bytes
-    // apart. It leaves in Front the front of its last row, and in Shadow the
-    // shadow of each of its rows from the first, as long as it reaches them
-    // (TraceFront.h).
+    // apart, or from the source where Above or Below is null (a picture swept
+    // as one band). It leaves in Front the front of its last row, and in
+    // Shadow the shadow of each of its rows from the first, as long as it
+    // reaches them (TraceFront.h), where they are not null.
     struct TBand {
         int First;
         int End;
