@@ -30,3 +30,11 @@ BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config libgtest-dev
 # root needs (scripts/package-test); their build dependencies come from
 # debian/control.
 PACKAGE_TOOLS=(dpkg-dev debhelper dh-python lintian mmdebstrap)
+
+# What `pip install .` and `python3 -m build` need on a Debian 12 with none of
+# the above (the README's pip section names the same); scripts/package-test
+# installs only these into its throwaway root before trying them.
+PIP_BUILD_PACKAGES=(g++ cmake pkgconf python3-dev python3-venv python3-pip
+                    python3-setuptools python3-wheel python3-build python3-pybind11 pybind11-dev
+                    python3-numpy libhwy-dev libtbb-dev libspng-dev libjpeg-dev
+                    libturbojpeg0-dev libtiff-dev libwebp-dev)
