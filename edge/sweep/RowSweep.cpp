@@ -78,6 +78,11 @@ void TRowSweep::RunBand(const TThresholds& thresholds, const TBand& band) {
         for (int k = 1; k < 4; ++k)
             std::copy(Front.Front(k), Front.Front(k) + words, band.Front + (k - 1) * words);
     }
+    if (band.Shadow != nullptr && band.Shadow->Rows == band.End - band.First) {
+        for (int k = 1; k < 4; ++k)
+            band.Shadow->Last.insert(band.Shadow->Last.end(), Front.Shadow(k),
+                                     Front.Shadow(k) + words);
+    }
 }
 
 // With smoothing, the luminance goes to its ring; without, it is the smoothed

@@ -27,6 +27,9 @@ struct TShadowWord {
 struct TShadow {
     int Rows = 0;
     std::vector<TShadowWord> Words;
+    // Where it reaches the band's last row, the shadow there, as rows of
+    // words of code index 1 to 3; empty where it does not.
+    std::vector<std::uint64_t> Last;
 };
 
 class TRowSweep {
