@@ -2,7 +2,7 @@
 # The Python package as pip and build make it, offline, in a copy of the
 # source tree with no build in it: `pip install .` into a venv that sees
 # Debian's packages, then a wheel from `python3 -m build`, installed for a
-# user. Each installed package is imported away from the source, must load
+# user, and an sdist that holds what building needs. Each installed package is imported away from the source, must load
 # the library that came with it (found by $ORIGIN) and give canny-edge's
 # edge maps.
 # Usage: pip-test.sh SOURCE-DIR PYTHON CANNY-EDGE
@@ -78,6 +78,16 @@ for object in "$work"/wheel/cannyedge/_cannyedge*.so "$work/wheel/cannyedge/libc
     [ "$runpath" = '$ORIGIN' ] || fail "${object##*/} has RUNPATH '$runpath', not \$ORIGIN"
 done
 
+# An sdist holds what building the package again needs: CMake configures
+# from it alone, with no source file missing (building would repeat the
+# wheel's build).
+(cd "$work/source" && "$python" -m build --sdist --no-isolation --outdir "$work/dist") \
+    >"$work/sdist.log" 2>&1 || { cat "$work/sdist.log"; exit 1; }
+mkdir "$work/sdist" && tar -C "$work/sdist" -xzf "$work"/dist/cannyedge-*.tar.gz
+cmake -S "$work"/sdist/cannyedge-* -B "$work/sdist-build" -DCANNY_PYTHON_WHEEL=ON \
+    -DPython3_EXECUTABLE="$python" >"$work/sdist-configure.log" 2>&1 ||
+    fail "the sdist does not configure: $(grep -A3 'Error' "$work/sdist-configure.log" | head -n 8)"
+
 # Installed for a user (a user folder of its own here), with Debian's
 # python3: pip asks for --break-system-packages to write outside a venv.
 export PYTHONUSERBASE=$work/user
@@ -87,5 +97,5 @@ check user "$python" PYTHONUSERBASE="$PYTHONUSERBASE"
 compgen -G "$work/user/lib/python3*/site-packages/cannyedge/_cannyedge*.so" >/dev/null ||
     fail "user: no module under $work/user"
 
-[ $failures -eq 0 ] && echo "pip install ., a wheel and a user install all as expected"
+[ $failures -eq 0 ] && echo "pip install ., a wheel, a user install and an sdist all as expected"
 exit $((failures > 0))
