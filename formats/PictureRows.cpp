@@ -3,10 +3,41 @@
 #include "FormatError.h"
 #include "PictureFile.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <utility>
 
 namespace Formats {
+
+namespace {
+
+// Every frame of a video goes through these loops: on x86 they are also
+// compiled for AVX2, where the compiler vectorises their three-byte pixels,
+// and the processor's version is picked when the program loads.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define CANNY_PIXEL_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define CANNY_PIXEL_LOOP
+#endif
+
+CANNY_PIXEL_LOOP void GreyPixels(const std::uint8_t* __restrict bgr, std::size_t count,
+                                 std::uint8_t* __restrict grey) noexcept {
+    for (std::size_t x = 0; x < count; ++x) {
+        grey[x] = Luminance(bgr + 3 * x);
+    }
+}
+
+CANNY_PIXEL_LOOP void SwappedPixels(const std::uint8_t* __restrict from, std::size_t count,
+                                    std::uint8_t* __restrict to) noexcept {
+    for (std::size_t x = 0; x < count; ++x) {
+        to[3 * x] = from[3 * x + 2];
+        to[3 * x + 1] = from[3 * x + 1];
+        to[3 * x + 2] = from[3 * x];
+    }
+}
+
+} // namespace
 
 void CheckPictureSize(const char* format, std::uint64_t width, std::uint64_t height) {
     if (width == 0 || height == 0) {
@@ -76,9 +107,7 @@ TConstRowLayout EvenRows(const TBitmap& bitmap) {
 }
 
 void GreyRow(const std::uint8_t* bgr, std::size_t width, std::uint8_t* grey) noexcept {
-    for (std::size_t x = 0; x < width; ++x, bgr += 3) {
-        grey[x] = Luminance(bgr);
-    }
+    GreyPixels(bgr, width, grey);
 }
 
 void BitRow(const std::uint8_t* bgr, std::size_t width, std::uint8_t* bits,
@@ -97,8 +126,14 @@ void BitRow(const std::uint8_t* bgr, std::size_t width, std::uint8_t* bits,
 }
 
 void SwapRedBlue(std::uint8_t* pixels, std::size_t count) noexcept {
-    for (std::size_t i = 0; i < count; ++i, pixels += 3) {
-        std::swap(pixels[0], pixels[2]);
+    // A block at a time through a copy, so that the loop reads one place and
+    // writes another, which the compiler vectorises.
+    constexpr std::size_t Block = 256;
+    std::uint8_t copy[3 * Block];
+    for (std::size_t done = 0; done < count; done += Block) {
+        const std::size_t part = std::min(Block, count - done);
+        std::memcpy(copy, pixels + 3 * done, 3 * part);
+        SwappedPixels(copy, part, pixels + 3 * done);
     }
 }
 
