@@ -26,10 +26,10 @@ BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config libgtest-dev
                 python3-distributed
                 python3-venv python3-pip python3-setuptools python3-wheel python3-build)
 
-# What building the Debian packages and installing them into a throwaway
-# root needs (scripts/package-test); their build dependencies come from
-# debian/control.
-PACKAGE_TOOLS=(dpkg-dev debhelper dh-python lintian mmdebstrap)
+# What scripts/package-test needs on this machine: it builds the Debian
+# packages inside a throwaway root, which takes debian/control's build
+# dependencies itself, checks them here and installs them into another.
+PACKAGE_TOOLS=(dpkg-dev lintian mmdebstrap)
 
 # What `pip install .` and `python3 -m build` need on a Debian 12 with none of
 # the above (the README's pip section names the same); scripts/package-test
