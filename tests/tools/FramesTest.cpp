@@ -215,6 +215,24 @@ TEST(Frames, AFileOutputHoldsTheMapsOfTheWholePictures) {
     EXPECT_TRUE(ReadText(dir / "edges.pgm") == cut.Maps);
 }
 
+// The library's WriteEdgeMap and Python's detect_file fail as for any
+// picture cut short, and leave the maps of the whole pictures too.
+TEST(Frames, EveryFrontEndKeepsTheMapsBeforeACutPicture) {
+    TScratch dir;
+    const TCutStream cut = CutStream(dir);
+    WriteText(dir / "cut.ppm", cut.Bytes);
+    for (const TFrontEnd frontEnd : {TFrontEnd::Library, TFrontEnd::Python}) {
+        if (!Built(frontEnd)) {
+            continue;
+        }
+        SCOPED_TRACE(NameOf(frontEnd));
+        const std::string output = dir / ("edges-" + NameOf(frontEnd) + ".pgm");
+        const TFrontEndRun through = EdgeMapThrough(frontEnd, dir / "cut.ppm", output, TWay::File);
+        EXPECT_EQ(through.Error, FormatFailure) << through.Run.Err;
+        EXPECT_TRUE(ReadText(output) == cut.Maps);
+    }
+}
+
 // A picture followed by bytes that begin none is read as it always was.
 TEST(Frames, BytesAfterTheLastPictureThatBeginNoneAreLeft) {
     TScratch dir;
