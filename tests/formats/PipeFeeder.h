@@ -1,6 +1,8 @@
 // A pipe whose far end a thread fills, for reading pictures as a stream.
 #pragma once
 
+#include "WriteAll.h"
+
 #include <csignal>
 #include <cstdint>
 #include <fcntl.h>
@@ -38,15 +40,7 @@ public:
 
 private:
     static bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-            if (put <= 0) {
-                return false;
-            }
-            done += static_cast<std::size_t>(put);
-        }
-        return true;
+        return ::WriteAll(fd, bytes.data(), bytes.size());
     }
 
     int Read = -1;

@@ -7,6 +7,7 @@
 #include "PictureRows.h"
 #include "SysUtils.h"
 #include "TempFolderTest.h"
+#include "WriteAll.h"
 
 #include <cerrno>
 #include <chrono>
@@ -159,17 +160,7 @@ private:
             return;
         }
         ::fcntl(fd, F_SETFL, 0);
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-            if (put < 0 && errno == EINTR) {
-                continue;
-            }
-            if (put <= 0) {
-                break;
-            }
-            done += static_cast<std::size_t>(put);
-        }
+        WriteAll(fd, bytes.data(), bytes.size());
         ::close(fd);
     }
 

@@ -9,6 +9,7 @@
 #include "PictureRows.h"
 #include "SysUtils.h"
 #include "TempFolderTest.h"
+#include "WriteAll.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -221,13 +222,7 @@ public:
             sigemptyset(&pipeSignal);
             sigaddset(&pipeSignal, SIGPIPE);
             pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-            for (std::size_t done = 0; done < Bytes.size();) {
-                const ssize_t put = ::write(writer, Bytes.data() + done, Bytes.size() - done);
-                if (put <= 0 && errno != EINTR) {
-                    break;
-                }
-                done += put > 0 ? static_cast<std::size_t>(put) : 0;
-            }
+            WriteAll(writer, Bytes.data(), Bytes.size());
             ::close(writer);
         });
     }

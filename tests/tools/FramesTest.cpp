@@ -4,6 +4,7 @@
 // the maps before it.
 #include "PictureFile.h"
 #include "ToolFixture.h"
+#include "WriteAll.h"
 
 #include <cerrno>
 #include <chrono>
@@ -106,16 +107,7 @@ public:
             sigemptyset(&pipeSignal);
             sigaddset(&pipeSignal, SIGPIPE);
             pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-            for (std::size_t done = 0; done < bytes.size();) {
-                const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-                if (put < 0 && errno == EINTR) {
-                    continue;
-                }
-                if (put <= 0) {
-                    break;
-                }
-                done += static_cast<std::size_t>(put);
-            }
+            WriteAll(fd, bytes.data(), bytes.size());
             ::close(fd);
         });
     }

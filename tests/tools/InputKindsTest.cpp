@@ -4,6 +4,7 @@
 // inputs that have a name go through the library's ReadImage and Python's
 // read too, by the same file layer.
 #include "ToolFixture.h"
+#include "WriteAll.h"
 
 #include <algorithm>
 #include <csignal>
@@ -76,17 +77,7 @@ public:
 
 private:
     static bool WriteAll(int descriptor, const std::string& bytes) {
-        for (std::size_t done = 0; done < bytes.size();) {
-            const ssize_t put = ::write(descriptor, bytes.data() + done, bytes.size() - done);
-            if (put < 0 && errno == EINTR) {
-                continue;
-            }
-            if (put <= 0) {
-                return false;
-            }
-            done += static_cast<std::size_t>(put);
-        }
-        return true;
+        return ::WriteAll(descriptor, bytes.data(), bytes.size());
     }
 
     std::thread Thread;
