@@ -22,6 +22,11 @@ _canny_edge() {
             COMPREPLY=($(compgen -W "30 60" -- "$cur"))
             return
             ;;
+        --max-pixels)
+            # The readers' own limits: 2^28 and 2^34.
+            COMPREPLY=($(compgen -W "268435456 17179869184" -- "$cur"))
+            return
+            ;;
         -h | --help | --version)
             return
             ;;
@@ -41,7 +46,7 @@ _canny_edge() {
     done
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '-o --output-dir --format -j --jobs --threads -q --quiet --low --high -h --help --version --' -- "$cur"))
+        COMPREPLY=($(compgen -W '-o --output-dir --format -j --jobs --threads -q --quiet --low --high --max-pixels -h --help --version --' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return
     fi

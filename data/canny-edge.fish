@@ -19,6 +19,7 @@ complete -c canny-edge -s j -l jobs -x -a '1 2 4 8' -d 'Process up to N files at
 complete -c canny-edge -l threads -x -a '1 2 4 8' -d 'Run the pass of each picture on N threads'
 complete -c canny-edge -l low -x -a 30 -d 'Trace edges on through magnitudes above N (0 to 1442)'
 complete -c canny-edge -l high -x -a 60 -d 'Start tracing at magnitudes above N (0 to 1442)'
+complete -c canny-edge -l max-pixels -x -a '268435456 17179869184' -d 'Read no picture of more than N pixels'
 complete -c canny-edge -s q -l quiet -d 'Print no progress and no summary line'
 complete -c canny-edge -s h -l help -d 'Show the help and exit'
 complete -c canny-edge -l version -d 'Show the version and exit'

@@ -61,7 +61,7 @@ std::uint32_t Little(std::span<const std::uint8_t> bytes, std::size_t at, int si
 // limit where that reader says only "Bitmap image is not valid", which the
 // window keeps. Only a header of a published length with one plane is
 // looked at; anything else is left to that reader.
-void CheckDeclaredSize(TPictureInput& input) {
+void CheckDeclaredSize(TPictureInput& input, std::uint64_t maxPixels) {
     const std::span<const std::uint8_t> head = input.Peek(28);
     if (head.size() < 28) {
         return;
@@ -81,15 +81,15 @@ void CheckDeclaredSize(TPictureInput& input) {
     // A negative height is a top-down picture.
     height = height < 0 ? -height : height;
     if (width > 0 && height > 0) {
-        CheckPictureSize("BMP", static_cast<std::uint64_t>(width),
-                         static_cast<std::uint64_t>(height));
+        CheckWholePictureSize("BMP", static_cast<std::uint64_t>(width),
+                              static_cast<std::uint64_t>(height), maxPixels);
     }
 }
 
 } // namespace
 
-TBitmap ReadBmp(TPictureInput& input) {
-    CheckDeclaredSize(input);
+TBitmap ReadBmp(TPictureInput& input, const TReadLimits& limits) {
+    CheckDeclaredSize(input, limits.WholeMaxPixels);
     // In a stream, a BMP takes the bytes its file header's size declares, as
     // ffmpeg's image2pipe cuts a stream of them. The platform reader reads
     // no byte past a plain picture's last row, but reads RLE data ahead of

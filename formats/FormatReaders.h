@@ -1,18 +1,20 @@
-// One reader per format, each taking the input at its signature. The
+// One reader per format, each taking the input at its signature and refusing
+// a picture of more pixels than limits allow for the way it reads. The
 // dispatcher in ReadPicture.cpp picks one by the signature.
 #pragma once
 
 #include "Graphics.h"
+#include "PictureFile.h"
 
 namespace Formats {
 
 class TPictureInput;
 
-TBitmap ReadBmp(TPictureInput& input);
-TBitmap ReadPng(TPictureInput& input);
-TBitmap ReadJpeg(TPictureInput& input);
-TBitmap ReadTiff(TPictureInput& input);
-TBitmap ReadWebP(TPictureInput& input);
-TBitmap ReadPnm(TPictureInput& input);
+TBitmap ReadBmp(TPictureInput& input, const TReadLimits& limits);
+TBitmap ReadPng(TPictureInput& input, const TReadLimits& limits);
+TBitmap ReadJpeg(TPictureInput& input, const TReadLimits& limits);
+TBitmap ReadTiff(TPictureInput& input, const TReadLimits& limits);
+TBitmap ReadWebP(TPictureInput& input, const TReadLimits& limits);
+TBitmap ReadPnm(TPictureInput& input, const TReadLimits& limits);
 
 } // namespace Formats

@@ -74,6 +74,8 @@ struct TJpegContext {
     // Bytes handed to the library, and how many it may have.
     std::uint64_t Consumed = 0;
     std::uint64_t Limit = HeaderLimit;
+    // The most pixels the picture may have, and whether its size was checked.
+    std::uint64_t MostPixels = 0;
     bool SizeChecked = false;
     // A picture of one scan is being decoded: a file that ends now may lack
     // only its end marker, and gets one. Whether it lacked more, libjpeg
@@ -143,7 +145,7 @@ bool FrameSeen(TJpegContext& context) noexcept {
     const jpeg_decompress_struct& info = context.Info;
     if (!context.SizeChecked && info.image_width != 0 && info.image_height != 0) {
         const std::uint64_t pixels = std::uint64_t{info.image_width} * info.image_height;
-        if (pixels > MaxPixels) {
+        if (pixels > context.MostPixels) {
             return false;
         }
         context.SizeChecked = true;
@@ -295,7 +297,7 @@ bool FinishDecoding(TJpegContext& context) {
     case TStop::FileTooLong:
         ThrowInvalid(Format, "the file is longer than a picture of its size can need");
     case TStop::TooLarge:
-        CheckPictureSize(Format, width, height);
+        CheckPictureSize(Format, width, height, context.MostPixels);
         break;
     case TStop::TooManyScans:
         ThrowInvalid(Format, "the picture has more than " + std::to_string(ScanLimit) + " scans");
@@ -362,9 +364,10 @@ struct TDecompressor {
 
 } // namespace
 
-TBitmap ReadJpeg(TPictureInput& input) {
+TBitmap ReadJpeg(TPictureInput& input, const TReadLimits& limits) {
     const auto context = std::make_unique<TJpegContext>();
     context->Input = &input;
+    context->MostPixels = limits.WholeMaxPixels;
     context->Info.client_data = context.get();
     TDecompressor decompressor(*context);
     jpeg_decompress_struct& info = context->Info;
@@ -386,14 +389,14 @@ TBitmap ReadJpeg(TPictureInput& input) {
     }
     const std::uint64_t width = info.image_width;
     const std::uint64_t height = info.image_height;
-    CheckPictureSize(Format, width, height);
+    CheckPictureSize(Format, width, height, context->MostPixels);
     FrameSeen(*context);
     CheckWorkingMemory(Format, "for progressive decoding", width, height, CoefficientBytes(info));
 
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     const int orientation =
         context->ExifSize == 0 ? 1 : ExifOrientation({context->Exif.data(), context->ExifSize});
-    TUprightRows upright(Format, width, height, orientation);
+    TUprightRows upright(Format, width, height, orientation, context->MostPixels);
     if (!StartDecoding(*context, cmyk ? JCS_CMYK : JCS_EXT_BGR)) {
         ThrowFailure(*context);
     }

@@ -92,11 +92,11 @@ bool Transposes(int orientation) noexcept {
 } // namespace
 
 TUprightRows::TUprightRows(const char* format, std::uint64_t width, std::uint64_t height,
-                           int orientation)
+                           int orientation, std::uint64_t maxPixels)
     : Orientation(orientation >= 1 && orientation <= 8 ? orientation : 1),
       StoredWidth(static_cast<std::size_t>(width)), StoredHeight(static_cast<std::size_t>(height)) {
-    Picture = Transposes(Orientation) ? NewPicture(format, height, width)
-                                      : NewPicture(format, width, height);
+    Picture = Transposes(Orientation) ? NewPicture(format, height, width, maxPixels)
+                                      : NewPicture(format, width, height, maxPixels);
     const TRowLayout rows = EvenRows(Picture);
     if (rows.First == nullptr) {
         throw EOutOfMemory("Out of memory");

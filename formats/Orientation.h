@@ -23,8 +23,9 @@ int ExifOrientation(std::span<const std::uint8_t> tiff) noexcept;
 class TUprightRows {
 public:
     // A black upright picture for stored pictures of width x height, which
-    // NewPicture checks and names format in its refusal.
-    TUprightRows(const char* format, std::uint64_t width, std::uint64_t height, int orientation);
+    // NewPicture checks against maxPixels and names format in its refusal.
+    TUprightRows(const char* format, std::uint64_t width, std::uint64_t height, int orientation,
+                 std::uint64_t maxPixels);
 
     // Where stored pixel (x, y) lies, 3 bytes, and how far in bytes stored
     // pixel (x + 1, y) lies from it.

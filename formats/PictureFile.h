@@ -22,20 +22,40 @@ class TPictureInput;
 
 enum class TPictureFormat { Bmp, Png, Jpeg, Tiff, WebP, Pbm, Pgm, Ppm };
 
-// No picture larger than this many pixels is read, in any format; the size is
-// checked before anything of the picture's size is allocated.
+// The most pixels a picture read whole may have: it is held at 3 bytes a
+// pixel (805 MB at this size), and the pictures the platform holds stop here.
+// It is the default limit of the formats read whole, and stays their limit
+// when a larger one is asked.
 inline constexpr std::uint64_t MaxPixels = std::uint64_t{1} << 28;
+
+// How many pixels a picture may have to be read, checked before anything of
+// the picture's size is allocated. The formats that are read whole (WebP, and
+// a picture that can only be had whole: a rotated JPEG, a bottom-up BMP from
+// a pipe) hold it in memory and keep at most MaxPixels. Those read a few rows
+// at a time need memory for a few rows only, so their limit bounds time
+// alone: 2^34 pixels (17 gigapixels) by default, some minutes of decoding at
+// the codecs' pace of about 100 megapixels a second, so that an input whose
+// headers declare an absurd size is refused at once rather than decoded for
+// hours.
+struct TReadLimits {
+    std::uint64_t WholeMaxPixels = MaxPixels;
+    std::uint64_t StreamedMaxPixels = std::uint64_t{1} << 34;
+
+    // The same limit for every format: what --max-pixels N asks.
+    static TReadLimits All(std::uint64_t maxPixels) noexcept { return {maxPixels, maxPixels}; }
+};
 
 // Reads the picture at path. Throws EFOpenError when it cannot be opened, and
 // otherwise as the other form.
-TBitmap ReadPicture(const std::string& path);
+TBitmap ReadPicture(const std::string& path, const TReadLimits& limits = {});
 
 // Reads the picture that input holds, from its current position, as a stream:
 // signature and headers first, then never more than the headers declare. A
 // picture of no known format is EInvalidGraphic "Unknown picture format"; an
 // empty input EReadError "Stream read error"; a codec's failure an Exception
-// whose message names the format ("PNG: ...", "JPEG: ...").
-TBitmap ReadPicture(TPictureInput& input);
+// whose message names the format ("PNG: ...", "JPEG: ..."), among them a
+// picture of more pixels than limits allow, named with its size and the limit.
+TBitmap ReadPicture(TPictureInput& input, const TReadLimits& limits = {});
 
 // Writes an edge map (black and white pixels) to stream in format. Grey
 // formats take each pixel's luminance; one-bit formats white where it is at

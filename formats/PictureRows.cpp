@@ -37,18 +37,27 @@ CANNY_PIXEL_LOOP void SwappedPixels(const std::uint8_t* __restrict from, std::si
     }
 }
 
+std::string SizeText(std::uint64_t width, std::uint64_t height) {
+    return std::to_string(width) + " x " + std::to_string(height) + " pixels";
+}
+
+// Whether width x height exceeds limit, without overflow: either side alone
+// may be up to 2^32 or so, and their product 2^64.
+bool Exceeds(std::uint64_t width, std::uint64_t height, std::uint64_t limit) noexcept {
+    return width > limit || height > limit / width;
+}
+
 } // namespace
 
-void CheckPictureSize(const char* format, std::uint64_t width, std::uint64_t height) {
+void CheckPictureSize(const char* format, std::uint64_t width, std::uint64_t height,
+                      std::uint64_t maxPixels) {
     if (width == 0 || height == 0) {
         ThrowInvalid(format, "the picture has no pixels (" + std::to_string(width) + " x " +
                                  std::to_string(height) + ")");
     }
-    // Each side is at most 2^28 before the product is taken: no overflow.
-    if (width > MaxPixels || height > MaxPixels || width * height > MaxPixels) {
-        ThrowInvalid(format, "the picture is too large (" + std::to_string(width) + " x " +
-                                 std::to_string(height) + " pixels; at most " +
-                                 std::to_string(MaxPixels) + ")");
+    if (Exceeds(width, height, maxPixels)) {
+        ThrowInvalid(format, "the picture is too large (" + SizeText(width, height) + "; at most " +
+                                 std::to_string(maxPixels) + ")");
     }
 }
 
@@ -65,8 +74,19 @@ void CheckWorkingMemory(const char* format, const char* decoding, std::uint64_t 
                              std::to_string(WorkingMemory / MiB) + " MiB)");
 }
 
-TBitmap NewPicture(const char* format, std::uint64_t width, std::uint64_t height) {
-    CheckPictureSize(format, width, height);
+void CheckWholePictureSize(const char* format, std::uint64_t width, std::uint64_t height,
+                           std::uint64_t maxPixels) {
+    CheckPictureSize(format, width, height, maxPixels);
+    if (Exceeds(width, height, MaxPixels)) {
+        ThrowInvalid(format, "the picture is too large to be read whole (" +
+                                 SizeText(width, height) + "; at most " +
+                                 std::to_string(MaxPixels) + " when read whole)");
+    }
+}
+
+TBitmap NewPicture(const char* format, std::uint64_t width, std::uint64_t height,
+                   std::uint64_t maxPixels) {
+    CheckWholePictureSize(format, width, height, maxPixels);
     TBitmap bitmap;
     bitmap.SetPixelFormat(pf24bit);
     bitmap.SetSize(static_cast<int>(width), static_cast<int>(height));

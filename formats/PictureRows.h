@@ -10,8 +10,10 @@
 namespace Formats {
 
 // Throws EInvalidGraphic naming the format when width x height is not a size
-// a picture can have: a zero side, or more than MaxPixels.
-void CheckPictureSize(const char* format, std::uint64_t width, std::uint64_t height);
+// a picture can have: a zero side, or more than maxPixels pixels (a reader
+// passes the limit of TReadLimits for the way it reads).
+void CheckPictureSize(const char* format, std::uint64_t width, std::uint64_t height,
+                      std::uint64_t maxPixels);
 
 // What a reader may hold at once besides its picture (3 bytes a pixel): the
 // coded data it keeps, the codec library's state, rows in other layouts.
@@ -25,10 +27,16 @@ inline constexpr std::uint64_t WorkingMemory = std::uint64_t{192} << 20;
 void CheckWorkingMemory(const char* format, const char* decoding, std::uint64_t width,
                         std::uint64_t height, std::uint64_t bytes);
 
-// A black pf24bit picture of width x height. Throws EInvalidGraphic naming
-// the format when the size is not positive or above MaxPixels, checked before
-// anything is allocated, and EOutOfMemory when the memory cannot be had.
-TBitmap NewPicture(const char* format, std::uint64_t width, std::uint64_t height);
+// The same for a picture read whole: it must also have at most MaxPixels,
+// the most a picture held whole may have.
+void CheckWholePictureSize(const char* format, std::uint64_t width, std::uint64_t height,
+                           std::uint64_t maxPixels);
+
+// A black pf24bit picture of width x height, for a reader that reads it
+// whole. Throws as CheckWholePictureSize, checked before anything is
+// allocated, and EOutOfMemory when the memory cannot be had.
+TBitmap NewPicture(const char* format, std::uint64_t width, std::uint64_t height,
+                   std::uint64_t maxPixels);
 
 // Rows of a picture that lie evenly in memory, for a codec that fills or reads
 // them all through one pointer and a pitch. Top-down when the first row comes

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Graphics.h"
+#include "PictureFile.h"
 
 #include <optional>
 
@@ -22,7 +23,9 @@ class TPictureInput;
 // whatever follows it.
 class TPictureStream {
 public:
-    explicit TPictureStream(TPictureInput& input) noexcept : Input(input) {}
+    // Each picture is read within limits.
+    explicit TPictureStream(TPictureInput& input, const TReadLimits& limits = {}) noexcept
+        : Input(input), Limits(limits) {}
 
     // The next picture, or nothing at the end of the stream. The first
     // picture fails as ReadPicture does. A later one that the input ends
@@ -36,6 +39,7 @@ public:
 
 private:
     TPictureInput& Input;
+    TReadLimits Limits;
     int Count = 0;
     bool Ended = false;
 };

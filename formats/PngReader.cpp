@@ -196,10 +196,10 @@ void Check(int result, const TSource& source) {
 
 // The size in the IHDR chunk, checked before the decoder sees it: the decoder
 // refuses sides above 2^31 - 1 only with "arithmetic overflow".
-void CheckHeaderSize(TPictureInput& input) {
+void CheckHeaderSize(TPictureInput& input, std::uint64_t maxPixels) {
     const std::span<const std::uint8_t> head = input.Peek(24);
     if (head.size() == 24 && std::memcmp(head.data() + 12, "IHDR", 4) == 0) {
-        CheckPictureSize(Format, Big32(head.data() + 16), Big32(head.data() + 20));
+        CheckPictureSize(Format, Big32(head.data() + 16), Big32(head.data() + 20), maxPixels);
     }
 }
 
@@ -268,8 +268,8 @@ void DecodeRows(spng_ctx* context, const TSource& source, TBitmap& picture, bool
 
 } // namespace
 
-TBitmap ReadPng(TPictureInput& input) {
-    CheckHeaderSize(input);
+TBitmap ReadPng(TPictureInput& input, const TReadLimits& limits) {
+    CheckHeaderSize(input, limits.WholeMaxPixels);
     const Context context(spng_ctx_new(0));
     if (!context) {
         throw EOutOfMemory("Out of memory");
@@ -285,7 +285,7 @@ TBitmap ReadPng(TPictureInput& input) {
     // ours: at most 8 bytes a pixel each.
     CheckWorkingMemory(Format, "for its row width", header.width, header.height,
                        std::uint64_t{header.width} * 5 * 8);
-    TBitmap picture = NewPicture(Format, header.width, header.height);
+    TBitmap picture = NewPicture(Format, header.width, header.height, limits.WholeMaxPixels);
     DecodeRows(context.get(), source, picture, deep,
                header.interlace_method != SPNG_INTERLACE_NONE);
     // The rest of the file up to IEND: this checks the last picture chunk's

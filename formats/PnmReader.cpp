@@ -407,7 +407,8 @@ void ReadPlainRows(TByteReader& reader, TBitmap& picture, int kind, std::uint32_
 
 } // namespace
 
-TBitmap ReadPnm(TPictureInput& input) {
+TBitmap ReadPnm(TPictureInput& input, const TReadLimits& limits) {
+    const std::uint64_t maxPixels = limits.WholeMaxPixels;
     TByteReader reader(input);
     const int p = reader.Get();
     const int kind = reader.Get() - '0';
@@ -416,15 +417,15 @@ TBitmap ReadPnm(TPictureInput& input) {
     }
     if (kind == 7) {
         const TPamHeader header = ReadPamHeader(reader);
-        CheckPictureSize(Format, header.Width, header.Height);
+        CheckPictureSize(Format, header.Width, header.Height, maxPixels);
         const TSampleLayout layout = PamLayout(header);
-        TBitmap picture = NewPicture(Format, header.Width, header.Height);
+        TBitmap picture = NewPicture(Format, header.Width, header.Height, maxPixels);
         ReadBinaryRows(reader, picture, layout);
         return picture;
     }
     const std::uint32_t width = HeaderNumber(reader, "width");
     const std::uint32_t height = HeaderNumber(reader, "height");
-    CheckPictureSize(Format, width, height);
+    CheckPictureSize(Format, width, height, maxPixels);
     std::uint32_t maxValue = 1;
     if (kind != 1 && kind != 4) {
         maxValue = HeaderNumber(reader, "maximum value");
@@ -432,7 +433,7 @@ TBitmap ReadPnm(TPictureInput& input) {
             ThrowInvalid(Format, "the maximum value is not between 1 and 65535");
         }
     }
-    TBitmap picture = NewPicture(Format, width, height);
+    TBitmap picture = NewPicture(Format, width, height, maxPixels);
     if (kind >= 4) {
         const TColours colours = kind == 4   ? TColours::Bits
                                  : kind == 5 ? TColours::Grey

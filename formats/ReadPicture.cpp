@@ -15,7 +15,7 @@ namespace Formats {
 
 namespace {
 
-using TReader = TBitmap (*)(TPictureInput&);
+using TReader = TBitmap (*)(TPictureInput&, const TReadLimits&);
 
 bool StartsWith(std::span<const std::uint8_t> bytes, const char* signature, std::size_t size) {
     return bytes.size() >= size && std::memcmp(bytes.data(), signature, size) == 0;
@@ -64,9 +64,9 @@ TReader ReaderFor(std::span<const std::uint8_t> head) {
     return nullptr;
 }
 
-TBitmap ReadWith(TReader reader, TPictureInput& input) {
+TBitmap ReadWith(TReader reader, TPictureInput& input, const TReadLimits& limits) {
     try {
-        return reader(input);
+        return reader(input, limits);
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory("Out of memory");
     }
@@ -81,12 +81,12 @@ constexpr std::size_t MaxSpaceBetween = 4096;
 
 } // namespace
 
-TBitmap ReadPicture(const std::string& path) {
+TBitmap ReadPicture(const std::string& path, const TReadLimits& limits) {
     TPictureInput input(path);
-    return ReadPicture(input);
+    return ReadPicture(input, limits);
 }
 
-TBitmap ReadPicture(TPictureInput& input) {
+TBitmap ReadPicture(TPictureInput& input, const TReadLimits& limits) {
     const std::span<const std::uint8_t> head = input.Peek(12);
     if (head.empty()) {
         throw EReadError("Stream read error");
@@ -95,7 +95,7 @@ TBitmap ReadPicture(TPictureInput& input) {
     if (reader == nullptr) {
         throw EInvalidGraphic("Unknown picture format");
     }
-    return ReadWith(reader, input);
+    return ReadWith(reader, input, limits);
 }
 
 std::optional<TBitmap> TPictureStream::Next() {
@@ -106,7 +106,7 @@ std::optional<TBitmap> TPictureStream::Next() {
         const std::span<const std::uint8_t> head = Input.Peek(12);
         Ended = StreamReaderFor(head) == nullptr;
         ++Count;
-        return ReadPicture(Input);
+        return ReadPicture(Input, Limits);
     }
     // White space between pictures, up to a bound: an endless stream of it
     // begins no picture.
@@ -132,7 +132,7 @@ std::optional<TBitmap> TPictureStream::Next() {
     }
     ++Count;
     try {
-        return ReadWith(reader, Input);
+        return ReadWith(reader, Input, Limits);
     } catch (const EReadError& error) {
         // The data ended inside the picture, rather than a read failing.
         if (Input.Error() == 0) {

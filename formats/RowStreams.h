@@ -15,19 +15,6 @@ namespace Formats {
 
 class TPictureInput;
 
-// How many pixels a picture may have to be read. The formats that are read
-// whole (WebP, and a picture that can only be had whole: a rotated JPEG, a
-// bottom-up BMP from a pipe) hold it in memory, 3 bytes a pixel, and keep
-// the limit MaxPixels. Those read a few rows at a time need memory for a few
-// rows only, so their limit bounds time alone (StreamedMaxPixels).
-struct TReadLimits {
-    std::uint64_t WholeMaxPixels = MaxPixels;
-    std::uint64_t StreamedMaxPixels = std::uint64_t{1} << 34;
-
-    // The same limit for every format: what --max-pixels N asks.
-    static TReadLimits All(std::uint64_t maxPixels) noexcept { return {maxPixels, maxPixels}; }
-};
-
 // The bytes of a pixel in the rows a reader hands out: BGR, as the 24-bit
 // picture has them, or one byte of grey (v standing for v, v, v) for a grey
 // picture, which costs the pass a third of the memory and time to read.

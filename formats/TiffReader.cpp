@@ -474,7 +474,7 @@ std::optional<TTiffHeader> ReadHeader(const TPictureInput& file) {
 // The size the first directory declares, checked before libtiff reads the
 // directory: libtiff refuses sides near 2^32 only with "Integer overflow".
 // Anything it cannot find here is left to libtiff.
-void CheckDeclaredSize(const TPictureInput& file) {
+void CheckDeclaredSize(const TPictureInput& file, std::uint64_t maxPixels) {
     const std::optional<TTiffHeader> header = ReadHeader(file);
     if (!header) {
         return;
@@ -508,7 +508,7 @@ void CheckDeclaredSize(const TPictureInput& file) {
         }
     }
     if (sides[0] != 0 && sides[1] != 0) {
-        CheckPictureSize(Format, sides[0], sides[1]);
+        CheckPictureSize(Format, sides[0], sides[1], maxPixels);
     }
 }
 
@@ -524,14 +524,14 @@ void CheckDeclaredSize(const TPictureInput& file) {
 
 } // namespace
 
-TBitmap ReadTiff(TPictureInput& input) {
+TBitmap ReadTiff(TPictureInput& input, const TReadLimits& limits) {
     std::optional<TPictureInput> copy;
     TPictureInput* file = &input;
     if (!input.Regular() || input.Position() != 0) {
         copy.emplace(CopyToTemporaryFile(input), input.Name());
         file = &*copy;
     }
-    CheckDeclaredSize(*file);
+    CheckDeclaredSize(*file, limits.WholeMaxPixels);
     TTiffData data;
     data.Input = file;
     data.InputSize = file->Size();
@@ -545,7 +545,7 @@ TBitmap ReadTiff(TPictureInput& input) {
     TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
     TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ORIENTATION, &orientation);
-    TUprightRows upright(Format, width, height, orientation);
+    TUprightRows upright(Format, width, height, orientation, limits.WholeMaxPixels);
     TSampleLayout layout;
     if (!ConvertedHere(tiff.get(), layout)) {
         ReadRgba(tiff.get(), data, upright, width, height);

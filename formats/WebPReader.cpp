@@ -130,7 +130,8 @@ void Decode(const std::uint8_t* file, std::size_t size, TBitmap& picture) {
 // The picture chunk, read after its header: its bytes as a file of that one
 // chunk, which libwebp decodes as it would the whole file.
 TBitmap ReadPictureChunk(TPictureInput& input, const std::uint8_t* chunkHeader,
-                         std::uint32_t chunkSize, const WebPBitstreamFeatures* canvas) {
+                         std::uint32_t chunkSize, const WebPBitstreamFeatures* canvas,
+                         std::uint64_t maxPixels) {
     constexpr std::size_t HeadSize = RiffHeaderSize + ChunkHeaderSize;
     const std::size_t fileSize = HeadSize + chunkSize;
     const std::size_t prefix = std::min<std::size_t>(FeaturesPrefix, chunkSize);
@@ -147,7 +148,7 @@ TBitmap ReadPictureChunk(TPictureInput& input, const std::uint8_t* chunkHeader,
     }
     const auto width = static_cast<std::uint64_t>(features.width);
     const auto height = static_cast<std::uint64_t>(features.height);
-    CheckPictureSize(Format, width, height);
+    CheckWholePictureSize(Format, width, height, maxPixels);
     if (canvas != nullptr &&
         (canvas->width != features.width || canvas->height != features.height)) {
         ThrowInvalid(Format, "the picture and its canvas differ in size");
@@ -165,14 +166,14 @@ TBitmap ReadPictureChunk(TPictureInput& input, const std::uint8_t* chunkHeader,
         std::uint8_t pad = 0;
         input.Read(&pad, 1);
     }
-    TBitmap picture = NewPicture(Format, width, height);
+    TBitmap picture = NewPicture(Format, width, height, maxPixels);
     Decode(file.get(), fileSize, picture);
     return picture;
 }
 
 } // namespace
 
-TBitmap ReadWebP(TPictureInput& input) {
+TBitmap ReadWebP(TPictureInput& input, const TReadLimits& limits) {
     std::uint8_t header[RiffHeaderSize];
     ReadExactly(input, header, RiffHeaderSize);
     // The RIFF length counts from "WEBP" on; a chunk of odd length is padded.
@@ -189,7 +190,8 @@ TBitmap ReadWebP(TPictureInput& input) {
             ThrowInvalid(Format, "a chunk is longer than the file's RIFF length");
         }
         if (std::memcmp(chunk, "VP8 ", 4) == 0 || std::memcmp(chunk, "VP8L", 4) == 0) {
-            return ReadPictureChunk(input, chunk, size, extended ? &canvas : nullptr);
+            return ReadPictureChunk(input, chunk, size, extended ? &canvas : nullptr,
+                                    limits.WholeMaxPixels);
         }
         if (std::memcmp(chunk, "ANIM", 4) == 0 || std::memcmp(chunk, "ANMF", 4) == 0) {
             ThrowInvalid(Format, "animations are not read");
@@ -207,8 +209,8 @@ TBitmap ReadWebP(TPictureInput& input) {
             }
             canvas.width = static_cast<int>(Little24(fields + 4) + 1);
             canvas.height = static_cast<int>(Little24(fields + 7) + 1);
-            CheckPictureSize(Format, static_cast<std::uint64_t>(canvas.width),
-                             static_cast<std::uint64_t>(canvas.height));
+            CheckWholePictureSize(Format, static_cast<std::uint64_t>(canvas.width),
+                                  static_cast<std::uint64_t>(canvas.height), limits.WholeMaxPixels);
             Skip(input, padded - size);
         } else {
             // Alpha, colour profile, metadata and unknown chunks.

@@ -71,11 +71,11 @@ private:
 
 } // namespace
 
-TBitmap ReadPictureFile(const TSourceFile& source) {
+TBitmap ReadPictureFile(const TSourceFile& source, const Formats::TReadLimits& limits) {
     CheckOpened(source);
     // Read from the descriptor opened once, whatever kind of file it is.
     Formats::TPictureInput input(::dup(source.Descriptor()), source.Name());
-    return Reading(source, input, [&] { return Formats::ReadPicture(input); });
+    return Reading(source, input, [&] { return Formats::ReadPicture(input, limits); });
 }
 
 void WritePictureFile(const TOutputFile& output, const TBitmap& picture,
@@ -87,14 +87,15 @@ void WritePictureFile(const TOutputFile& output, const TBitmap& picture,
 
 void WriteEdgeMapFile(const TSourceFile& source, const TOutputFile& target,
                       Formats::TPictureFormat format, const Edge::TThresholds& thresholds,
-                      const Edge::TThreading& threading, TTemporaryListing* listing) {
+                      const Edge::TThreading& threading, const Formats::TReadLimits& limits,
+                      TTemporaryListing* listing) {
     if (source.Id() && target.Id() == source.Id()) {
         throw EFileError(target.Name(), "Refusing to write over the input file " + source.Name(),
                          EEXIST);
     }
     CheckOpened(source);
     Formats::TPictureInput input(::dup(source.Descriptor()), source.Name());
-    Formats::TPictureStream pictures(input);
+    Formats::TPictureStream pictures(input, limits);
     // Opened once the first picture is in, so that an input that holds no
     // picture leaves the output as it was.
     std::unique_ptr<TPictureOutput> file;

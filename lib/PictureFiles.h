@@ -35,11 +35,12 @@ auto About(const std::string& file, TStep&& step) {
 }
 
 // The picture in source, in any format (told by the content), as a pf24bit
-// picture. Throws EFileError about the source when it could not be opened or
-// a read failed, with the system's reason; the platform's exceptions for its
-// content (EReadError for data that ends early, EInvalidGraphic, a codec's
+// picture, refused when it has more pixels than limits allow. Throws
+// EFileError about the source when it could not be opened or a read failed,
+// with the system's reason; the platform's exceptions for its content
+// (EReadError for data that ends early, EInvalidGraphic, a codec's
 // Exception).
-TBitmap ReadPictureFile(const TSourceFile& source);
+TBitmap ReadPictureFile(const TSourceFile& source, const Formats::TReadLimits& limits);
 
 // Writes picture to output in format, as a whole (see TOutputFile): a named
 // temporary file is entered in listing, when there is one. Throws EFileError
@@ -51,6 +52,7 @@ void WritePictureFile(const TOutputFile& output, const TBitmap& picture,
 // The pictures in source through the pass with thresholds and threading,
 // their edge maps written to target in format, one after another, each
 // written out whole as soon as it is done: what canny-edge INPUT OUTPUT does.
+// Each picture is read within limits.
 // A source that is a stream of pictures (Formats::TPictureStream) gives a
 // map for each; when one of them fails, the maps of those before it are
 // written (a file replaced holds them) and its failure is thrown. Refuses to
@@ -59,6 +61,7 @@ void WritePictureFile(const TOutputFile& output, const TBitmap& picture,
 // (see About); the output is not touched before the first picture is read.
 void WriteEdgeMapFile(const TSourceFile& source, const TOutputFile& target,
                       Formats::TPictureFormat format, const Edge::TThresholds& thresholds,
-                      const Edge::TThreading& threading, TTemporaryListing* listing = nullptr);
+                      const Edge::TThreading& threading, const Formats::TReadLimits& limits,
+                      TTemporaryListing* listing = nullptr);
 
 } // namespace Api

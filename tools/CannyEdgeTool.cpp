@@ -90,7 +90,7 @@ private:
             try {
                 const TBatchOutput output = OutputFor(i);
                 WriteEdgeMap(input, output.Path, output.Format, Options.Thresholds,
-                             {PassThreads(Options, Workers), 0}, &SignalListing());
+                             {PassThreads(Options, Workers), 0}, Options.Limits, &SignalListing());
             } catch (...) {
                 failure = CurrentFailure(input);
             }
@@ -172,7 +172,7 @@ int RunCannyEdge(const std::string& programName, const std::vector<std::string>&
                 throw ETerminalOutput(options.Output);
             }
             WriteEdgeMap(input, options.Output, *options.Format, options.Thresholds,
-                         {PassThreads(options, 1), 0}, &SignalListing());
+                         {PassThreads(options, 1), 0}, options.Limits, &SignalListing());
             return 0;
         } catch (const ETerminalInput&) {
             report();

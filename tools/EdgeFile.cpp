@@ -6,7 +6,8 @@
 
 void WriteEdgeMap(const std::string& input, const std::string& output,
                   Formats::TPictureFormat format, const Edge::TThresholds& thresholds,
-                  const Edge::TThreading& threading, TTemporaryListing* listing) {
+                  const Edge::TThreading& threading, const Formats::TReadLimits& limits,
+                  TTemporaryListing* listing) {
     const TSourceFile source =
         input == "-" ? TSourceFile::StandardInput(input) : TSourceFile(input);
     // An input that cannot be opened is the failure, whatever the output is:
@@ -14,5 +15,5 @@ void WriteEdgeMap(const std::string& input, const std::string& output,
     Api::CheckOpened(source);
     const TOutputFile target =
         output == "-" ? TOutputFile::StandardOutput(output) : TOutputFile(output);
-    Api::WriteEdgeMapFile(source, target, format, thresholds, threading, listing);
+    Api::WriteEdgeMapFile(source, target, format, thresholds, threading, limits, listing);
 }

@@ -10,7 +10,8 @@
 
 // Reads the picture at input, "-" being standard input, in any format its
 // content shows, runs the detection pass with thresholds over it and writes
-// the edge map in format to output, by the library's Api::WriteEdgeMapFile:
+// the edge map in format to output, by the library's Api::WriteEdgeMapFile
+// (each picture read within limits):
 // "-" is standard output, links are followed, devices
 // and FIFOs written directly, a regular file replaced as a whole, a named
 // temporary file entered in listing. Refuses to write over input itself,
@@ -19,4 +20,5 @@
 // where known; std::bad_alloc when memory runs out.
 void WriteEdgeMap(const std::string& input, const std::string& output,
                   Formats::TPictureFormat format, const Edge::TThresholds& thresholds = {},
-                  const Edge::TThreading& threading = {}, TTemporaryListing* listing = nullptr);
+                  const Edge::TThreading& threading = {}, const Formats::TReadLimits& limits = {},
+                  TTemporaryListing* listing = nullptr);

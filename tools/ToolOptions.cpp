@@ -1,6 +1,7 @@
 #include "ToolOptions.h"
 
 #include <charconv>
+#include <cstdint>
 #include <filesystem>
 #include <getopt.h>
 #include <stdexcept>
@@ -27,6 +28,15 @@ unsigned ParseJobs(const std::string& text) {
     return jobs;
 }
 
+std::uint64_t ParseMaxPixels(const std::string& text) {
+    std::uint64_t pixels = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), pixels);
+    if (error != std::errc() || end != text.data() + text.size() || pixels == 0) {
+        throw std::invalid_argument("invalid number of pixels: '" + text + "'");
+    }
+    return pixels;
+}
+
 Formats::TPictureFormat ParseFormat(const std::string& name) {
     const auto format = Formats::FormatFromName(name);
     if (!format) {
@@ -47,7 +57,14 @@ int ParseThreshold(const std::string& option, const std::string& text) {
 
 // The long options, each with the short one it stands for (or a code of its
 // own above any character).
-enum : int { OptionFormat = 256, OptionLow, OptionHigh, OptionThreads, OptionVersion };
+enum : int {
+    OptionFormat = 256,
+    OptionLow,
+    OptionHigh,
+    OptionThreads,
+    OptionMaxPixels,
+    OptionVersion
+};
 
 constexpr option LongOptions[] = {
     {"output-dir", required_argument, nullptr, 'o'},
@@ -56,6 +73,7 @@ constexpr option LongOptions[] = {
     {"threads", required_argument, nullptr, OptionThreads},
     {"low", required_argument, nullptr, OptionLow},
     {"high", required_argument, nullptr, OptionHigh},
+    {"max-pixels", required_argument, nullptr, OptionMaxPixels},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, OptionVersion},
@@ -116,6 +134,9 @@ TToolOptions ParseToolOptions(const std::vector<std::string>& args) {
             break;
         case OptionHigh:
             options.Thresholds.Upper = ParseThreshold("high", optarg);
+            break;
+        case OptionMaxPixels:
+            options.Limits = Formats::TReadLimits::All(ParseMaxPixels(optarg));
             break;
         case ':':
             throw std::invalid_argument("option '" + word + "' needs a value");
@@ -206,6 +227,12 @@ std::string ToolUsage(const std::string& programName) {
            "      --high N          start tracing an edge at magnitudes above N (default 60;\n"
            "                        0 <= low <= high). Magnitudes run from 0 to about\n"
            "                        1442.5, the scale of OpenCV's Canny with the L2 gradient\n"
+           "      --max-pixels N    read no picture of more than N pixels (width x height),\n"
+           "                        in any format; default 2^28 (268435456) for pictures\n"
+           "                        read whole, which are held at 3 bytes a pixel and never\n"
+           "                        above that, and 2^34 (17179869184) for those read a few\n"
+           "                        rows at a time: their memory stays the same at any size,\n"
+           "                        and 2^34 pixels take some minutes to decode\n"
            "  -q, --quiet           print no progress and no summary line\n"
            "  -h, --help            show this help and exit\n"
            "      --version         show the version and exit\n"

@@ -28,6 +28,9 @@ struct TToolOptions {
     bool Quiet = false;
     // --low and --high; the defined 30 and 60 unless given.
     Edge::TThresholds Thresholds;
+    // --max-pixels N: N for every format; unless given, the readers' own
+    // limits, by the way each format is read.
+    Formats::TReadLimits Limits;
 };
 
 // The format and file name of one output of a batch: the input's base name in

@@ -4,9 +4,24 @@
 #include <cannyedge/Detect.h>
 #include <cannyedge/Export.h>
 #include <cannyedge/Image.h>
+#include <cstdint>
 #include <string>
 
 namespace cannyedge {
+
+// How many pixels a picture may have to be read from a file. A file's headers
+// may declare any size, and the size is checked before anything of it is
+// allocated or decoded. ReadImage holds the whole picture, 3 bytes a pixel,
+// and reads at most MaxPixels (Image.h) unless told otherwise. WriteEdgeMap
+// reads at most MaxPixels from the formats it reads whole (WebP, a rotated
+// JPEG, a bottom-up BMP from a pipe) and at most StreamedMaxPixels, 2^34
+// (17 gigapixels, some minutes of decoding), from those it reads a few rows
+// at a time, which need no more memory for a larger picture: that limit
+// bounds only the time a declared size may take. Either function takes a
+// limit of its own for every format instead. A picture read whole has at most
+// MaxPixels whatever is asked: that is the most a picture held whole may
+// have.
+inline constexpr std::int64_t StreamedMaxPixels = std::int64_t{1} << 34;
 
 // Reads the picture in the file at path and returns it as an RGB image of the
 // file's size. Reads what canny-edge reads, the format told by the content,
@@ -17,9 +32,15 @@ namespace cannyedge {
 //
 // Throws FileError when the file cannot be opened or read (a missing file, a
 // folder, no permission), FormatError when it holds no picture the library
-// can decode (unknown format, damaged, cut short) and std::bad_alloc when
-// memory for the picture cannot be had.
+// can decode (unknown format, damaged, cut short) or one of more than
+// MaxPixels pixels, and std::bad_alloc when memory for the picture cannot be
+// had.
 CANNYEDGE_EXPORT Image ReadImage(const std::string& path);
+
+// The same, reading a picture of at most maxPixels pixels, in every format:
+// FormatError, naming the size and the limit, for a larger one. Throws
+// std::invalid_argument, before the file is touched, unless maxPixels > 0.
+CANNYEDGE_EXPORT Image ReadImage(const std::string& path, std::int64_t maxPixels);
 
 // Writes the picture seen by image to the file at path in the format its
 // extension names, in any letter case, as canny-edge writes its edge maps:
@@ -60,14 +81,21 @@ CANNYEDGE_EXPORT void WriteImage(const std::string& path, const ImageView& image
 // PNM, PAM, BMP or PNG pictures one after another (a stream of video frames)
 // gets a map for each, one whole file of output's format after another; if
 // it ends inside one, output holds the maps before it and FormatError is
-// thrown.
+// thrown. A picture may have as many pixels as the formats' own limits allow
+// (above: MaxPixels or StreamedMaxPixels, by the way the format is read).
 //
 // Throws std::invalid_argument for options out of range or an extension
 // that names no format written (before any file is touched), FileError as
 // ReadImage and WriteImage do, with std::errc::file_exists when output is
-// input, FormatError when input holds no picture or output's format cannot
-// hold its edge map, and std::bad_alloc.
+// input, FormatError when input holds no picture, a picture above the limit
+// or output's format cannot hold its edge map, and std::bad_alloc.
 CANNYEDGE_EXPORT void WriteEdgeMap(const std::string& input, const std::string& output,
                                    const Options& options = Options());
+
+// The same, reading pictures of at most maxPixels pixels, in every format:
+// what canny-edge --max-pixels N does. Throws as above, and
+// std::invalid_argument unless maxPixels > 0.
+CANNYEDGE_EXPORT void WriteEdgeMap(const std::string& input, const std::string& output,
+                                   const Options& options, std::int64_t maxPixels);
 
 } // namespace cannyedge

@@ -87,17 +87,25 @@ def detect(image: np.ndarray, low: int = 30, high: int = 60, order: str = "rgb",
     return _cannyedge.detect(image, low, high, order, out, threads)
 
 
-def read(path: Path) -> np.ndarray:
+def read(path: Path, max_pixels: Optional[int] = None) -> np.ndarray:
     """Reads the picture in the file at path (str, bytes or os.PathLike) and
     returns it as a new H x W x 3 uint8 array in RGB order. Reads every format
     canny-edge reads, told by the content: BMP, PNG, JPEG, TIFF, WebP, PBM,
     PGM and PPM, from a regular file, a FIFO or a device, as canny-edge does.
 
+    max_pixels is the most pixels (H x W) the picture may have, checked
+    against the size the file declares before anything of that size is read:
+    None, the default, for 2^28 (268435456; the array takes 3 bytes a pixel),
+    or an int from 1 up. A picture read whole (WebP, a rotated JPEG, a
+    bottom-up BMP from a pipe) has at most 2^28 pixels whatever is asked.
+
     Raises FileNotFoundError, PermissionError, IsADirectoryError or another
     OSError when the file cannot be read, cannyedge.FormatError (a ValueError)
-    when it holds no picture cannyedge can decode, and MemoryError.
+    when it holds no picture cannyedge can decode or one above max_pixels,
+    TypeError for a max_pixels neither None nor an int, ValueError for one
+    below 1, and MemoryError.
     """
-    return _cannyedge.read(path)
+    return _cannyedge.read(path, max_pixels)
 
 
 def write(path: Path, image: np.ndarray, order: str = "rgb") -> None:
@@ -123,7 +131,7 @@ def write(path: Path, image: np.ndarray, order: str = "rgb") -> None:
 
 
 def detect_file(source: Path, target: Path, low: int = 30, high: int = 60, *,
-                threads: Optional[int] = None) -> None:
+                threads: Optional[int] = None, max_pixels: Optional[int] = None) -> None:
     """Reads the picture in the file source and writes its edge map to the
     file target, in the format target's extension names: what
     canny-edge SOURCE TARGET does, by the same code, without the picture ever
@@ -135,9 +143,14 @@ def detect_file(source: Path, target: Path, low: int = 30, high: int = 60, *,
     after another (video frames) gets a map for each, one after another in
     target.
 
+    max_pixels is the most pixels a picture of source may have, in every
+    format, as canny-edge --max-pixels takes it. None, the default, leaves
+    canny-edge's own limits: 2^28 for a picture read whole, 2^34 for one
+    read a few rows at a time, which takes no more memory when larger.
+
     Raises TypeError and ValueError for thresholds and threads as detect
-    does, ValueError for an extension that names no format written, the
-    OSError subclasses and cannyedge.FormatError as read and write do, and
-    MemoryError.
+    does, and for max_pixels as read does, ValueError for an extension that
+    names no format written, the OSError subclasses and cannyedge.FormatError
+    as read and write do, and MemoryError.
     """
-    _cannyedge.detect_file(source, target, low, high, threads)
+    _cannyedge.detect_file(source, target, low, high, threads, max_pixels)

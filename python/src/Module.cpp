@@ -11,6 +11,7 @@
 
 #include <cannyedge/CannyEdge.h>
 #include <climits>
+#include <cstdint>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <string>
@@ -97,6 +98,28 @@ int Threads(const py::object& threads) {
     return count;
 }
 
+// A limit on the pixels of a picture read: None for the library's own, or an
+// int from 1 up.
+std::int64_t MaxPixels(const py::object& value) {
+    if (value.is_none()) {
+        return 0;
+    }
+    if (!py::hasattr(value, "__index__") || py::isinstance<py::bool_>(value)) {
+        throw py::type_error("cannyedge: max_pixels must be None or an int, not " +
+                             TypeName(value));
+    }
+    const py::int_ number = py::reinterpret_steal<py::int_>(PyNumber_Index(value.ptr()));
+    if (!number) {
+        throw py::error_already_set();
+    }
+    if (number < py::int_(1) || number > py::int_(INT64_MAX)) {
+        throw py::value_error("cannyedge: max_pixels must be None or lie in [1, " +
+                              std::to_string(INT64_MAX) + "], not " +
+                              py::str(py::handle(number)).cast<std::string>());
+    }
+    return number.cast<std::int64_t>();
+}
+
 py::array Detect(const py::object& image, const py::object& low, const py::object& high,
                  const py::object& order, const py::object& out, const py::object& threads) {
     const cannyedge::Options options({Threshold(low, "low"), Threshold(high, "high")},
@@ -114,12 +137,13 @@ py::array Detect(const py::object& image, const py::object& low, const py::objec
     return edges;
 }
 
-py::array Read(const py::object& path) {
+py::array Read(const py::object& path, const py::object& maxPixels) {
+    const std::int64_t limit = MaxPixels(maxPixels);
     const std::string name = FileName(path);
     cannyedge::Image image;
     {
         py::gil_scoped_release unlocked;
-        image = cannyedge::ReadImage(name);
+        image = limit == 0 ? cannyedge::ReadImage(name) : cannyedge::ReadImage(name, limit);
     }
     return ToArray(std::move(image));
 }
@@ -132,13 +156,18 @@ void Write(const py::object& path, const py::object& image, const py::object& or
 }
 
 void DetectFile(const py::object& source, const py::object& target, const py::object& low,
-                const py::object& high, const py::object& threads) {
+                const py::object& high, const py::object& threads, const py::object& maxPixels) {
     const cannyedge::Options options({Threshold(low, "low"), Threshold(high, "high")},
                                      Threads(threads));
+    const std::int64_t limit = MaxPixels(maxPixels);
     const std::string input = FileName(source);
     const std::string output = FileName(target);
     py::gil_scoped_release unlocked;
-    cannyedge::WriteEdgeMap(input, output, options);
+    if (limit == 0) {
+        cannyedge::WriteEdgeMap(input, output, options);
+    } else {
+        cannyedge::WriteEdgeMap(input, output, options, limit);
+    }
 }
 
 } // namespace
@@ -152,8 +181,8 @@ PYBIND11_MODULE(_cannyedge, module) {
     module.attr("__version__") = cannyedge::Version();
     module.def("detect", &PyCanny::Detect, "image"_a, "low"_a, "high"_a, "order"_a, "out"_a,
                "threads"_a);
-    module.def("read", &PyCanny::Read, "path"_a);
+    module.def("read", &PyCanny::Read, "path"_a, "max_pixels"_a);
     module.def("write", &PyCanny::Write, "path"_a, "image"_a, "order"_a);
     module.def("detect_file", &PyCanny::DetectFile, "source"_a, "target"_a, "low"_a, "high"_a,
-               "threads"_a);
+               "threads"_a, "max_pixels"_a);
 }

@@ -274,10 +274,12 @@ def test_signatures_are_inspectable():
     for name in ("out", "threads"):
         assert inspect.signature(cannyedge.detect).parameters[name].kind is (
             inspect.Parameter.KEYWORD_ONLY)
-    assert list(inspect.signature(cannyedge.read).parameters) == ["path"]
+    assert list(inspect.signature(cannyedge.read).parameters) == ["path", "max_pixels"]
     assert list(inspect.signature(cannyedge.write).parameters) == ["path", "image", "order"]
     assert list(inspect.signature(cannyedge.detect_file).parameters) == [
-        "source", "target", "low", "high", "threads"]
+        "source", "target", "low", "high", "threads", "max_pixels"]
+    assert inspect.signature(cannyedge.detect_file).parameters["max_pixels"].kind is (
+        inspect.Parameter.KEYWORD_ONLY)
 
 
 def test_no_private_helper_is_public():

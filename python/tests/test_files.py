@@ -153,3 +153,45 @@ def test_detect_file_failures(tmp_path):
     with pytest.raises(TypeError):
         cannyedge.detect_file(SAMPLES / "shapes.bmp", tmp_path / "out.bmp", low=1.5)
     assert sorted(os.listdir(tmp_path)) == ["bad.bmp"]
+
+
+def test_max_pixels_bounds_the_picture_read(tmp_path):
+    source = SAMPLES / "shapes.bmp"
+    whole = cannyedge.read(source)
+    pixels = whole.shape[0] * whole.shape[1]
+    np.testing.assert_array_equal(cannyedge.read(source, max_pixels=pixels), whole)
+    with pytest.raises(cannyedge.FormatError, match=f"at most {pixels - 1}\\)"):
+        cannyedge.read(source, pixels - 1)
+
+    cannyedge.detect_file(source, tmp_path / "at.png", max_pixels=pixels)
+    np.testing.assert_array_equal(cannyedge.read(tmp_path / "at.png")[..., 0],
+                                  cannyedge.detect(whole))
+    with pytest.raises(cannyedge.FormatError, match=f"at most {pixels - 1}\\)"):
+        cannyedge.detect_file(source, tmp_path / "over.png", max_pixels=pixels - 1)
+    assert not (tmp_path / "over.png").exists()
+
+
+def test_read_refuses_more_than_2_to_the_28_pixels_by_default(tmp_path):
+    # Only the header: the size is refused before any pixel is looked for.
+    (tmp_path / "huge.pgm").write_bytes(b"P5 20000 20000 255\n")
+    with pytest.raises(cannyedge.FormatError, match="20000 x 20000 pixels; at most 268435456"):
+        cannyedge.read(tmp_path / "huge.pgm")
+    with pytest.raises(cannyedge.FormatError, match="20000 x 20000 pixels; at most 268435456"):
+        cannyedge.detect_file(tmp_path / "huge.pgm", tmp_path / "out.png")
+
+
+@pytest.mark.parametrize("value, error", [
+    (0, ValueError), (-1, ValueError), (2**63, ValueError),
+    (1.5, TypeError), (True, TypeError), ("100", TypeError),
+], ids=["zero", "negative", "beyond int64", "float", "bool", "str"])
+def test_max_pixels_must_be_a_positive_int(value, error, tmp_path):
+    with pytest.raises(error, match="max_pixels"):
+        cannyedge.read(SAMPLES / "shapes.bmp", max_pixels=value)
+    with pytest.raises(error, match="max_pixels"):
+        cannyedge.detect_file(SAMPLES / "shapes.bmp", tmp_path / "out.png", max_pixels=value)
+    assert not (tmp_path / "out.png").exists()
+
+
+def test_max_pixels_takes_numpy_integers():
+    picture = cannyedge.read(SAMPLES / "shapes.bmp", max_pixels=np.int64(2**40))
+    assert picture.shape[2] == 3

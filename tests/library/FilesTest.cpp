@@ -2,9 +2,11 @@
 #include "Graphics.h"
 #include "LibraryPictures.h"
 
+#include <algorithm>
 #include <cannyedge/Detect.h>
 #include <cannyedge/Errors.h>
 #include <cannyedge/Files.h>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -215,6 +217,60 @@ TEST_F(FilesTest, WriteEdgeMapGoesFromFileToFile) {
     EXPECT_EQ(itself.Reason(), std::errc::file_exists);
     EXPECT_FALSE(fs::exists(Path("x.bmp")));
     EXPECT_FALSE(fs::exists(Path("x.gif")));
+}
+
+bool SameImage(const Image& a, const Image& b) {
+    return a.Width() == b.Width() && a.Height() == b.Height() && a.Order() == b.Order() &&
+           std::equal(a.Data(), a.Data() + a.Stride() * a.Height(), b.Data());
+}
+
+// A limit of the caller's own, in every format: a picture of that many
+// pixels is read as without it, one more refused with FormatError naming the
+// size and the limit, and no output written; a limit that is not positive
+// is refused before any file is touched.
+TEST_F(FilesTest, ReadImageAndWriteEdgeMapTakeAPixelLimit) {
+    const Image colour = TestPicture(37, 23, 5);
+    for (const std::string name : {"in.bmp", "in.png", "in.ppm", "in.tif", "in.webp", "in.jpg"}) {
+        SCOPED_TRACE(name);
+        cannyedge::WriteImage(Path(name), colour.View());
+        EXPECT_TRUE(
+            SameImage(cannyedge::ReadImage(Path(name), 37 * 23), cannyedge::ReadImage(Path(name))));
+        const auto over = CaughtFormatError([&] { cannyedge::ReadImage(Path(name), 37 * 23 - 1); });
+        EXPECT_NE(std::string(over.what())
+                      .find(": the picture is too large (37 x 23 pixels; at "
+                            "most 850)"),
+                  std::string::npos)
+            << over.what();
+        EXPECT_EQ(over.Path(), Path(name));
+
+        cannyedge::WriteEdgeMap(Path(name), Path("at.png"), cannyedge::Options(), 37 * 23);
+        cannyedge::WriteEdgeMap(Path(name), Path("default.png"));
+        EXPECT_EQ(ReadBytes(Path("at.png")), ReadBytes(Path("default.png")));
+        const auto again = CaughtFormatError([&] {
+            cannyedge::WriteEdgeMap(Path(name), Path("over.png"), cannyedge::Options(),
+                                    37 * 23 - 1);
+        });
+        EXPECT_STREQ(again.what(), over.what());
+        EXPECT_FALSE(fs::exists(Path("over.png")));
+    }
+    // Only the header: the size alone is refused, by default above 2^28.
+    WriteBytes(Path("huge.pgm"), "P5 20000 20000 255\n");
+    for (const auto& call : std::vector<std::function<void()>>{
+             [&] { cannyedge::ReadImage(Path("huge.pgm")); },
+             [&] { cannyedge::WriteEdgeMap(Path("huge.pgm"), Path("huge.png")); }}) {
+        const auto huge = CaughtFormatError(call);
+        EXPECT_NE(std::string(huge.what()).find("(20000 x 20000 pixels; at most 268435456)"),
+                  std::string::npos)
+            << huge.what();
+    }
+    for (const std::int64_t limit : {std::int64_t{0}, std::int64_t{-1}, INT64_MIN}) {
+        EXPECT_THROW(cannyedge::ReadImage(Path("none.bmp"), limit), std::invalid_argument);
+        EXPECT_THROW(
+            cannyedge::WriteEdgeMap(Path("none.bmp"), Path("x.png"), cannyedge::Options(), limit),
+            std::invalid_argument);
+    }
+    EXPECT_FALSE(fs::exists(Path("x.png")));
+    EXPECT_FALSE(fs::exists(Path("huge.png")));
 }
 
 TEST_F(FilesTest, AllLibraryErrorsAreCaughtAsTheBaseClass) {

@@ -46,11 +46,13 @@ expect() {
 
 expect '--output-dir' canny-edge --out
 expect '--help --high' canny-edge --h
-expect '-- --format --help --high --jobs --low --output-dir --quiet --threads --version -h -j -o -q' canny-edge -
+expect '-- --format --help --high --jobs --low --max-pixels --output-dir --quiet --threads --version -h -j -o -q' canny-edge -
 expect 'pbm pgm png ppm' canny-edge --format p
 expect '--high' canny-edge --hi
 expect '30 60' canny-edge --low ''
 expect '60' canny-edge a.bmp --high=6
+expect '--max-pixels' canny-edge --ma
+expect '17179869184' canny-edge --max-pixels 1
 # Pictures and folders, not other files.
 expect '-dash.bmp a.bmp b.BMP c.png d.JPG out pictures' canny-edge ''
 expect 'pictures/c.bmp' canny-edge a.bmp pictures/

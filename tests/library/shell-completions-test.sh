@@ -45,5 +45,6 @@ if command -v fish >/dev/null; then
     expect 'canny-edge pictures/' 'pictures/a.bmp pictures/b.PNG'
     expect 'canny-edge -o ' 'functions/ pictures/'
     expect 'canny-edge --q' '--quiet'
+    expect 'canny-edge --max-pixels ' '17179869184 268435456'
 fi
 exit $((failures > 0))

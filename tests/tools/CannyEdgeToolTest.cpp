@@ -2,6 +2,7 @@
 #include "Graphics.h"
 #include "ToolFixture.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -103,6 +104,51 @@ TEST(CannyEdgeTool, ReportsAFailureWithTheReadersMessageAndTheReasonAndKeepsTheO
         fs::remove(dir / c.Input);
         fs::remove(dir / "out.bmp");
         EXPECT_TRUE(dir.Names().empty()) << "left behind: " << testing::PrintToString(dir.Names());
+    }
+}
+
+// --max-pixels N: a picture of N pixels is read, one of N + 1 refused with
+// the reader's message and the status of any picture that cannot be read,
+// leaving the old output; in every format, alone and in a batch.
+TEST(CannyEdgeTool, ReadsPicturesUpToMaxPixelsAndRefusesLargerOnes) {
+    TScratch dir;
+    const TBitmap picture = SquarePicture(40, 30);
+    picture.SaveToFile(dir / "in.bmp");
+    WriteText(dir / "in.pgm", "P5 40 30 255\n" + std::string(40 * 30, '\x80'));
+    TBitmap grey;
+    grey.SetSize(40, 30);
+    for (int y = 0; y < 30; ++y) {
+        std::fill_n(grey.ScanLine(y), 3 * 40, std::uint8_t{0x80});
+    }
+    const std::pair<std::string, const TBitmap*> inputs[] = {{"BMP", &picture}, {"PNM", &grey}};
+    for (const auto& [format, pixels] : inputs) {
+        const std::string input = dir / (format == "BMP" ? "in.bmp" : "in.pgm");
+        SCOPED_TRACE(input);
+        const TRun at = RunTool({"--max-pixels", "1200", input, dir / "at.bmp"});
+        ASSERT_EQ(at.Status, 0) << at.Err;
+        TBitmap result;
+        result.LoadFromFile(dir / "at.bmp");
+        EXPECT_TRUE(SamePixels(result, DetectEdges(*pixels)));
+
+        const std::string refusal =
+            format + ": the picture is too large (40 x 30 pixels; at most 1199)";
+        WriteText(dir / "over.bmp", "previous result");
+        const TRun over = RunTool({"--max-pixels=1199", input, dir / "over.bmp"});
+        EXPECT_EQ(over.Status, 1);
+        EXPECT_EQ(over.Err, "canny-edge: " + input + ": " + refusal + "\n");
+        EXPECT_EQ(ReadText(dir / "over.bmp"), "previous result");
+
+        TScratch out;
+        const TRun batch = RunTool({"-q", "--max-p", "1199", "-o", out.Root.string(), input});
+        EXPECT_EQ(batch.Status, 1);
+        EXPECT_EQ(batch.Err, "canny-edge: " + input + ": " + refusal + "\n");
+        EXPECT_TRUE(out.Names().empty()) << testing::PrintToString(out.Names());
+    }
+    for (const std::string value : {"0", "-5", "many"}) {
+        const TRun usage = RunTool({"--max-pixels", value, dir / "in.bmp", dir / "x.bmp"});
+        EXPECT_EQ(usage.Status, 2) << value;
+        EXPECT_EQ(usage.Err, "canny-edge: invalid number of pixels: '" + value +
+                                 "'\nTry 'canny-edge --help' for more information.\n");
     }
 }
 

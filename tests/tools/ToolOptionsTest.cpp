@@ -89,6 +89,34 @@ TEST(ToolOptions, ReadsTheThreadCountLeavingItToTheMachineOtherwise) {
         EXPECT_THROW(ParseToolOptions(args), std::invalid_argument) << testing::PrintToString(args);
 }
 
+TEST(ToolOptions, ReadsThePixelLimitForEveryFormatLeavingTheReadersOwnOtherwise) {
+    const Formats::TReadLimits defaults;
+    const std::pair<std::vector<std::string>, Formats::TReadLimits> cases[] = {
+        {{"a.bmp", "b.bmp"}, defaults},
+        {{"--max-pixels", "1", "a.bmp", "b.bmp"}, {1, 1}},
+        {{"--max-pixels=4294967296", "-o", "d", "a.bmp"}, {4294967296, 4294967296}},
+        {{"--max", "640", "a.bmp", "b.bmp"}, {640, 640}},
+        {{"--max-pixels", "18446744073709551615", "a.bmp", "b.bmp"},
+         {18446744073709551615u, 18446744073709551615u}},
+    };
+    for (const auto& [args, limits] : cases) {
+        const TToolOptions options = ParseToolOptions(args);
+        EXPECT_EQ(options.Limits.WholeMaxPixels, limits.WholeMaxPixels)
+            << testing::PrintToString(args);
+        EXPECT_EQ(options.Limits.StreamedMaxPixels, limits.StreamedMaxPixels)
+            << testing::PrintToString(args);
+    }
+    for (const std::string value :
+         {"0", "-1", "x", "", "1e9", "12abc", "+5", " 5", "18446744073709551616"}) {
+        try {
+            ParseToolOptions({"--max-pixels=" + value, "a.bmp", "b.bmp"});
+            ADD_FAILURE() << "'" << value << "' accepted";
+        } catch (const std::invalid_argument& error) {
+            EXPECT_EQ(error.what(), "invalid number of pixels: '" + value + "'");
+        }
+    }
+}
+
 TEST(ToolOptions, NamesTheOptionItRefusesAsTheUserWroteIt) {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"--bogus=1", "a", "b"}, "unknown or ambiguous option '--bogus'"},
