@@ -22,6 +22,16 @@ struct TThreading {
 // How many threads the machine offers this process.
 int MachineThreads();
 
+// How many threads threading asks for: MachineThreads() for 0.
+inline int ThreadsAsked(const TThreading& threading) {
+    return threading.Threads > 0 ? threading.Threads : MachineThreads();
+}
+
+// A thread pays for itself from about this many pixels on: a picture takes
+// at most one for each, and one of less than two of them runs on one thread
+// (bench/RESULTS.md).
+inline constexpr long long PixelsPerThread = 1 << 17;
+
 class TPassThreads {
 public:
     // At most threads threads, the caller's own among them; 0 for

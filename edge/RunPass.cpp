@@ -1,5 +1,6 @@
 #include "RunPass.h"
 
+#include "Arrivals.h"
 #include "CleanUp.h"
 #include "Definition.h"
 #include "EdgeBits.h"
@@ -144,11 +145,6 @@ struct TScratch {
     std::uint8_t* Bands;
 };
 
-// A thread pays for itself from about this many pixels on: a picture takes
-// at most one for each, and one of less than two of them runs on one thread
-// (bench/RESULTS.md).
-constexpr long long PixelsPerThread = 1 << 17;
-
 // How many bands a pass cuts a picture into.
 int BandsOf(int height, int width, int threads, const TThreading& threading) {
     if (threads <= 1 || width <= ShortRowWidth || height < 2)
@@ -164,101 +160,8 @@ int BandsOf(int height, int width, int threads, const TThreading& threading) {
     return std::max(1, std::min(2 * used, height / 16));
 }
 
-int ThreadsAsked(const TThreading& threading) {
-    return threading.Threads > 0 ? threading.Threads : MachineThreads();
-}
-
 TLayout LayoutOf(int height, int width, const TThreading& threading) {
     return {height, width, BandsOf(height, width, ThreadsAsked(threading), threading)};
-}
-
-// The pixels of a row of codes of index k reached along their line from row
-// of columns from, shift rows above: moved a column a row to the right for
-// 45, to the left for 135, not at all for 90.
-void ShiftAlongLines(int k, const std::uint64_t* from, int shift, int words, std::uint64_t* to) {
-    const int by = k == 1 ? shift : k == 3 ? -shift : 0;
-    for (int w = 0; w < words; ++w) {
-        // Bits 64 w to 64 w + 63 of the result are bits 64 w - by on of from.
-        const long long at = 64LL * w - by;
-        const auto wordAt = [&](long long i) { return i >= 0 && i < words ? from[i] : 0; };
-        const long long word = at >= 0 ? at / 64 : (at - 63) / 64;
-        const int bit = static_cast<int>(at - 64 * word);
-        to[w] = JoinWords(wordAt(word), wordAt(word + 1), bit);
-    }
-}
-
-// What arrives from above into each band but the first, which a band swept
-// on its own could not know, marked in the edge bits. What arrives at a
-// band's first row is the front of the band above and what passed that band
-// whole: the stretches of its shadow that reach its last row, fed from what
-// arrived above it along their lines. That is found band by band down the
-// picture, a few words a band; then each band follows what arrives into it
-// through its shadow (TraceFront.h) on its own thread, only the shadow's
-// words, since what arrives at a row lies in its shadow.
-void MarkArrivals(const TLayout& layout, const TScratch& scratch,
-                  const std::vector<TShadow>& shadows, TPassThreads& threads) {
-    const int words = TEdgeBits::WordsOfRow(layout.Width);
-    const std::size_t row = 3 * static_cast<std::size_t>(words);
-    std::vector<std::uint64_t> arrivals(row * static_cast<std::size_t>(layout.Bands), 0);
-    const auto arrivalsOf = [&](int band) {
-        return arrivals.data() + row * static_cast<std::size_t>(band);
-    };
-    std::vector<std::uint64_t> passed(static_cast<std::size_t>(words));
-    for (int band = 1; band < layout.Bands; ++band) {
-        const std::uint64_t* front = scratch.Front(band - 1);
-        const TShadow& above = shadows[static_cast<std::size_t>(band - 1)];
-        const int rows = layout.First(band) - layout.First(band - 1);
-        std::uint64_t* to = arrivalsOf(band);
-        for (int k = 1; k < 4; ++k) {
-            const std::size_t at = static_cast<std::size_t>(k - 1) * words;
-            for (int w = 0; w < words; ++w)
-                to[at + w] = front[at + w];
-            if (above.Last.empty())
-                continue;
-            ShiftAlongLines(k, arrivalsOf(band - 1) + at, rows, words, passed.data());
-            for (int w = 0; w < words; ++w)
-                to[at + w] |= above.Last[at + w] & passed[w];
-        }
-    }
-    threads.ForEach(layout.Bands - 1, [&](int boundary) {
-        const int band = boundary + 1;
-        std::vector<std::uint64_t> arriving(arrivalsOf(band), arrivalsOf(band) + row);
-        std::vector<std::uint64_t> next(row, 0);
-        const auto place = [words](const TShadowWord& word) {
-            return static_cast<std::size_t>((word.Code - 1) * words + word.Word);
-        };
-        const int first = layout.First(band);
-        const TShadow& shadow = shadows[static_cast<std::size_t>(band)];
-        std::size_t entry = 0;
-        std::size_t rowBegin = 0; // the entries of the row before
-        bool reaching = true;
-        for (int r = 0; r < shadow.Rows && reaching; ++r) {
-            std::uint64_t any = 0;
-            const std::size_t begin = entry;
-            for (; entry < shadow.Words.size() && shadow.Words[entry].Row == r; ++entry) {
-                const TShadowWord& reach = shadow.Words[entry];
-                const std::uint64_t* from = arriving.data() + (reach.Code - 1) * words;
-                const std::uint64_t reached =
-                    reach.Bits & TTraceFront::Arriving(reach.Code, from, reach.Word, words);
-                next[place(reach)] = reached;
-                // Most of the shadow is reached by nothing; its bits are
-                // not touched then.
-                if (reached != 0)
-                    scratch.Edges.Row(reach.Code, first + r).Word[reach.Word] |= reached;
-                any |= reached;
-            }
-            // The next row's arrivals lie where this row's shadow does; what
-            // arrived at the row before is cleared where it lay.
-            std::swap(arriving, next);
-            if (r == 0)
-                std::fill(next.begin(), next.end(), std::uint64_t{0});
-            else
-                for (std::size_t e = rowBegin; e < begin; ++e)
-                    next[place(shadow.Words[e])] = 0;
-            rowBegin = begin;
-            reaching = any != 0;
-        }
-    });
 }
 
 // The luminance of a pixel of the given kind.
@@ -395,7 +298,13 @@ void Pass(const TSourceRows& source, const TEdgeRows& edges, int height, int wid
     threads.ForEach(layout.Bands, [&](int band) {
         SweepBand(layout, scratch, sweep, thresholds, band, shadows);
     });
-    MarkArrivals(layout, scratch, shadows, threads);
+    if (layout.Bands > 1) {
+        std::vector<TBandTrace> traces;
+        for (int band = 0; band < layout.Bands; ++band)
+            traces.push_back({layout.First(band), layout.First(band + 1), scratch.Front(band),
+                              band > 0 ? &shadows[static_cast<std::size_t>(band)] : nullptr});
+        MarkArrivals(scratch.Edges, width, traces, nullptr, nullptr, threads);
+    }
     done("sweep");
 
     // 5. Thinning, on the edge bits and the keys, once every start of a run is

@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace Edge {
 namespace {
@@ -110,11 +111,12 @@ public:
     // pairs in the positive area, are left out: thinning changes nothing there.
     void FindStarts(int first, int end) const noexcept;
     // Thins the runs that start in rows first to end - 1, which start a word
-    // of rows, as FindStarts found them.
-    void ThinRunsFrom(int first, int end) const noexcept;
+    // of rows, as FindStarts found them, on rows above limit: those whose
+    // visits go on below it are added to unfinished.
+    void ThinRunsFrom(int first, int end, int limit, std::vector<TRunInTurn>& unfinished) const;
 
 private:
-    void ThinRun(int code, int row, int col) const noexcept;
+    void ThinRun(int code, int row, int col, int limit, std::vector<TRunInTurn>& unfinished) const;
 
     // The 64 bits of a plane from bit from on, which may lie outside the
     // plane: there it reads clear.
@@ -202,7 +204,8 @@ void TRunThinner::FindStarts(int first, int end) const noexcept {
     }
 }
 
-void TRunThinner::ThinRunsFrom(int first, int end) const noexcept {
+void TRunThinner::ThinRunsFrom(int first, int end, int limit,
+                               std::vector<TRunInTurn>& unfinished) const {
     for (int top = first; top < end; top += Words.RowsOfWord) {
         const std::ptrdiff_t word0 =
             static_cast<std::ptrdiff_t>(top / Words.RowsOfWord) * Words.RowWords;
@@ -216,7 +219,7 @@ void TRunThinner::ThinRunsFrom(int first, int end) const noexcept {
                 int code = 0;
                 while ((LoadWord(Plane[code][word]) & pixel) == 0)
                     ++code;
-                ThinRun(code, row, col);
+                ThinRun(code, row, col, limit, unfinished);
             }
         }
     }
@@ -269,27 +272,42 @@ private:
     std::ptrdiff_t KeyStride;
 };
 
-// The visits of a run of length pixels, one by one in order along its line.
-// A visit's walks gather the set pixels next to it, ahead and then behind,
-// up to RunBufferSize of them; the selection keeps one, the rest are cleared.
-void VisitInTurn(const TRunPixels& run, int length) noexcept {
-    for (int i = 0; i < length; ++i) {
-        if (!run.IsSet(i) || !run.Visited(i))
+// The visits of a run from position Next on, one by one in order along its
+// line, while they lie on rows above limit. A visit's walks gather the set
+// pixels next to it, ahead and then behind, up to RunBufferSize of them; the
+// selection keeps one, the rest are cleared. A visit clears nothing further
+// ahead than that, so the pixels the next visit's walk ahead can reach
+// beyond what is known of the run are still as tracing left them: the run's
+// length is found as the visits come to it.
+bool VisitInTurn(const TRunPixels& pixels, TRunInTurn& run, int limit) noexcept {
+    for (int& i = run.Next;; ++i) {
+        if (run.Ended && i >= run.Known)
+            return true;
+        if (pixels.Row(i) >= limit)
+            return false;
+        while (!run.Ended && run.Known <= i + RunBufferSize) {
+            if (pixels.InPicture(run.Known) && pixels.IsSet(run.Known))
+                ++run.Known;
+            else
+                run.Ended = true;
+        }
+        if (!pixels.IsSet(i) || !pixels.Visited(i))
             continue;
         TKeySelection selection;
         int ahead = 0;
-        while (i + ahead + 1 < length && ahead < RunBufferSize && run.IsSet(i + ahead + 1)) {
+        while (i + ahead + 1 < run.Known && ahead < RunBufferSize && pixels.IsSet(i + ahead + 1)) {
             ++ahead;
-            selection.Offer(run.Key(i + ahead), i + ahead);
+            selection.Offer(pixels.Key(i + ahead), i + ahead);
         }
         int behind = 0;
-        while (i - behind - 1 >= 0 && ahead + behind < RunBufferSize && run.IsSet(i - behind - 1)) {
+        while (i - behind - 1 >= 0 && ahead + behind < RunBufferSize &&
+               pixels.IsSet(i - behind - 1)) {
             ++behind;
-            selection.Offer(run.Key(i - behind), i - behind);
+            selection.Offer(pixels.Key(i - behind), i - behind);
         }
         for (int j = i - behind; j <= i + ahead; ++j) {
             if (j != i && j != selection.Survivor)
-                run.Clear(j);
+                pixels.Clear(j);
         }
     }
 }
@@ -301,14 +319,23 @@ void VisitInTurn(const TRunPixels& run, int length) noexcept {
 // after the start, whose run is the start alone, kept exactly when its
 // magnitude is above 0. Longer runs, and runs whose start is not visited,
 // are visited one by one.
-void TRunThinner::ThinRun(int code, int row, int col) const noexcept {
+void TRunThinner::ThinRun(int code, int row, int col, int limit,
+                          std::vector<TRunInTurn>& unfinished) const {
     const TRunPixels run(Planes, Plane[code], Walks[code].Ahead, code, row, col, Shared);
     TKeySelection first;
     int length = 1;
-    for (; run.InPicture(length) && run.IsSet(length); ++length)
+    for (; length <= RunBufferSize + 1 && run.InPicture(length) && run.IsSet(length); ++length)
         first.Offer(run.Key(length), length);
-    if (length > RunBufferSize + 1 || !run.Visited(0))
-        return VisitInTurn(run, length);
+    if (length > RunBufferSize + 1 || !run.Visited(0)) {
+        TRunInTurn inTurn{.Code = code,
+                          .Row = row,
+                          .Col = col,
+                          .Known = length,
+                          .Ended = length <= RunBufferSize + 1};
+        if (!VisitInTurn(run, inTurn, limit))
+            unfinished.push_back(inTurn);
+        return;
+    }
     for (int i = 1; i < length; ++i) {
         if (i != first.Survivor)
             run.Clear(i);
@@ -330,8 +357,28 @@ void FindRunStarts(const TThinningPlanes& planes, int first, int end) {
 }
 
 void ThinRunsStartingIn(const TThinningPlanes& planes, int first, int end, bool shared) {
+    std::vector<TRunInTurn> none;
+    ThinRunsStartingIn(planes, first, end, shared, planes.Height, none);
+}
+
+void ThinRunsStartingIn(const TThinningPlanes& planes, int first, int end, bool shared, int limit,
+                        std::vector<TRunInTurn>& unfinished) {
     if (planes.Height >= 3 && planes.Width >= 3)
-        TRunThinner(planes, shared).ThinRunsFrom(first, end);
+        TRunThinner(planes, shared).ThinRunsFrom(first, end, limit, unfinished);
+}
+
+bool GoOnThinning(const TThinningPlanes& planes, TRunInTurn& run, int limit, bool shared) {
+    const TRunPixels pixels(
+        planes, planes.Edges.Row(run.Code, 0).Word,
+        planes.Edges.Step(SuppressionSteps[static_cast<std::size_t>(run.Code)].Row,
+                          SuppressionSteps[static_cast<std::size_t>(run.Code)].Col),
+        run.Code, run.Row, run.Col, shared);
+    return VisitInTurn(pixels, run, limit);
+}
+
+int TRunInTurn::FirstRowAhead() const noexcept {
+    return Row +
+           std::max(0, Next - RunBufferSize) * SuppressionSteps[static_cast<std::size_t>(Code)].Row;
 }
 
 } // namespace Edge

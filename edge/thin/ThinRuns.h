@@ -34,6 +34,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace Edge {
 
@@ -69,11 +70,39 @@ struct TThinningPlanes {
 
 void ThinRuns(const TThinningPlanes& planes);
 
+// A run whose visits are made one by one (a run longer than a selection
+// takes, or one whose start is not visited), so far as they are made: the
+// visits before position Next along it are done. Its first Known pixels are
+// set in the map tracing left, and when Ended, those are all of it. Visits
+// of a run on rows not yet traced wait, and go on once they are (the pass
+// over a picture that comes a few rows at a time).
+struct TRunInTurn {
+    int Code;
+    int Row; // of its start
+    int Col;
+    int Next = 0;
+    int Known = 0;
+    bool Ended = false;
+
+    // The first row that its visits still to come may clear a pixel of: a
+    // visit gathers at most RunBufferSize pixels behind it.
+    int FirstRowAhead() const noexcept;
+};
+
 // The same in bands of rows, on several threads: first the starts of the
 // runs of every band, rows first to end - 1 (each band starting a word of
 // rows, TEdgeBits); then, once every band's are found, the runs that start
 // in each band, shared when other bands are thinned at the same time.
+//
+// Given a row limit, only the visits on rows above it are made: a run whose
+// visits go on below it is added to unfinished, to go on with GoOnThinning.
+// Rows to limit + RunBufferSize must be traced then, and the starts found to
+// a row beyond all that thinning clears (limit + RunBufferSize + 2).
 void FindRunStarts(const TThinningPlanes& planes, int first, int end);
 void ThinRunsStartingIn(const TThinningPlanes& planes, int first, int end, bool shared);
+void ThinRunsStartingIn(const TThinningPlanes& planes, int first, int end, bool shared, int limit,
+                        std::vector<TRunInTurn>& unfinished);
+// The visits of run on rows above limit; true when none is left.
+bool GoOnThinning(const TThinningPlanes& planes, TRunInTurn& run, int limit, bool shared);
 
 } // namespace Edge

@@ -62,9 +62,9 @@ TBitmap Photo(int width, int height, unsigned seed) {
 
 const std::vector<std::string>& ComparisonPictureKinds() {
     static const std::vector<std::string> kinds{
-        "noise",       "dark-noise",   "photo",   "stripes-v", "stripes-h",
-        "stripes-d45", "stripes-d135", "ramps-v", "ramps-h",   "ramps-d",
-        "checker",     "white-frame",  "white",   "band"};
+        "noise",        "dark-noise", "photo",      "stripes-v",    "stripes-h",    "stripes-d45",
+        "stripes-d135", "ramps-v",    "ramps-h",    "ramps-d",      "checker",      "white-frame",
+        "white",        "band",       "sawtooth-v", "sawtooth-d45", "sawtooth-d135"};
     return kinds;
 }
 
@@ -109,5 +109,17 @@ TBitmap MakeComparisonPicture(const std::string& kind, int width, int height, un
         return MakePicture(width, height, [](int, int) { return White; });
     if (kind == "band") // a sawtooth down the rows: code 0 unbroken down every column
         return MakePicture(width, height, [](int row, int) { return Grey((12 * row) % 256); });
+    // Rising by 25 a pixel for nine pixels and falling at once, down the rows
+    // or along a diagonal: no pixel's gradient is near 0, so the runs of
+    // codes 0, 45 and 135 go on unbroken through the whole picture, longer
+    // than a run gathers, their magnitudes changing along them.
+    if (kind == "sawtooth-v")
+        return MakePicture(width, height, [](int row, int) { return Grey(25 * (row % 9)); });
+    if (kind == "sawtooth-d45")
+        return MakePicture(width, height,
+                           [=](int row, int col) { return Grey(25 * ((row - col + width) % 9)); });
+    if (kind == "sawtooth-d135")
+        return MakePicture(width, height,
+                           [](int row, int col) { return Grey(25 * ((row + col) % 9)); });
     throw std::invalid_argument("unknown picture kind " + kind);
 }

@@ -79,8 +79,8 @@ TEST(ThreadedPass, MatchesThePlainPassAtEveryBandSplit) {
 // Ramps, stripes and the band make runs of every code longer than the run
 // buffer's 320 entries, and traces as long, across many bands.
 TEST(ThreadedPass, MatchesThePlainPassAcrossRunsLongerThanTheRunBuffer) {
-    for (const char* kind :
-         {"ramps-v", "ramps-h", "ramps-d", "stripes-d45", "stripes-d135", "band", "white"}) {
+    for (const char* kind : {"ramps-v", "ramps-h", "ramps-d", "stripes-d45", "stripes-d135", "band",
+                             "white", "sawtooth-v", "sawtooth-d45", "sawtooth-d135"}) {
         for (const auto& [width, height] : {std::pair{400, 700}, std::pair{700, 400}}) {
             const TBitmap picture = MakeComparisonPicture(kind, width, height, 23);
             const TPixelRows plain = RunPlain(picture);
