@@ -5,6 +5,9 @@
 
 #include "Graphics.h"
 #include "PictureFile.h"
+#include "RowStreams.h"
+
+#include <memory>
 
 namespace Formats {
 
@@ -16,5 +19,8 @@ TBitmap ReadJpeg(TPictureInput& input, const TReadLimits& limits);
 TBitmap ReadTiff(TPictureInput& input, const TReadLimits& limits);
 TBitmap ReadWebP(TPictureInput& input, const TReadLimits& limits);
 TBitmap ReadPnm(TPictureInput& input, const TReadLimits& limits);
+
+// Readers that hand out a picture's rows as they are decoded.
+std::unique_ptr<TRowReader> OpenTiffRows(TPictureInput& input, const TReadLimits& limits);
 
 } // namespace Formats

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -58,6 +59,12 @@ void CheckPictureSize(const char* format, std::uint64_t width, std::uint64_t hei
     if (Exceeds(width, height, maxPixels)) {
         ThrowInvalid(format, "the picture is too large (" + SizeText(width, height) + "; at most " +
                                  std::to_string(maxPixels) + ")");
+    }
+    // A picture's sides are ints, in the row readers as in the pictures.
+    constexpr std::uint64_t MaxSide = std::numeric_limits<int>::max();
+    if (width > MaxSide || height > MaxSide) {
+        ThrowInvalid(format, "the picture is too large (" + SizeText(width, height) +
+                                 "; a side may be at most " + std::to_string(MaxSide) + ")");
     }
 }
 

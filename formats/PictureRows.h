@@ -10,8 +10,9 @@
 namespace Formats {
 
 // Throws EInvalidGraphic naming the format when width x height is not a size
-// a picture can have: a zero side, or more than maxPixels pixels (a reader
-// passes the limit of TReadLimits for the way it reads).
+// a picture can have: a zero side, more than maxPixels pixels (a reader
+// passes the limit of TReadLimits for the way it reads), or a side beyond
+// 2^31 - 1.
 void CheckPictureSize(const char* format, std::uint64_t width, std::uint64_t height,
                       std::uint64_t maxPixels);
 

@@ -2,10 +2,12 @@
 // a sample and any number of samples, in strips or tiles, chunky or planar,
 // are converted here by the common rule; libtiff's own RGBA conversion takes
 // every other photometric (YCbCr, CIE Lab, LogLuv, ...), a band of rows at a
-// time. Every buffer is sized by what a strip, a tile or a row holds, and
-// refused beyond the working memory. The Orientation tag is applied as the
-// rows are placed. A regular file is read in place; a TIFF from a pipe,
-// which libtiff must seek in, is copied to an unnamed temporary file first.
+// time. Every buffer is sized by what a strip, a row of tiles or a row holds,
+// and refused beyond the working memory, so that an upright page is read a
+// few rows at a time in bounded memory; the Orientation tag is applied as
+// the rows of a whole picture are placed. A regular file is read in place; a
+// TIFF from a pipe, which libtiff must seek in, is copied to an unnamed
+// temporary file first.
 
 #include "FormatError.h"
 #include "FormatReaders.h"
@@ -14,6 +16,8 @@
 #include "PictureInput.h"
 #include "PictureRows.h"
 #include "TiffIo.h"
+#include "TiffPages.h"
+#include "WholeRows.h"
 
 #include <algorithm>
 #include <array>
@@ -21,6 +25,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -259,81 +265,6 @@ bool BeyondTheFile(TIFF* tiff, const TTiffData& data, std::uint32_t strile) {
     ThrowInvalid(Format, std::string("the picture data is corrupt (") + name + ")");
 }
 
-void ReadStrips(TIFF* tiff, const TTiffData& data, const TSampleLayout& layout,
-                const TUprightRows& upright, std::uint64_t width, std::uint64_t height) {
-    std::uint32_t rowsPerStrip = static_cast<std::uint32_t>(height);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-    rowsPerStrip = std::clamp<std::uint32_t>(rowsPerStrip, 1, static_cast<std::uint32_t>(height));
-    const tmsize_t rowBytes = TIFFScanlineSize(tiff);
-    if (rowBytes <= 0) {
-        ThrowInvalid(Format, "the rows are too long for the format");
-    }
-    CheckWorkingMemory(Format, "for its row width", width, height, std::uint64_t(rowBytes));
-    // A strip that decodes to more than the working memory is read a row
-    // at a time, as libtiff reads such strips a piece at a time.
-    const bool wholeStrips = std::uint64_t(rowBytes) * rowsPerStrip <= WorkingMemory;
-    std::vector<std::uint8_t> strip(static_cast<std::size_t>(rowBytes) *
-                                    (wholeStrips ? rowsPerStrip : 1));
-    const int planes = PlanesToRead(layout);
-    for (int plane = 0; plane < planes; ++plane) {
-        for (std::uint32_t top = 0; top < height; top += rowsPerStrip) {
-            const std::uint32_t rows =
-                std::min(rowsPerStrip, static_cast<std::uint32_t>(height) - top);
-            const uint32_t index = TIFFComputeStrip(tiff, top, static_cast<std::uint16_t>(plane));
-            const tmsize_t wanted = rowBytes * rows;
-            if (wholeStrips && TIFFReadEncodedStrip(tiff, index, strip.data(), wanted) < wanted) {
-                ThrowUnreadable(tiff, data, index);
-            }
-            for (std::uint32_t r = 0; r < rows; ++r) {
-                const std::uint8_t* row = strip.data();
-                if (wholeStrips) {
-                    row += static_cast<std::size_t>(rowBytes) * r;
-                } else if (TIFFReadScanline(tiff, strip.data(), top + r,
-                                            static_cast<std::uint16_t>(plane)) < 0) {
-                    ThrowUnreadable(tiff, data, index);
-                }
-                ConvertRow(layout, row, static_cast<std::size_t>(width), layout.Planar ? plane : -1,
-                           upright.Pixel(0, top + r), upright.Step());
-            }
-        }
-    }
-}
-
-void ReadTiles(TIFF* tiff, const TTiffData& data, const TSampleLayout& layout,
-               const TUprightRows& upright, std::uint64_t width, std::uint64_t height) {
-    std::uint32_t tileWidth = 0;
-    std::uint32_t tileHeight = 0;
-    TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth);
-    TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileHeight);
-    const tmsize_t rowBytes = TIFFTileRowSize(tiff);
-    const tmsize_t tileBytes = TIFFTileSize(tiff);
-    if (tileWidth == 0 || tileHeight == 0 || rowBytes <= 0 || tileBytes <= 0) {
-        ThrowInvalid(Format, "the tiles have no size the format allows");
-    }
-    // libtiff decodes a tile only whole.
-    CheckWorkingMemory(Format, "for its tile size", width, height, std::uint64_t(tileBytes));
-    std::vector<std::uint8_t> tile(static_cast<std::size_t>(tileBytes));
-    const int planes = PlanesToRead(layout);
-    for (int plane = 0; plane < planes; ++plane) {
-        for (std::uint32_t top = 0; top < height; top += tileHeight) {
-            for (std::uint32_t left = 0; left < width; left += tileWidth) {
-                const uint32_t index =
-                    TIFFComputeTile(tiff, left, top, 0, static_cast<std::uint16_t>(plane));
-                if (TIFFReadEncodedTile(tiff, index, tile.data(), tileBytes) < tileBytes) {
-                    ThrowUnreadable(tiff, data, index);
-                }
-                const std::uint32_t rows = std::min<std::uint64_t>(tileHeight, height - top);
-                const std::uint32_t columns = std::min<std::uint64_t>(tileWidth, width - left);
-                for (std::uint32_t r = 0; r < rows; ++r) {
-                    ConvertRow(layout, tile.data() + static_cast<std::size_t>(rowBytes) * r,
-                               columns, layout.Planar ? plane : -1, upright.Pixel(left, top + r),
-                               upright.Step());
-                }
-            }
-        }
-    }
-}
-
 struct TRgbaImage : TIFFRGBAImage {
     TRgbaImage() : TIFFRGBAImage{} {}
     ~TRgbaImage() {
@@ -345,65 +276,6 @@ struct TRgbaImage : TIFFRGBAImage {
     TRgbaImage& operator=(const TRgbaImage&) = delete;
     bool Begun = false;
 };
-
-// Every other photometric, through libtiff's RGBA conversion, a band of rows
-// at a time. The file's own orientation is asked for, so that rows come in
-// the order they are stored, as in the pictures converted above.
-void ReadRgba(TIFF* tiff, TTiffData& data, const TUprightRows& upright, std::uint64_t width,
-              std::uint64_t height) {
-    char message[1024] = {};
-    if (!TIFFRGBAImageOK(tiff, message)) {
-        ThrowInvalid(Format, message);
-    }
-    // The conversion decodes a strip or a tile whole, and several for a
-    // planar picture.
-    std::uint16_t samples = 1;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    const tmsize_t pieceBytes = TIFFIsTiled(tiff) ? TIFFTileSize(tiff) : TIFFStripSize(tiff);
-    if (pieceBytes <= 0) {
-        ThrowInvalid(Format, "the strips have no size the format allows");
-    }
-    CheckWorkingMemory(Format, "for its strip size", width, height,
-                       std::uint64_t(pieceBytes) * std::max<std::uint64_t>(samples, 1));
-    TRgbaImage image;
-    if (!TIFFRGBAImageBegin(&image, tiff, 0, message)) {
-        ThrowInvalid(Format, message);
-    }
-    image.Begun = true;
-    std::uint16_t orientation = ORIENTATION_TOPLEFT;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
-    image.req_orientation = orientation;
-    const std::uint64_t band = std::clamp<std::uint64_t>(RgbaBandBytes / (4 * width), 1, height);
-    std::vector<std::uint32_t> raster(static_cast<std::size_t>(width * band));
-    std::vector<std::uint8_t> bgr(static_cast<std::size_t>(width) * 3);
-    for (std::uint64_t top = 0; top < height; top += band) {
-        const std::uint64_t rows = std::min(band, height - top);
-        image.row_offset = static_cast<int>(top);
-        if (!TIFFRGBAImageGet(&image, raster.data(), static_cast<std::uint32_t>(width),
-                              static_cast<std::uint32_t>(rows))) {
-            // Which strip or tile failed is libtiff's to know: any past the
-            // file's end makes it truncated.
-            const std::uint32_t striles =
-                TIFFIsTiled(tiff) ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
-            for (std::uint32_t strile = 0; strile < striles; ++strile) {
-                if (BeyondTheFile(tiff, data, strile)) {
-                    ThrowTruncated(Format);
-                }
-            }
-            ThrowUnreadable(tiff, data, 0);
-        }
-        for (std::uint64_t r = 0; r < rows; ++r) {
-            const std::uint32_t* from = raster.data() + r * width;
-            for (std::size_t x = 0; x < width; ++x) {
-                bgr[3 * x] = static_cast<std::uint8_t>(TIFFGetB(from[x]));
-                bgr[3 * x + 1] = static_cast<std::uint8_t>(TIFFGetG(from[x]));
-                bgr[3 * x + 2] = static_cast<std::uint8_t>(TIFFGetR(from[x]));
-            }
-            upright.PutRow(static_cast<std::size_t>(top + r), 0, bgr.data(),
-                           static_cast<std::size_t>(width));
-        }
-    }
-}
 
 // The unread rest of a stream, in an unnamed temporary file that closes with
 // the input: libtiff seeks, and a file keeps memory free of the TIFF's size.
@@ -522,39 +394,383 @@ void CheckDeclaredSize(const TPictureInput& file, std::uint64_t maxPixels) {
     ThrowInvalid(Format, TiffError(data, "the file cannot be opened"));
 }
 
-} // namespace
+// One page of the file opened: libtiff's handle at that page's directory. The
+// data lives apart, at an address that stays, since libtiff's handlers keep
+// it.
+struct TOpenPage {
+    std::unique_ptr<TTiffData> Data;
+    TiffHandle Tiff;
+};
 
-TBitmap ReadTiff(TPictureInput& input, const TReadLimits& limits) {
-    std::optional<TPictureInput> copy;
-    TPictureInput* file = &input;
-    if (!input.Regular() || input.Position() != 0) {
-        copy.emplace(CopyToTemporaryFile(input), input.Name());
-        file = &*copy;
+TOpenPage OpenPage(const TPictureInput& file, tdir_t page) {
+    TOpenPage open{std::make_unique<TTiffData>(), nullptr};
+    open.Data->Input = &file;
+    open.Data->InputSize = file.Size();
+    open.Tiff = OpenTiff(*open.Data, "r");
+    if (!open.Tiff) {
+        ThrowUnopened(file, *open.Data);
     }
-    CheckDeclaredSize(*file, limits.WholeMaxPixels);
-    TTiffData data;
-    data.Input = file;
-    data.InputSize = file->Size();
-    const TiffHandle tiff = OpenTiff(data, "r");
-    if (!tiff) {
-        ThrowUnopened(*file, data);
+    if (page != 0 && !TIFFSetDirectory(open.Tiff.get(), page)) {
+        ThrowInvalid(Format, TiffError(*open.Data, "a page cannot be read"));
     }
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
+    return open;
+}
+
+// A page's stored rows in BGR, top first: each asked for once, in order, and
+// converted into the pixels from bgr on, step bytes apart.
+class TStoredRows {
+public:
+    virtual ~TStoredRows() = default;
+    virtual void Row(std::uint32_t y, std::uint8_t* bgr, std::ptrdiff_t step) = 0;
+};
+
+// The rows of one plane of a planar picture, or of every sample of a chunky
+// one, decoded a strip at a time, or a row at a time where a strip would take
+// more than share bytes. Each plane has a handle of its own: libtiff decodes
+// a strip only from its start, and the planes of a row lie in different
+// strips.
+class TStripCursor {
+public:
+    TStripCursor(TOpenPage page, int plane, std::uint64_t share, std::uint64_t width,
+                 std::uint64_t height)
+        : Page(std::move(page)), Plane(static_cast<std::uint16_t>(plane)),
+          Height(static_cast<std::uint32_t>(height)) {
+        TIFF* tiff = Page.Tiff.get();
+        RowsPerStrip = Height;
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &RowsPerStrip);
+        RowsPerStrip = std::clamp<std::uint32_t>(RowsPerStrip, 1, Height);
+        RowBytes = TIFFScanlineSize(tiff);
+        if (RowBytes <= 0) {
+            ThrowInvalid(Format, "the rows are too long for the format");
+        }
+        CheckWorkingMemory(Format, "for its row width", width, height, std::uint64_t(RowBytes));
+        // A strip that decodes to more than its share is read a row at a
+        // time, as libtiff reads such strips a piece at a time.
+        WholeStrips = std::uint64_t(RowBytes) * RowsPerStrip <= share;
+        Buffer.resize(static_cast<std::size_t>(RowBytes) * (WholeStrips ? RowsPerStrip : 1));
+    }
+
+    const std::uint8_t* Row(std::uint32_t y) {
+        TIFF* tiff = Page.Tiff.get();
+        const std::uint32_t index = TIFFComputeStrip(tiff, y, Plane);
+        if (!WholeStrips) {
+            if (TIFFReadScanline(tiff, Buffer.data(), y, Plane) < 0) {
+                ThrowUnreadable(tiff, *Page.Data, index);
+            }
+            return Buffer.data();
+        }
+        const std::uint32_t top = y - y % RowsPerStrip;
+        if (index != Current) {
+            const tmsize_t wanted = RowBytes * std::min(RowsPerStrip, Height - top);
+            if (TIFFReadEncodedStrip(tiff, index, Buffer.data(), wanted) < wanted) {
+                ThrowUnreadable(tiff, *Page.Data, index);
+            }
+            Current = index;
+        }
+        return Buffer.data() + static_cast<std::size_t>(RowBytes) * (y - top);
+    }
+
+private:
+    TOpenPage Page;
+    std::uint16_t Plane;
+    std::uint32_t Height;
+    std::uint32_t RowsPerStrip = 1;
+    tmsize_t RowBytes = 0;
+    bool WholeStrips = true;
+    std::vector<std::uint8_t> Buffer;
+    std::uint32_t Current = std::numeric_limits<std::uint32_t>::max();
+};
+
+class TStripRows final : public TStoredRows {
+public:
+    TStripRows(const TPictureInput& file, tdir_t page, TOpenPage first, const TSampleLayout& layout,
+               std::uint64_t width, std::uint64_t height)
+        : Layout(layout), Width(static_cast<std::size_t>(width)) {
+        const int planes = PlanesToRead(layout);
+        const std::uint64_t share = WorkingMemory / static_cast<std::uint64_t>(planes);
+        Cursors.emplace_back(std::move(first), 0, share, width, height);
+        for (int plane = 1; plane < planes; ++plane) {
+            Cursors.emplace_back(OpenPage(file, page), plane, share, width, height);
+        }
+    }
+
+    void Row(std::uint32_t y, std::uint8_t* bgr, std::ptrdiff_t step) override {
+        for (std::size_t plane = 0; plane < Cursors.size(); ++plane) {
+            ConvertRow(Layout, Cursors[plane].Row(y), Width,
+                       Layout.Planar ? static_cast<int>(plane) : -1, bgr, step);
+        }
+    }
+
+private:
+    TSampleLayout Layout;
+    std::size_t Width;
+    std::vector<TStripCursor> Cursors;
+};
+
+// A row of tiles at a time, every plane of it: libtiff decodes a tile only
+// whole.
+class TTileRows final : public TStoredRows {
+public:
+    TTileRows(TOpenPage page, const TSampleLayout& layout, std::uint64_t width,
+              std::uint64_t height)
+        : Page(std::move(page)), Layout(layout), Width(width), Height(height),
+          Planes(PlanesToRead(layout)) {
+        TIFF* tiff = Page.Tiff.get();
+        TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &TileWidth);
+        TIFFGetField(tiff, TIFFTAG_TILELENGTH, &TileHeight);
+        RowBytes = TIFFTileRowSize(tiff);
+        TileBytes = TIFFTileSize(tiff);
+        if (TileWidth == 0 || TileHeight == 0 || RowBytes <= 0 || TileBytes <= 0) {
+            ThrowInvalid(Format, "the tiles have no size the format allows");
+        }
+        Across = (width + TileWidth - 1) / TileWidth;
+        CheckWorkingMemory(Format, "for its tile size", width, height,
+                           std::uint64_t(TileBytes) * Across * std::uint64_t(Planes));
+        Buffer.resize(
+            static_cast<std::size_t>(std::uint64_t(TileBytes) * Across * std::uint64_t(Planes)));
+    }
+
+    void Row(std::uint32_t y, std::uint8_t* bgr, std::ptrdiff_t step) override {
+        const std::uint32_t top = y - y % TileHeight;
+        if (top != Top) {
+            Decode(top);
+        }
+        for (int plane = 0; plane < Planes; ++plane) {
+            for (std::uint64_t t = 0; t < Across; ++t) {
+                const std::uint64_t left = t * TileWidth;
+                ConvertRow(
+                    Layout, Tile(plane, t) + static_cast<std::size_t>(RowBytes) * (y - top),
+                    static_cast<std::size_t>(std::min<std::uint64_t>(TileWidth, Width - left)),
+                    Layout.Planar ? plane : -1, bgr + step * static_cast<std::ptrdiff_t>(left),
+                    step);
+            }
+        }
+    }
+
+private:
+    std::uint8_t* Tile(int plane, std::uint64_t t) {
+        return Buffer.data() + static_cast<std::size_t>((std::uint64_t(plane) * Across + t) *
+                                                        std::uint64_t(TileBytes));
+    }
+
+    void Decode(std::uint32_t top) {
+        TIFF* tiff = Page.Tiff.get();
+        for (int plane = 0; plane < Planes; ++plane) {
+            for (std::uint64_t t = 0; t < Across; ++t) {
+                const std::uint32_t index =
+                    TIFFComputeTile(tiff, static_cast<std::uint32_t>(t * TileWidth), top, 0,
+                                    static_cast<std::uint16_t>(plane));
+                if (TIFFReadEncodedTile(tiff, index, Tile(plane, t), TileBytes) < TileBytes) {
+                    ThrowUnreadable(tiff, *Page.Data, index);
+                }
+            }
+        }
+        Top = top;
+    }
+
+    TOpenPage Page;
+    TSampleLayout Layout;
+    std::uint64_t Width;
+    std::uint64_t Height;
+    int Planes;
+    std::uint32_t TileWidth = 0;
+    std::uint32_t TileHeight = 0;
+    tmsize_t RowBytes = 0;
+    tmsize_t TileBytes = 0;
+    std::uint64_t Across = 0;
+    std::vector<std::uint8_t> Buffer;
+    std::uint32_t Top = std::numeric_limits<std::uint32_t>::max();
+};
+
+// Every other photometric, through libtiff's RGBA conversion, a band of rows
+// at a time. The file's own orientation is asked for, so that rows come in
+// the order they are stored, as in the pictures converted above.
+class TRgbaRows final : public TStoredRows {
+public:
+    TRgbaRows(TOpenPage page, std::uint64_t width, std::uint64_t height)
+        : Page(std::move(page)), Width(width), Height(height) {
+        TIFF* tiff = Page.Tiff.get();
+        char message[1024] = {};
+        if (!TIFFRGBAImageOK(tiff, message)) {
+            ThrowInvalid(Format, message);
+        }
+        // The conversion decodes a strip or a tile whole, and several for a
+        // planar picture.
+        std::uint16_t samples = 1;
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+        const tmsize_t pieceBytes = TIFFIsTiled(tiff) ? TIFFTileSize(tiff) : TIFFStripSize(tiff);
+        if (pieceBytes <= 0) {
+            ThrowInvalid(Format, "the strips have no size the format allows");
+        }
+        CheckWorkingMemory(Format, "for its strip size", width, height,
+                           std::uint64_t(pieceBytes) * std::max<std::uint64_t>(samples, 1));
+        if (!TIFFRGBAImageBegin(&Image, tiff, 0, message)) {
+            ThrowInvalid(Format, message);
+        }
+        Image.Begun = true;
+        std::uint16_t orientation = ORIENTATION_TOPLEFT;
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
+        Image.req_orientation = orientation;
+        Band = std::clamp<std::uint64_t>(RgbaBandBytes / (4 * width), 1, height);
+        Raster.resize(static_cast<std::size_t>(width * Band));
+    }
+
+    void Row(std::uint32_t y, std::uint8_t* bgr, std::ptrdiff_t step) override {
+        if (y < Top || y >= Top + Band) {
+            Decode(y);
+        }
+        const std::uint32_t* from = Raster.data() + (y - Top) * Width;
+        for (std::size_t x = 0; x < Width; ++x, bgr += step) {
+            bgr[0] = static_cast<std::uint8_t>(TIFFGetB(from[x]));
+            bgr[1] = static_cast<std::uint8_t>(TIFFGetG(from[x]));
+            bgr[2] = static_cast<std::uint8_t>(TIFFGetR(from[x]));
+        }
+    }
+
+private:
+    void Decode(std::uint32_t top) {
+        TIFF* tiff = Page.Tiff.get();
+        Image.row_offset = static_cast<int>(top);
+        const std::uint64_t rows = std::min<std::uint64_t>(Band, Height - top);
+        if (!TIFFRGBAImageGet(&Image, Raster.data(), static_cast<std::uint32_t>(Width),
+                              static_cast<std::uint32_t>(rows))) {
+            // Which strip or tile failed is libtiff's to know: any past the
+            // file's end makes it truncated.
+            const std::uint32_t striles =
+                TIFFIsTiled(tiff) ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+            for (std::uint32_t strile = 0; strile < striles; ++strile) {
+                if (BeyondTheFile(tiff, *Page.Data, strile)) {
+                    ThrowTruncated(Format);
+                }
+            }
+            ThrowUnreadable(tiff, *Page.Data, 0);
+        }
+        Top = top;
+    }
+
+    TOpenPage Page;
+    // After the page: ended before its handle closes.
+    TRgbaImage Image;
+    std::uint64_t Width;
+    std::uint64_t Height;
+    std::uint64_t Band = 1;
+    std::vector<std::uint32_t> Raster;
+    std::uint64_t Top = std::numeric_limits<std::uint64_t>::max() / 2;
+};
+
+// A page's size, orientation and rows, its size checked against maxPixels,
+// or against the larger limit when it is upright and read by rows.
+struct TPage {
+    std::uint32_t Width = 0;
+    std::uint32_t Height = 0;
+    int Orientation = ORIENTATION_TOPLEFT;
+    std::unique_ptr<TStoredRows> Rows;
+};
+
+TPage OpenRows(const TPictureInput& file, tdir_t page, std::uint64_t maxPixels,
+               std::uint64_t uprightMaxPixels) {
+    if (page == 0) {
+        CheckDeclaredSize(file, std::max(maxPixels, uprightMaxPixels));
+    }
+    TOpenPage open = OpenPage(file, page);
+    TIFF* tiff = open.Tiff.get();
+    TPage result;
     std::uint16_t orientation = ORIENTATION_TOPLEFT;
-    TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
-    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ORIENTATION, &orientation);
-    TUprightRows upright(Format, width, height, orientation, limits.WholeMaxPixels);
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &result.Width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &result.Height);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation);
+    result.Orientation = orientation;
+    CheckPictureSize(Format, result.Width, result.Height,
+                     orientation == ORIENTATION_TOPLEFT ? uprightMaxPixels : maxPixels);
     TSampleLayout layout;
-    if (!ConvertedHere(tiff.get(), layout)) {
-        ReadRgba(tiff.get(), data, upright, width, height);
-    } else if (TIFFIsTiled(tiff.get())) {
-        ReadTiles(tiff.get(), data, layout, upright, width, height);
+    if (!ConvertedHere(tiff, layout)) {
+        result.Rows = std::make_unique<TRgbaRows>(std::move(open), result.Width, result.Height);
+    } else if (TIFFIsTiled(tiff)) {
+        result.Rows =
+            std::make_unique<TTileRows>(std::move(open), layout, result.Width, result.Height);
     } else {
-        ReadStrips(tiff.get(), data, layout, upright, width, height);
+        result.Rows = std::make_unique<TStripRows>(file, page, std::move(open), layout,
+                                                   result.Width, result.Height);
+    }
+    return result;
+}
+
+TBitmap ReadWhole(TPage page, std::uint64_t maxPixels) {
+    TUprightRows upright(Format, page.Width, page.Height, page.Orientation, maxPixels);
+    for (std::uint32_t y = 0; y < page.Height; ++y) {
+        page.Rows->Row(y, upright.Pixel(0, y), upright.Step());
     }
     return upright.Take();
+}
+
+} // namespace
+
+// The file libtiff reads: the input itself when it is a regular file read
+// from its start, otherwise the rest of it copied to a temporary file.
+struct TTiffPages::TFile {
+    explicit TFile(TPictureInput& input) : Input(&input) {
+        if (!input.Regular() || input.Position() != 0) {
+            Copy.emplace(CopyToTemporaryFile(input), input.Name());
+            Input = &*Copy;
+        }
+    }
+    std::optional<TPictureInput> Copy;
+    TPictureInput* Input;
+};
+
+namespace {
+
+class TTiffRows final : public TRowReader {
+public:
+    TTiffRows(std::shared_ptr<const TTiffPages::TFile> file, TPage page)
+        : TRowReader(static_cast<int>(page.Width), static_cast<int>(page.Height), TRowPixels::Bgr),
+          File(std::move(file)), Page(std::move(page)) {}
+
+    void Read(std::uint8_t* rows, std::ptrdiff_t pitch, int count) override {
+        if (count < 0 || count > Height() - Next) {
+            throw EReadError("Stream read error");
+        }
+        for (int i = 0; i < count; ++i) {
+            Page.Rows->Row(static_cast<std::uint32_t>(Next++), rows + pitch * i, 3);
+        }
+    }
+
+private:
+    // Kept open for as long as the rows are read.
+    std::shared_ptr<const TTiffPages::TFile> File;
+    TPage Page;
+    int Next = 0;
+};
+
+} // namespace
+
+TTiffPages::TTiffPages(TPictureInput& input) : File(std::make_shared<TFile>(input)) {}
+
+TTiffPages::~TTiffPages() = default;
+
+std::uint32_t TTiffPages::Count() const {
+    const TOpenPage first = OpenPage(*File->Input, 0);
+    return TIFFNumberOfDirectories(first.Tiff.get());
+}
+
+TBitmap TTiffPages::Read(std::uint32_t page, std::uint64_t maxPixels) const {
+    return ReadWhole(OpenRows(*File->Input, page, maxPixels, maxPixels), maxPixels);
+}
+
+std::unique_ptr<TRowReader> TTiffPages::Rows(std::uint32_t page, const TReadLimits& limits) const {
+    TPage rows = OpenRows(*File->Input, page, limits.WholeMaxPixels, limits.StreamedMaxPixels);
+    if (rows.Orientation != ORIENTATION_TOPLEFT) {
+        return WholeRows(ReadWhole(std::move(rows), limits.WholeMaxPixels));
+    }
+    return std::make_unique<TTiffRows>(File, std::move(rows));
+}
+
+TBitmap ReadTiff(TPictureInput& input, const TReadLimits& limits) {
+    return TTiffPages(input).Read(0, limits.WholeMaxPixels);
+}
+
+std::unique_ptr<TRowReader> OpenTiffRows(TPictureInput& input, const TReadLimits& limits) {
+    return TTiffPages(input).Rows(0, limits);
 }
 
 } // namespace Formats
