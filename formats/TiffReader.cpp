@@ -345,8 +345,10 @@ std::optional<TTiffHeader> ReadHeader(const TPictureInput& file) {
 
 // The size the first directory declares, checked before libtiff reads the
 // directory: libtiff refuses sides near 2^32 only with "Integer overflow".
-// Anything it cannot find here is left to libtiff.
-void CheckDeclaredSize(const TPictureInput& file, std::uint64_t maxPixels) {
+// Anything it cannot find here is left to libtiff. The limit is maxPixels, or
+// uprightMaxPixels for a picture stored upright.
+void CheckDeclaredSize(const TPictureInput& file, std::uint64_t maxPixels,
+                       std::uint64_t uprightMaxPixels) {
     const std::optional<TTiffHeader> header = ReadHeader(file);
     if (!header) {
         return;
@@ -366,6 +368,7 @@ void CheckDeclaredSize(const TPictureInput& file, std::uint64_t maxPixels) {
     const std::size_t read = file.PositionedRead(fields.data(), fields.size(),
                                                  header->Directory + std::uint64_t(countSize));
     std::uint64_t sides[2] = {0, 0};
+    std::uint64_t orientation = ORIENTATION_TOPLEFT;
     for (std::size_t at = 0; at + entrySize <= read; at += entrySize) {
         const std::uint64_t tag = Number(&fields[at], 2, little);
         const std::uint64_t type = Number(&fields[at + 2], 2, little);
@@ -378,9 +381,13 @@ void CheckDeclaredSize(const TPictureInput& file, std::uint64_t maxPixels) {
             sides[tag - TIFFTAG_IMAGEWIDTH] =
                 Number(&fields[at + 4 + std::size_t(fieldSize)], size, little);
         }
+        if (tag == TIFFTAG_ORIENTATION && type == TIFF_SHORT) {
+            orientation = Number(&fields[at + 4 + std::size_t(fieldSize)], 2, little);
+        }
     }
     if (sides[0] != 0 && sides[1] != 0) {
-        CheckPictureSize(Format, sides[0], sides[1], maxPixels);
+        CheckPictureSize(Format, sides[0], sides[1],
+                         orientation == ORIENTATION_TOPLEFT ? uprightMaxPixels : maxPixels);
     }
 }
 
@@ -670,7 +677,7 @@ struct TPage {
 TPage OpenRows(const TPictureInput& file, tdir_t page, std::uint64_t maxPixels,
                std::uint64_t uprightMaxPixels) {
     if (page == 0) {
-        CheckDeclaredSize(file, std::max(maxPixels, uprightMaxPixels));
+        CheckDeclaredSize(file, maxPixels, uprightMaxPixels);
     }
     TOpenPage open = OpenPage(file, page);
     TIFF* tiff = open.Tiff.get();

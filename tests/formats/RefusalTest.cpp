@@ -77,18 +77,6 @@ TBytes WebPCanvas(std::uint32_t width, std::uint32_t height, std::uint32_t riffS
     return bytes;
 }
 
-// A TIFF of width x height grey pixels in one one-byte strip.
-TBytes TiffOfSize(std::uint16_t width, std::uint16_t height) {
-    return TiffBytes({{256, {width}},
-                      {257, {height}},
-                      {258, {8}},
-                      {262, {1}},
-                      {273, {0}},
-                      {278, {height}},
-                      {279, {1}}},
-                     {0});
-}
-
 // A BigTIFF whose one directory declares width x height grey pixels.
 TBytes BigTiffOfSize(std::uint32_t width, std::uint32_t height) {
     TBytes bytes = Text("II+");

@@ -46,4 +46,16 @@ inline std::vector<std::uint8_t> TiffBytes(const std::vector<TTiffField>& fields
     return bytes;
 }
 
+// A TIFF of width x height grey pixels in one one-byte strip.
+inline std::vector<std::uint8_t> TiffOfSize(std::uint16_t width, std::uint16_t height) {
+    return TiffBytes({{256, {width}},
+                      {257, {height}},
+                      {258, {8}},
+                      {262, {1}},
+                      {273, {0}},
+                      {278, {height}},
+                      {279, {1}}},
+                     {0});
+}
+
 } // namespace FormatTests
