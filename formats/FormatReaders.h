@@ -21,6 +21,6 @@ TBitmap ReadWebP(TPictureInput& input, const TReadLimits& limits);
 TBitmap ReadPnm(TPictureInput& input, const TReadLimits& limits);
 
 // Readers that hand out a picture's rows as they are decoded.
-std::unique_ptr<TRowReader> OpenTiffRows(TPictureInput& input, const TReadLimits& limits);
+std::unique_ptr<TRowReader> OpenTiffRowReader(TPictureInput& input, const TReadLimits& limits);
 
 } // namespace Formats

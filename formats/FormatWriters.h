@@ -3,6 +3,9 @@
 
 #include "Classes.h"
 #include "Graphics.h"
+#include "RowStreams.h"
+
+#include <memory>
 
 namespace Formats {
 
@@ -12,5 +15,37 @@ void WriteTiff(TStream& stream, const TBitmap& edgeMap);
 void WriteWebP(TStream& stream, const TBitmap& edgeMap);
 // kind 4 (PBM), 5 (PGM) or 6 (PPM), binary.
 void WritePnm(TStream& stream, const TBitmap& edgeMap, int kind);
+
+// Whether a TIFF is BigTIFF: when a classic file could not hold it, or
+// always.
+enum class TTiffSize { Automatic, Big };
+
+// Edge maps as the pages of one TIFF, each written a strip at a time as its
+// rows come (one byte a pixel, 0 or 255), and the file written to stream by
+// Finish: what WriteTiff writes for each map, and for a single map the same
+// bytes.
+class TTiffMapPages {
+public:
+    explicit TTiffMapPages(TStream& stream, TTiffSize size = TTiffSize::Automatic);
+    ~TTiffMapPages();
+    TTiffMapPages(const TTiffMapPages&) = delete;
+    TTiffMapPages& operator=(const TTiffMapPages&) = delete;
+
+    // Begins a page of width x height, ending the one before.
+    void BeginPage(int width, int height);
+    void Write(const std::uint8_t* rows, std::ptrdiff_t pitch, int count);
+    // Ends the last page and writes the file. Every page must have all its
+    // rows; a map cut short is refused.
+    void Finish();
+
+    struct TState;
+
+private:
+    void EndPage();
+    std::unique_ptr<TState> State;
+};
+
+std::unique_ptr<TRowWriter> OpenTiffRowWriter(TStream& stream, int width, int height,
+                                              TTiffSize size = TTiffSize::Automatic);
 
 } // namespace Formats

@@ -2,12 +2,17 @@
 
 #include "PictureInput.h"
 #include "PictureRows.h"
+#include "SysUtils.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace Formats {
 
@@ -36,6 +41,18 @@ tmsize_t ReadProc(thandle_t handle, void* into, tmsize_t size) {
             // Errors cannot cross libtiff; a short read makes it fail.
             return -1;
         }
+    } else if (data.File >= 0) {
+        for (got = 0; got < count;) {
+            const ssize_t part = ::pread(data.File, static_cast<std::uint8_t*>(into) + got,
+                                         count - got, static_cast<off_t>(data.Position + got));
+            if (part < 0 && errno == EINTR) {
+                continue;
+            }
+            if (part <= 0) {
+                return -1;
+            }
+            got += static_cast<std::size_t>(part);
+        }
     } else if (count > 0) {
         std::memcpy(into, data.Bytes.data() + data.Position, count);
     }
@@ -48,8 +65,24 @@ tmsize_t WriteProc(thandle_t handle, void* from, tmsize_t size) {
     if (data.Input != nullptr || size < 0) {
         return -1;
     }
+    const auto count = static_cast<std::size_t>(size);
+    if (data.File >= 0) {
+        for (std::size_t done = 0; done < count;) {
+            const ssize_t part = ::pwrite(data.File, static_cast<const std::uint8_t*>(from) + done,
+                                          count - done, static_cast<off_t>(data.Position + done));
+            if (part < 0 && errno == EINTR) {
+                continue;
+            }
+            if (part <= 0) {
+                return -1;
+            }
+            done += static_cast<std::size_t>(part);
+        }
+        data.Position += count;
+        data.FileSize = std::max(data.FileSize, data.Position);
+        return size;
+    }
     try {
-        const auto count = static_cast<std::size_t>(size);
         const std::uint64_t end = data.Position + count;
         if (end > data.Bytes.size()) {
             data.Bytes.resize(static_cast<std::size_t>(end));
@@ -124,6 +157,16 @@ TiffHandle OpenTiff(TTiffData& data, const char* mode) {
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(WorkingMemory));
     return TiffHandle(TIFFClientOpenExt(FileName, mode, &data, ReadProc, WriteProc, SeekProc,
                                         CloseProc, SizeProc, MapProc, UnmapProc, options.get()));
+}
+
+int OpenUnnamedTemporaryFile(const std::string& purpose) {
+    const char* folder = std::getenv("TMPDIR");
+    const int fd = ::open(folder != nullptr && *folder != '\0' ? folder : "/tmp",
+                          O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        throw EFOpenError("Cannot create a temporary file " + purpose);
+    }
+    return fd;
 }
 
 std::string TiffError(const TTiffData& data, const char* fallback) {

@@ -1,5 +1,5 @@
-// libtiff opened over our own data: a regular file read in place, or bytes in
-// memory (a TIFF from a pipe, and a TIFF being written). libtiff reports
+// libtiff opened over our own data: a regular file read in place, bytes in
+// memory, or a temporary file that a TIFF is written to. libtiff reports
 // failures through handlers and return codes (no longjmp); the handlers here
 // keep the first error message for the exception.
 #pragma once
@@ -16,15 +16,20 @@ class TPictureInput;
 
 // Where libtiff's reads, writes and seeks go.
 struct TTiffData {
-    // Read through PositionedRead when set; otherwise Bytes is the file.
+    // Read through PositionedRead when set; otherwise read and written in
+    // File when it is open (not -1); otherwise Bytes is the file.
     const TPictureInput* Input = nullptr;
     std::uint64_t InputSize = 0;
+    int File = -1;
+    std::uint64_t FileSize = 0;
     std::vector<std::uint8_t> Bytes;
     std::uint64_t Position = 0;
     // The first error libtiff reported, "" while none.
     std::string Error;
 
-    std::uint64_t Size() const noexcept { return Input != nullptr ? InputSize : Bytes.size(); }
+    std::uint64_t Size() const noexcept {
+        return Input != nullptr ? InputSize : File >= 0 ? FileSize : Bytes.size();
+    }
 };
 
 struct TiffCloser {
@@ -35,6 +40,11 @@ using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 // Opens data with mode ("r" or "w"). Nothing when libtiff refuses it, with
 // the reason in data.Error.
 TiffHandle OpenTiff(TTiffData& data, const char* mode);
+
+// A file with no name in the folder for temporary files, read and written,
+// gone once closed. Throws EFOpenError with what it is for ("for a TIFF read
+// from a pipe") when it cannot be made.
+int OpenUnnamedTemporaryFile(const std::string& purpose);
 
 // libtiff's error, or fallback when it gave none.
 std::string TiffError(const TTiffData& data, const char* fallback);

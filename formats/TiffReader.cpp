@@ -280,12 +280,7 @@ struct TRgbaImage : TIFFRGBAImage {
 // The unread rest of a stream, in an unnamed temporary file that closes with
 // the input: libtiff seeks, and a file keeps memory free of the TIFF's size.
 int CopyToTemporaryFile(TPictureInput& input) {
-    const char* folder = std::getenv("TMPDIR");
-    const int fd = ::open(folder != nullptr && *folder != '\0' ? folder : "/tmp",
-                          O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        throw EFOpenError("Cannot create a temporary file for a TIFF read from a pipe");
-    }
+    const int fd = OpenUnnamedTemporaryFile("for a TIFF read from a pipe");
     std::vector<std::uint8_t> piece(TPictureInput::BufferSize);
     std::uint64_t total = 0;
     for (;;) {
@@ -776,7 +771,7 @@ TBitmap ReadTiff(TPictureInput& input, const TReadLimits& limits) {
     return TTiffPages(input).Read(0, limits.WholeMaxPixels);
 }
 
-std::unique_ptr<TRowReader> OpenTiffRows(TPictureInput& input, const TReadLimits& limits) {
+std::unique_ptr<TRowReader> OpenTiffRowReader(TPictureInput& input, const TReadLimits& limits) {
     return TTiffPages(input).Rows(0, limits);
 }
 

@@ -146,7 +146,7 @@ TEST_P(TiffRows, HandOutTheRowsOfTheWholeReader) {
     const TBitmap whole = Formats::ReadPicture(path);
     for (const int chunk : {1, 7, whole.Height()}) {
         Formats::TPictureInput input(path);
-        const auto rows = Formats::OpenTiffRows(input, {});
+        const auto rows = Formats::OpenTiffRowReader(input, {});
         EXPECT_EQ(FirstRowDifference(*rows, whole, chunk), "");
     }
 }
@@ -161,7 +161,7 @@ TEST(TiffRowsFromAPipe, AreTheRowsOfTheFile) {
     const TBitmap whole = Formats::ReadPicture(path);
     TPipeFeeder feeder(ReadBytes(path));
     Formats::TPictureInput pipe(feeder.ReadEnd(), "pipe");
-    const auto rows = Formats::OpenTiffRows(pipe, {});
+    const auto rows = Formats::OpenTiffRowReader(pipe, {});
     EXPECT_EQ(FirstRowDifference(*rows, whole, 7), "");
 }
 
@@ -175,7 +175,7 @@ TEST(TiffRowsCutShort, FailAsTheWholeReaderDoes) {
         std::vector<std::uint8_t>(50, 7));
     WriteBytes(path, bytes);
     Formats::TPictureInput input(path);
-    const auto rows = Formats::OpenTiffRows(input, {});
+    const auto rows = Formats::OpenTiffRowReader(input, {});
     std::vector<std::uint8_t> row(16 * 3);
     try {
         rows->Read(row.data(), 0, 1);
@@ -193,7 +193,7 @@ TEST(TiffRowsLimits, AreTheLimitsOfTheirWayOfReading) {
     WriteBytes(path, TiffOfSize(20000, 20000));
     {
         Formats::TPictureInput input(path);
-        const auto rows = Formats::OpenTiffRows(input, {});
+        const auto rows = Formats::OpenTiffRowReader(input, {});
         EXPECT_EQ(rows->Width(), 20000);
         EXPECT_EQ(rows->Height(), 20000);
     }
@@ -210,7 +210,7 @@ TEST(TiffRowsLimits, AreTheLimitsOfTheirWayOfReading) {
     for (const TCase& c : cases) {
         Formats::TPictureInput input(path);
         try {
-            Formats::OpenTiffRows(input, c.Limits);
+            Formats::OpenTiffRowReader(input, c.Limits);
             ADD_FAILURE() << c.Message;
         } catch (const EInvalidGraphic& error) {
             EXPECT_EQ(error.Message(), c.Message);
@@ -228,7 +228,7 @@ TEST(TiffRowsLimits, AreTheLimitsOfTheirWayOfReading) {
     WriteBytes(path, rotated);
     Formats::TPictureInput input(path);
     try {
-        Formats::OpenTiffRows(input, {});
+        Formats::OpenTiffRowReader(input, {});
         ADD_FAILURE() << "a rotated page above the whole limit was read";
     } catch (const EInvalidGraphic& error) {
         EXPECT_EQ(error.Message(),
