@@ -33,6 +33,9 @@ public:
 
     // Begins a page of width x height, ending the one before.
     void BeginPage(int width, int height);
+    // A whole map as the next page, each pixel white where its luminance is
+    // at least 128.
+    void AddPage(const TBitmap& edgeMap);
     void Write(const std::uint8_t* rows, std::ptrdiff_t pitch, int count);
     // Ends the last page and writes the file. Every page must have all its
     // rows; a map cut short is refused.

@@ -5,11 +5,14 @@
 #include "Graphics.h"
 #include "PictureFile.h"
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace Formats {
 
 class TPictureInput;
+class TTiffPages;
 
 // The first picture is read as ReadPicture reads it, in any format. When it
 // is PNM (P1 to P6), PAM (P7), BMP or PNG, more pictures in those formats may
@@ -20,12 +23,15 @@ class TPictureInput;
 // White space between pictures, which netpbm allows, is passed over, up to
 // 4 KB. The stream ends where the input does, or where bytes follow that
 // begin no picture: those are left unread, as a reader of one picture leaves
-// whatever follows it.
+// whatever follows it. A TIFF is a stream of its pages, in order, each read
+// as ReadPicture reads a TIFF's first page.
 class TPictureStream {
 public:
     // Each picture is read within limits.
-    explicit TPictureStream(TPictureInput& input, const TReadLimits& limits = {}) noexcept
-        : Input(input), Limits(limits) {}
+    explicit TPictureStream(TPictureInput& input, const TReadLimits& limits = {}) noexcept;
+    ~TPictureStream();
+    TPictureStream(const TPictureStream&) = delete;
+    TPictureStream& operator=(const TPictureStream&) = delete;
 
     // The next picture, or nothing at the end of the stream. The first
     // picture fails as ReadPicture does. A later one that the input ends
@@ -42,6 +48,9 @@ private:
     TReadLimits Limits;
     int Count = 0;
     bool Ended = false;
+    // The pages of a TIFF input, and how many it holds.
+    std::unique_ptr<TTiffPages> Pages;
+    std::uint32_t PageCount = 0;
 };
 
 } // namespace Formats

@@ -6,6 +6,7 @@
 #include "PictureInput.h"
 #include "PictureStream.h"
 #include "SysUtils.h"
+#include "TiffPages.h"
 
 #include <cstring>
 #include <span>
@@ -64,9 +65,10 @@ TReader ReaderFor(std::span<const std::uint8_t> head) {
     return nullptr;
 }
 
-TBitmap ReadWith(TReader reader, TPictureInput& input, const TReadLimits& limits) {
+template <class TRead>
+TBitmap ReadWith(TRead&& read, TPictureInput& input, const TReadLimits& limits) {
     try {
-        return reader(input, limits);
+        return read(input, limits);
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory("Out of memory");
     }
@@ -98,15 +100,69 @@ TBitmap ReadPicture(TPictureInput& input, const TReadLimits& limits) {
     return ReadWith(reader, input, limits);
 }
 
+TPictureStream::TPictureStream(TPictureInput& input, const TReadLimits& limits) noexcept
+    : Input(input), Limits(limits) {}
+
+TPictureStream::~TPictureStream() = default;
+
+namespace {
+
+// Reads picture number count of a stream with read, its failures told apart
+// by that number.
+template <class TRead>
+TBitmap NumberedPicture(const TPictureInput& input, int count, TRead&& read) {
+    try {
+        return read();
+    } catch (const EReadError& error) {
+        // The data ended inside the picture, rather than a read failing.
+        if (input.Error() == 0) {
+            throw EReadError("Picture " + std::to_string(count) +
+                             " is truncated: the input ends inside it");
+        }
+        throw EReadError("Picture " + std::to_string(count) + ": " + error.Message());
+    } catch (const EInvalidGraphic& error) {
+        throw EInvalidGraphic("Picture " + std::to_string(count) + ": " + error.Message());
+    } catch (const EOutOfMemory& error) {
+        throw EOutOfMemory("Picture " + std::to_string(count) + ": " + error.Message());
+    }
+}
+
+} // namespace
+
 std::optional<TBitmap> TPictureStream::Next() {
     if (Ended) {
         return std::nullopt;
     }
     if (Count == 0) {
         const std::span<const std::uint8_t> head = Input.Peek(12);
-        Ended = StreamReaderFor(head) == nullptr;
         ++Count;
+        if (!head.empty() && ReaderFor(head) == ReadTiff) {
+            Pages = std::make_unique<TTiffPages>(Input);
+            TBitmap first = ReadWith(
+                [this](TPictureInput&, const TReadLimits& limits) {
+                    return Pages->Read(0, limits.WholeMaxPixels);
+                },
+                Input, Limits);
+            PageCount = Pages->Count();
+            return first;
+        }
+        Ended = StreamReaderFor(head) == nullptr;
         return ReadPicture(Input, Limits);
+    }
+    if (Pages) {
+        if (static_cast<std::uint32_t>(Count) >= PageCount) {
+            Ended = true;
+            return std::nullopt;
+        }
+        ++Count;
+        return NumberedPicture(Input, Count, [this] {
+            return ReadWith(
+                [this](TPictureInput&, const TReadLimits& limits) {
+                    return Pages->Read(static_cast<std::uint32_t>(Count - 1),
+                                       limits.WholeMaxPixels);
+                },
+                Input, Limits);
+        });
     }
     // White space between pictures, up to a bound: an endless stream of it
     // begins no picture.
@@ -131,20 +187,7 @@ std::optional<TBitmap> TPictureStream::Next() {
         return std::nullopt;
     }
     ++Count;
-    try {
-        return ReadWith(reader, Input, Limits);
-    } catch (const EReadError& error) {
-        // The data ended inside the picture, rather than a read failing.
-        if (Input.Error() == 0) {
-            throw EReadError("Picture " + std::to_string(Count) +
-                             " is truncated: the input ends inside it");
-        }
-        throw EReadError("Picture " + std::to_string(Count) + ": " + error.Message());
-    } catch (const EInvalidGraphic& error) {
-        throw EInvalidGraphic("Picture " + std::to_string(Count) + ": " + error.Message());
-    } catch (const EOutOfMemory& error) {
-        throw EOutOfMemory("Picture " + std::to_string(Count) + ": " + error.Message());
-    }
+    return NumberedPicture(Input, Count, [&] { return ReadWith(reader, Input, Limits); });
 }
 
 } // namespace Formats

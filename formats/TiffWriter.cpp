@@ -186,14 +186,25 @@ std::unique_ptr<TRowWriter> OpenTiffRowWriter(TStream& stream, int width, int he
     return std::make_unique<TTiffRowWriter>(stream, width, height, size);
 }
 
-void WriteTiff(TStream& stream, const TBitmap& edgeMap) {
-    const auto writer = OpenTiffRowWriter(stream, edgeMap.Width(), edgeMap.Height());
+void TTiffMapPages::AddPage(const TBitmap& edgeMap) {
+    if (edgeMap.PixelFormat() != pf24bit) {
+        TBitmap converted(edgeMap);
+        converted.SetPixelFormat(pf24bit);
+        AddPage(converted);
+        return;
+    }
+    BeginPage(edgeMap.Width(), edgeMap.Height());
     std::vector<std::uint8_t> grey(static_cast<std::size_t>(edgeMap.Width()));
     for (int y = 0; y < edgeMap.Height(); ++y) {
         GreyRow(edgeMap.ScanLine(y), grey.size(), grey.data());
-        writer->Write(grey.data(), 0, 1);
+        Write(grey.data(), 0, 1);
     }
-    writer->Finish();
+}
+
+void WriteTiff(TStream& stream, const TBitmap& edgeMap) {
+    TTiffMapPages pages(stream);
+    pages.AddPage(edgeMap);
+    pages.Finish();
 }
 
 } // namespace Formats

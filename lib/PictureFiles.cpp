@@ -1,6 +1,7 @@
 #include "PictureFiles.h"
 
 #include "DetectEdges.h"
+#include "FormatWriters.h"
 #include "PictureInput.h"
 #include "PictureStream.h"
 
@@ -99,6 +100,15 @@ void WriteEdgeMapFile(const TSourceFile& source, const TOutputFile& target,
     // Opened once the first picture is in, so that an input that holds no
     // picture leaves the output as it was.
     std::unique_ptr<TPictureOutput> file;
+    // Maps written as TIFF are the pages of one file, which is written out
+    // once the last is in: TIFFs cannot follow one another in a stream.
+    std::unique_ptr<Formats::TTiffMapPages> pages;
+    const auto finish = [&] {
+        if (pages) {
+            std::exchange(pages, nullptr)->Finish();
+        }
+        file->Commit();
+    };
     for (;;) {
         std::optional<TBitmap> picture;
         try {
@@ -111,7 +121,7 @@ void WriteEdgeMapFile(const TSourceFile& source, const TOutputFile& target,
             // is the one reported, whether or not that succeeds.
             if (file) {
                 try {
-                    file->Commit();
+                    finish();
                 } catch (...) {
                 }
             }
@@ -127,12 +137,19 @@ void WriteEdgeMapFile(const TSourceFile& source, const TOutputFile& target,
             if (!file) {
                 file = target.Open(listing);
             }
+            if (format == Formats::TPictureFormat::Tiff) {
+                if (!pages) {
+                    pages = std::make_unique<Formats::TTiffMapPages>(*file);
+                }
+                pages->AddPage(edges);
+                return;
+            }
             TMapBuffer buffer(*file);
             Formats::WritePicture(buffer, edges, format);
             buffer.Flush();
         });
     }
-    About(target.Name(), [&] { file->Commit(); });
+    About(target.Name(), finish);
 }
 
 } // namespace Api

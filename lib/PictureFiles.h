@@ -55,7 +55,9 @@ void WritePictureFile(const TOutputFile& output, const TBitmap& picture,
 // Each picture is read within limits.
 // A source that is a stream of pictures (Formats::TPictureStream) gives a
 // map for each; when one of them fails, the maps of those before it are
-// written (a file replaced holds them) and its failure is thrown. Refuses to
+// written (a file replaced holds them) and its failure is thrown. Maps
+// written as TIFF are the pages of one file, in order; in any other format
+// they follow one another, a multi-page TIFF's pages as a stream's pictures. Refuses to
 // write over the source itself, by whatever name (EFileError about target,
 // errno EEXIST). Every failure is an EFileError naming the file it is about
 // (see About); the output is not touched before the first picture is read.
