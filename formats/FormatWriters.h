@@ -48,6 +48,10 @@ private:
     std::unique_ptr<TState> State;
 };
 
+// A grey JPEG at quality 95, written by libjpeg a few rows at a time: the
+// bytes WriteJpeg writes.
+std::unique_ptr<TRowWriter> OpenJpegRowWriter(TStream& stream, int width, int height);
+
 std::unique_ptr<TRowWriter> OpenTiffRowWriter(TStream& stream, int width, int height,
                                               TTiffSize size = TTiffSize::Automatic);
 

@@ -20,7 +20,7 @@ BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config libgtest-dev
                 qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev xvfb xauth
                 libhwy-dev libtbb-dev nettle-dev
                 help2man librsvg2-bin desktop-file-utils bash-completion zsh fish man-db
-                libspng-dev libturbojpeg0-dev libjpeg62-turbo-dev libtiff-dev libwebp-dev
+                libspng-dev libjpeg62-turbo-dev libtiff-dev libwebp-dev
                 python3-pil imagemagick
                 python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest
                 python3-distributed
@@ -37,4 +37,4 @@ PACKAGE_TOOLS=(dpkg-dev lintian mmdebstrap)
 PIP_BUILD_PACKAGES=(g++ cmake pkgconf python3-dev python3-venv python3-pip
                     python3-setuptools python3-wheel python3-build python3-pybind11 pybind11-dev
                     python3-numpy libhwy-dev libtbb-dev libspng-dev libjpeg-dev
-                    libturbojpeg0-dev libtiff-dev libwebp-dev)
+                    libtiff-dev libwebp-dev)

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Checks that the codec libraries are linked in, and that nothing loads code
-# at run time: each object needs libspng, libjpeg, libturbojpeg, libtiff and
-# libwebp itself, and none calls dlopen. Read from the objects' own headers,
+# at run time: each object needs libspng, libjpeg, libtiff and libwebp
+# itself, and none calls dlopen. Read from the objects' own headers,
 # as ldd shows them but without running the loader, so that it works on
 # objects built for another processor too. Usage: linked-codecs.sh OBJECT...
 set -euo pipefail
 status=0
 for object in "$@"; do
     needed=$(readelf -d "$object" | awk '/\(NEEDED\)/ { print $NF }')
-    for codec in libspng libjpeg libturbojpeg libtiff libwebp; do
+    for codec in libspng libjpeg libtiff libwebp; do
         if ! grep -q "^\[$codec\.so" <<<"$needed"; then
             echo "$object does not link $codec"
             status=1
