@@ -22,5 +22,6 @@ TBitmap ReadPnm(TPictureInput& input, const TReadLimits& limits);
 
 // Readers that hand out a picture's rows as they are decoded.
 std::unique_ptr<TRowReader> OpenTiffRowReader(TPictureInput& input, const TReadLimits& limits);
+std::unique_ptr<TRowReader> OpenJpegRowReader(TPictureInput& input, const TReadLimits& limits);
 
 } // namespace Formats

@@ -17,7 +17,9 @@
 #include "PictureFile.h"
 #include "PictureInput.h"
 #include "PictureRows.h"
+#include "WholeRows.h"
 
+#include <algorithm>
 #include <array>
 #include <csetjmp>
 #include <cstdio>
@@ -74,8 +76,9 @@ struct TJpegContext {
     // Bytes handed to the library, and how many it may have.
     std::uint64_t Consumed = 0;
     std::uint64_t Limit = HeaderLimit;
-    // The most pixels the picture may have, and whether its size was checked.
-    std::uint64_t MostPixels = 0;
+    // The largest picture read at all, checked as soon as the frame header
+    // is in; the limit of the way it is read is checked after the headers.
+    std::uint64_t MaxPixels = Formats::MaxPixels;
     bool SizeChecked = false;
     // A picture of one scan is being decoded: a file that ends now may lack
     // only its end marker, and gets one. Whether it lacked more, libjpeg
@@ -145,7 +148,7 @@ bool FrameSeen(TJpegContext& context) noexcept {
     const jpeg_decompress_struct& info = context.Info;
     if (!context.SizeChecked && info.image_width != 0 && info.image_height != 0) {
         const std::uint64_t pixels = std::uint64_t{info.image_width} * info.image_height;
-        if (pixels > context.MostPixels) {
+        if (pixels > context.MaxPixels) {
             return false;
         }
         context.SizeChecked = true;
@@ -258,19 +261,16 @@ bool StartDecoding(TJpegContext& context, J_COLOR_SPACE colours) {
     return true;
 }
 
-// Up to BandRows rows into band, rowBytes apart; the number read.
-bool ReadRows(TJpegContext& context, std::uint8_t* band, std::size_t rowBytes, int& rows) {
+// Up to want rows (at most BandRows) to the rows pointers point to; the
+// number read.
+bool ReadRows(TJpegContext& context, JSAMPROW* pointers, int want, int& rows) {
     if (setjmp(context.Jump) != 0) {
         return false;
     }
-    JSAMPROW pointers[BandRows];
-    for (int i = 0; i < BandRows; ++i) {
-        pointers[i] = band + rowBytes * static_cast<std::size_t>(i);
-    }
     rows = 0;
-    while (rows < BandRows && context.Info.output_scanline < context.Info.output_height) {
+    while (rows < want && context.Info.output_scanline < context.Info.output_height) {
         rows += static_cast<int>(jpeg_read_scanlines(&context.Info, pointers + rows,
-                                                     static_cast<JDIMENSION>(BandRows - rows)));
+                                                     static_cast<JDIMENSION>(want - rows)));
     }
     return true;
 }
@@ -297,7 +297,7 @@ bool FinishDecoding(TJpegContext& context) {
     case TStop::FileTooLong:
         ThrowInvalid(Format, "the file is longer than a picture of its size can need");
     case TStop::TooLarge:
-        CheckPictureSize(Format, width, height, context.MostPixels);
+        CheckPictureSize(Format, width, height, context.MaxPixels);
         break;
     case TStop::TooManyScans:
         ThrowInvalid(Format, "the picture has more than " + std::to_string(ScanLimit) + " scans");
@@ -362,69 +362,157 @@ struct TDecompressor {
     TJpegContext& Context;
 };
 
+// A JPEG's headers read, its size checked and its decoding begun; its rows
+// then come in order, as the library decodes them.
+class TJpegDecoder {
+public:
+    // The limit is maxPixels, or uprightMaxPixels for a picture whose EXIF
+    // orientation is 1.
+    TJpegDecoder(TPictureInput& input, std::uint64_t maxPixels, std::uint64_t uprightMaxPixels)
+        : Context(NewContext(input, std::max(maxPixels, uprightMaxPixels))),
+          Decompressor(*Context) {
+        TJpegContext& context = *Context;
+        jpeg_decompress_struct& info = context.Info;
+        context.Source.init_source = InitSource;
+        context.Source.fill_input_buffer = FillInput;
+        context.Source.skip_input_data = SkipInput;
+        context.Source.resync_to_restart = jpeg_resync_to_restart;
+        context.Source.term_source = TermSource;
+        info.src = &context.Source;
+        context.Progress.progress_monitor = CountScans;
+        info.progress = &context.Progress;
+        jpeg_set_marker_processor(&info, JPEG_APP0 + 1, ReadApp1);
+        // Beyond the coefficients checked below, the library is left only the
+        // rest of the working memory; more is its "out of memory".
+        info.mem->max_memory_to_use = static_cast<long>(WorkingMemory);
+
+        if (!ReadHeader(context)) {
+            ThrowFailure(context);
+        }
+        const std::uint64_t width = info.image_width;
+        const std::uint64_t height = info.image_height;
+        Orientation =
+            context.ExifSize == 0 ? 1 : ExifOrientation({context.Exif.data(), context.ExifSize});
+        CheckPictureSize(Format, width, height, Orientation == 1 ? uprightMaxPixels : maxPixels);
+        FrameSeen(context);
+        CheckWorkingMemory(Format, "for progressive decoding", width, height,
+                           CoefficientBytes(info));
+        Cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+        Inverted = info.saw_Adobe_marker != 0;
+    }
+
+    int Width() const noexcept { return static_cast<int>(Context->Info.image_width); }
+    int Height() const noexcept { return static_cast<int>(Context->Info.image_height); }
+    int PictureOrientation() const noexcept { return Orientation; }
+
+    // Begins decoding, once the caller has what the rows go to.
+    void Start() {
+        if (!StartDecoding(*Context, Cmyk ? JCS_CMYK : JCS_EXT_BGR)) {
+            ThrowFailure(*Context);
+        }
+        const auto width = static_cast<std::size_t>(Width());
+        if (Cmyk) {
+            Band.resize(width * 4 * BandRows);
+        }
+        Context->MayEnd = CoefficientBytes(Context->Info) == 0;
+    }
+
+    // The next count rows in BGR, row i at rows + i * pitch; after the last,
+    // the rest of the file up to its end marker.
+    void Read(std::uint8_t* rows, std::ptrdiff_t pitch, int count) {
+        if (count < 0 || count > Height() - Next) {
+            throw EReadError("Stream read error");
+        }
+        const auto width = static_cast<std::size_t>(Width());
+        for (int done = 0; done < count;) {
+            const int want = std::min(BandRows, count - done);
+            JSAMPROW pointers[BandRows];
+            for (int i = 0; i < want; ++i) {
+                // CMYK rows are decoded apart and converted; others go
+                // straight to their place.
+                pointers[i] = Cmyk ? Band.data() + width * 4 * static_cast<std::size_t>(i)
+                                   : rows + pitch * (done + i);
+            }
+            int got = 0;
+            if (!ReadRows(*Context, pointers, want, got)) {
+                ThrowFailure(*Context);
+            }
+            for (int i = 0; Cmyk && i < got; ++i) {
+                CmykToBgr(pointers[i], width, rows + pitch * (done + i), Inverted);
+            }
+            done += got;
+        }
+        Next += count;
+        if (Next == Height() && !FinishDecoding(*Context)) {
+            ThrowFailure(*Context);
+        }
+    }
+
+private:
+    static std::unique_ptr<TJpegContext> NewContext(TPictureInput& input, std::uint64_t maxPixels) {
+        auto context = std::make_unique<TJpegContext>();
+        context->Input = &input;
+        context->MaxPixels = maxPixels;
+        context->Info.client_data = context.get();
+        return context;
+    }
+
+    std::unique_ptr<TJpegContext> Context;
+    TDecompressor Decompressor;
+    int Orientation = 1;
+    bool Cmyk = false;
+    bool Inverted = false;
+    std::vector<std::uint8_t> Band;
+    int Next = 0;
+};
+
+TBitmap ReadWhole(TJpegDecoder& decoder, std::uint64_t maxPixels) {
+    const auto width = static_cast<std::size_t>(decoder.Width());
+    TUprightRows upright(Format, width, static_cast<std::uint64_t>(decoder.Height()),
+                         decoder.PictureOrientation(), maxPixels);
+    decoder.Start();
+    std::vector<std::uint8_t> band(width * 3 * BandRows);
+    for (int top = 0; top < decoder.Height(); top += BandRows) {
+        const int rows = std::min(BandRows, decoder.Height() - top);
+        decoder.Read(band.data(), static_cast<std::ptrdiff_t>(width * 3), rows);
+        for (int r = 0; r < rows; ++r) {
+            upright.PutRow(static_cast<std::size_t>(top + r), 0,
+                           band.data() + width * 3 * static_cast<std::size_t>(r), width);
+        }
+    }
+    return upright.Take();
+}
+
+class TJpegRows final : public TRowReader {
+public:
+    explicit TJpegRows(std::unique_ptr<TJpegDecoder> decoder)
+        : TRowReader(decoder->Width(), decoder->Height(), TRowPixels::Bgr),
+          Decoder(std::move(decoder)) {
+        Decoder->Start();
+    }
+    void Read(std::uint8_t* rows, std::ptrdiff_t pitch, int count) override {
+        Decoder->Read(rows, pitch, count);
+    }
+
+private:
+    std::unique_ptr<TJpegDecoder> Decoder;
+};
+
 } // namespace
 
 TBitmap ReadJpeg(TPictureInput& input, const TReadLimits& limits) {
-    const auto context = std::make_unique<TJpegContext>();
-    context->Input = &input;
-    context->MostPixels = limits.WholeMaxPixels;
-    context->Info.client_data = context.get();
-    TDecompressor decompressor(*context);
-    jpeg_decompress_struct& info = context->Info;
-    context->Source.init_source = InitSource;
-    context->Source.fill_input_buffer = FillInput;
-    context->Source.skip_input_data = SkipInput;
-    context->Source.resync_to_restart = jpeg_resync_to_restart;
-    context->Source.term_source = TermSource;
-    info.src = &context->Source;
-    context->Progress.progress_monitor = CountScans;
-    info.progress = &context->Progress;
-    jpeg_set_marker_processor(&info, JPEG_APP0 + 1, ReadApp1);
-    // Beyond the coefficients checked below, the library is left only the
-    // rest of the working memory; more is its "out of memory".
-    info.mem->max_memory_to_use = static_cast<long>(WorkingMemory);
+    TJpegDecoder decoder(input, limits.WholeMaxPixels, limits.WholeMaxPixels);
+    return ReadWhole(decoder, limits.WholeMaxPixels);
+}
 
-    if (!ReadHeader(*context)) {
-        ThrowFailure(*context);
+std::unique_ptr<TRowReader> OpenJpegRowReader(TPictureInput& input, const TReadLimits& limits) {
+    auto decoder =
+        std::make_unique<TJpegDecoder>(input, limits.WholeMaxPixels, limits.StreamedMaxPixels);
+    if (decoder->PictureOrientation() != 1) {
+        // The stored rows go to the upright picture's columns.
+        return WholeRows(ReadWhole(*decoder, limits.WholeMaxPixels));
     }
-    const std::uint64_t width = info.image_width;
-    const std::uint64_t height = info.image_height;
-    CheckPictureSize(Format, width, height, context->MostPixels);
-    FrameSeen(*context);
-    CheckWorkingMemory(Format, "for progressive decoding", width, height, CoefficientBytes(info));
-
-    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
-    const int orientation =
-        context->ExifSize == 0 ? 1 : ExifOrientation({context->Exif.data(), context->ExifSize});
-    TUprightRows upright(Format, width, height, orientation, context->MostPixels);
-    if (!StartDecoding(*context, cmyk ? JCS_CMYK : JCS_EXT_BGR)) {
-        ThrowFailure(*context);
-    }
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * (cmyk ? 4 : 3);
-    std::vector<std::uint8_t> band(rowBytes * BandRows);
-    std::vector<std::uint8_t> converted(cmyk ? static_cast<std::size_t>(width) * 3 : 0);
-    const bool inverted = info.saw_Adobe_marker != 0;
-    context->MayEnd = CoefficientBytes(info) == 0;
-    for (std::size_t top = 0; top < height;) {
-        int rows = 0;
-        if (!ReadRows(*context, band.data(), rowBytes, rows)) {
-            ThrowFailure(*context);
-        }
-        for (int r = 0; r < rows; ++r) {
-            const std::uint8_t* row = band.data() + rowBytes * static_cast<std::size_t>(r);
-            if (cmyk) {
-                CmykToBgr(row, static_cast<std::size_t>(width), converted.data(), inverted);
-                row = converted.data();
-            }
-            upright.PutRow(top + static_cast<std::size_t>(r), 0, row,
-                           static_cast<std::size_t>(width));
-        }
-        top += static_cast<std::size_t>(rows);
-    }
-    if (!FinishDecoding(*context)) {
-        ThrowFailure(*context);
-    }
-    return upright.Take();
+    return std::make_unique<TJpegRows>(std::move(decoder));
 }
 
 } // namespace Formats
