@@ -256,6 +256,8 @@ std::string ToolUsage(const std::string& programName) {
            "pictures one after another (ffmpeg's image2pipe, netpbm): each gets its map,\n"
            "in order, a whole file of the output format written as soon as it is done.\n"
            "If the input ends inside one, the maps before it are kept and it is an error.\n"
+           "Each page of a multi-page TIFF gets its map too; maps written as TIFF are\n"
+           "the pages of one file.\n"
            "OUTPUT may be '-', standard output (but not a terminal). An existing output\n"
            "file is replaced as a whole, through symbolic links, keeping its permissions;\n"
            "a device, FIFO or socket is written directly. An input is never overwritten.\n"

@@ -26,7 +26,7 @@ inline constexpr std::int64_t StreamedMaxPixels = std::int64_t{1} << 34;
 // Reads the picture in the file at path and returns it as an RGB image of the
 // file's size. Reads what canny-edge reads, the format told by the content,
 // never the name: BMP (every variant), PNG, JPEG, TIFF, WebP, PBM, PGM, PPM
-// and PAM; of a stream of pictures, the first.
+// and PAM; of a stream of pictures or a multi-page TIFF, the first.
 // Grey comes back as R = G = B, alpha is dropped, 16-bit samples are scaled as
 // round(v * 255 / 65535), and a JPEG's EXIF orientation is applied.
 //
@@ -81,8 +81,10 @@ CANNYEDGE_EXPORT void WriteImage(const std::string& path, const ImageView& image
 // PNM, PAM, BMP or PNG pictures one after another (a stream of video frames)
 // gets a map for each, one whole file of output's format after another; if
 // it ends inside one, output holds the maps before it and FormatError is
-// thrown. A picture may have as many pixels as the formats' own limits allow
-// (above: MaxPixels or StreamedMaxPixels, by the way the format is read).
+// thrown. Each page of a multi-page TIFF gets a map too; maps written as TIFF
+// are the pages of one file. A picture may have as many pixels as the
+// formats' own limits allow (above: MaxPixels or StreamedMaxPixels, by the
+// way the format is read).
 //
 // Throws std::invalid_argument for options out of range or an extension
 // that names no format written (before any file is touched), FileError as

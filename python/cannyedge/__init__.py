@@ -141,7 +141,8 @@ def detect_file(source: Path, target: Path, low: int = 30, high: int = 60, *,
     FileExistsError and leaves source as it was. low, high and threads are
     detect's. A source that holds many PNM, PAM, BMP or PNG pictures one
     after another (video frames) gets a map for each, one after another in
-    target.
+    target, and so does each page of a multi-page TIFF; maps written as TIFF
+    are the pages of one file.
 
     max_pixels is the most pixels a picture of source may have, in every
     format, as canny-edge --max-pixels takes it. None, the default, leaves
