@@ -1,6 +1,7 @@
 #include "Arguments.h"
 
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -38,11 +39,23 @@ ByteSpan Span(const std::uint8_t* data, int height, std::ptrdiff_t stride,
     return {top, bottom + static_cast<std::uintptr_t>(rowBytes)};
 }
 
+constexpr std::ptrdiff_t MostBytes = std::numeric_limits<std::ptrdiff_t>::max();
+
 // A stride shorter than a row would make rows share bytes; with one row
-// there is no next row and the stride is not used.
+// there is no next row and the stride is not used. The rows must span a
+// distance that can be counted, or the pass's addresses would wrap.
 void CheckStride(std::ptrdiff_t stride, std::ptrdiff_t rowBytes, int height, const char* what) {
+    if (height <= 1) {
+        return;
+    }
+    if (stride == std::numeric_limits<std::ptrdiff_t>::min() ||
+        (stride < 0 ? -stride : stride) > (MostBytes - rowBytes) / (height - 1)) {
+        throw std::invalid_argument(std::string("cannyedge: ") + what + " rows " +
+                                    std::to_string(stride) + " bytes apart span more bytes " +
+                                    "than memory has");
+    }
     const std::ptrdiff_t length = stride < 0 ? -stride : stride;
-    if (height > 1 && length < rowBytes) {
+    if (length < rowBytes) {
         throw std::invalid_argument(std::string("cannyedge: ") + what + " stride " +
                                     std::to_string(stride) + " is shorter than a row of " +
                                     std::to_string(rowBytes) + " bytes");
@@ -58,8 +71,13 @@ void CheckSize(int width, int height, cannyedge::ChannelOrder order) {
     if (width < 0 || height < 0) {
         throw std::invalid_argument("cannyedge: negative picture size");
     }
-    if (static_cast<std::int64_t>(width) * height > cannyedge::MaxPixels) {
-        throw std::invalid_argument("cannyedge: picture larger than MaxPixels");
+    // Any number of pixels is taken, but their bytes must be counted in a
+    // std::ptrdiff_t: (2^31 - 1)^2 pixels of 4 bytes would not be.
+    const std::int64_t pixels = static_cast<std::int64_t>(width) * height;
+    if (pixels > MostBytes / cannyedge::BytesPerPixel(order)) {
+        throw std::invalid_argument("cannyedge: a picture of " + std::to_string(width) + " x " +
+                                    std::to_string(height) + " pixels has more bytes than " +
+                                    "memory has");
     }
 }
 

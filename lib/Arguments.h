@@ -9,12 +9,13 @@
 namespace Api {
 
 // Throws std::invalid_argument unless order is known and width x height is a
-// size of 0..MaxPixels pixels.
+// size whose bytes in that order can be counted in a std::ptrdiff_t.
 void CheckSize(int width, int height, cannyedge::ChannelOrder order);
 
 // Throws std::invalid_argument unless view describes readable pixels: a known
-// channel order, a size of 0..MaxPixels pixels, and for a picture that is not
-// empty a pointer and a stride at least one row long.
+// channel order, a size as CheckSize takes, and for a picture that is not
+// empty a pointer and a stride at least one row long whose rows span a
+// distance that can be counted in a std::ptrdiff_t.
 void CheckView(const cannyedge::ImageView& view);
 
 // Throws std::invalid_argument unless edges and edgesStride can take the edge

@@ -48,11 +48,15 @@ struct Options {
 // state: several threads may run the pass at once, each over its own output.
 // It runs on every core (Options).
 //
+// Any size is taken that memory holds, however many pixels: the pass needs
+// about 2.5 bytes a pixel of its own besides the caller's buffers.
+//
 // Throws std::invalid_argument when source or edges break the rules above (a
-// negative size, more than MaxPixels pixels, a null pointer for a picture that
-// is not empty, a stride too short for a row, overlapping buffers) or when the
-// thresholds do not satisfy 0 <= Low <= High; std::bad_alloc when memory for
-// the pass cannot be had. Nothing is written when it throws.
+// negative size, a null pointer for a picture that is not empty, a stride too
+// short for a row, rows whose span cannot be counted in a std::ptrdiff_t,
+// overlapping buffers) or when the thresholds do not satisfy 0 <= Low <=
+// High; std::bad_alloc when memory for the pass cannot be had. Nothing is
+// written when it throws.
 CANNYEDGE_EXPORT void DetectEdges(const ImageView& source, std::uint8_t* edges,
                                   std::ptrdiff_t edgesStride,
                                   const Thresholds& thresholds = Thresholds());

@@ -40,8 +40,11 @@ constexpr int BytesPerPixel(ChannelOrder order) noexcept {
     return 4;
 }
 
-// The most pixels (Width x Height) a picture may have: 2^28, about 268
-// million. Larger sizes are refused with std::invalid_argument.
+// The most pixels (Width x Height) ReadImage reads unless told otherwise, and
+// the most a picture read whole from a file may have: 2^28, about 268 million
+// (Files.h). Pictures in memory have no such limit: an Image and the pass
+// over an ImageView take any size whose bytes can be counted in a
+// std::ptrdiff_t, as much as memory holds.
 inline constexpr std::int64_t MaxPixels = std::int64_t{1} << 28;
 
 // Pixels in the caller's memory, read only. Row y (counted from the top of
@@ -69,8 +72,9 @@ public:
     // An empty image: 0 x 0.
     Image() = default;
     // width x height pixels of the given order, all bytes 0. Throws
-    // std::invalid_argument for a negative size or one above MaxPixels,
-    // std::bad_alloc.
+    // std::invalid_argument for a negative size or one whose bytes cannot be
+    // counted in a std::ptrdiff_t, std::bad_alloc when memory for them cannot
+    // be had.
     CANNYEDGE_EXPORT Image(int width, int height, ChannelOrder order);
 
     int Width() const noexcept { return WidthValue; }

@@ -43,8 +43,10 @@ def detect(image: np.ndarray, low: int = 30, high: int = 60, order: str = "rgb",
     an edge and 0 elsewhere, the same bit for bit as canny-edge's on the same
     picture, on every machine.
 
-    image is an array of H x W (grey), H x W x 1, H x W x 3 or H x W x 4.
-    Its samples are taken as the picture readers take a file's:
+    image is an array of H x W (grey), H x W x 1, H x W x 3 or H x W x 4,
+    of any size memory holds (the pass takes about 2.5 bytes a pixel besides
+    image and out; H and W below 2^31). Its samples are taken as the picture
+    readers take a file's:
 
     - uint8 as they are;
     - uint16 as round(v * 255 / 65535), as 16-bit PNG, TIFF and PNM samples;

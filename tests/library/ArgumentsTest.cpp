@@ -5,6 +5,8 @@
 #include <cannyedge/Detect.h>
 #include <cannyedge/Files.h>
 #include <cannyedge/Version.h>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
@@ -31,8 +33,14 @@ struct TBadCall {
 const TBadCall BadCalls[] = {
     {"negative width", [](ImageView& v, auto&, auto&, auto&) { v.Width = -1; }},
     {"negative height", [](ImageView& v, auto&, auto&, auto&) { v.Height = -3; }},
-    {"more than MaxPixels",
-     [](ImageView& v, auto&, auto&, auto&) { v.Width = 1 << 15, v.Height = 1 << 14; }},
+    {"more bytes than can be counted",
+     [](ImageView& v, auto&, auto&, auto&) { v.Width = INT_MAX, v.Height = INT_MAX; }},
+    {"rows further apart than can be counted",
+     [](ImageView& v, auto&, auto&, auto&) { v.Stride = PTRDIFF_MAX / 4; }},
+    {"rows the least stride apart",
+     [](ImageView& v, auto&, auto&, auto&) { v.Stride = PTRDIFF_MIN; }},
+    {"edge rows further apart than can be counted",
+     [](auto&, auto&, std::ptrdiff_t& s, auto&) { s = -(PTRDIFF_MAX / 4); }},
     {"null pixels", [](ImageView& v, auto&, auto&, auto&) { v.Data = nullptr; }},
     {"stride one byte short", [](ImageView& v, auto&, auto&, auto&) { v.Stride = 3 * Width - 1; }},
     {"negative stride one byte short",
@@ -125,8 +133,18 @@ TEST(ImageTest, HoldsPackedZeroedRowsOfItsOrder) {
 TEST(ImageTest, RefusesSizesItCannotHold) {
     EXPECT_THROW(Image(-1, 2, ChannelOrder::RGB), std::invalid_argument);
     EXPECT_THROW(Image(2, -1, ChannelOrder::RGB), std::invalid_argument);
-    EXPECT_THROW(Image(1 << 16, 1 << 13, ChannelOrder::Grey), std::invalid_argument);
+    // (2^31 - 1)^2 pixels of 4 bytes: more bytes than a std::ptrdiff_t counts.
+    EXPECT_THROW(Image(INT_MAX, INT_MAX, ChannelOrder::RGBA), std::invalid_argument);
     EXPECT_THROW(Image(2, 2, static_cast<ChannelOrder>(-1)), std::invalid_argument);
+}
+
+// The readers' default limit is no limit of pictures in memory.
+TEST(ImageTest, HoldsMorePixelsThanMaxPixels) {
+    const Image image(1 << 14, (1 << 14) + 1, ChannelOrder::Grey);
+    EXPECT_GT(std::int64_t{image.Width()} * image.Height(), cannyedge::MaxPixels);
+    EXPECT_EQ(image.Row(image.Height() - 1) - image.Data(),
+              std::ptrdiff_t{1 << 14} * std::ptrdiff_t{1 << 14});
+    EXPECT_EQ(image.Row(image.Height() - 1)[(1 << 14) - 1], 0);
 }
 
 TEST(VersionTest, TheLoadedLibraryIsTheOneOfTheHeaders) {

@@ -171,6 +171,20 @@ TEST(DetectTest, ThresholdsGiveThePlainPassesEdgeMapWithThem) {
     EXPECT_EQ(EdgePixels(maps[6]), 0);
 }
 
+// MaxPixels is the readers' default limit, not the pass's: one of more pixels
+// gives each of its framed tiles the tile's own map.
+TEST(DetectTest, TakesMorePixelsThanMaxPixels) {
+#ifdef CANNY_PLAIN_PASS
+    GTEST_SKIP() << "the plain pass holds the picture whole, at most MaxPixels";
+#endif
+    const Image tile = FramedTile(64, 64, ChannelOrder::Grey, 3);
+    const Image picture = Tiled(tile, 1, static_cast<int>(cannyedge::MaxPixels / (64 * 64)) + 1);
+    ASSERT_GT(std::int64_t{picture.Width()} * picture.Height(), cannyedge::MaxPixels);
+    const TTileDifference difference =
+        CompareTiles(cannyedge::DetectEdges(picture.View()), cannyedge::DetectEdges(tile.View()));
+    EXPECT_EQ(difference.Tiles, 0) << "first at " << difference.First;
+}
+
 TEST(DetectTest, EmptyPicturesWriteNothing) {
     for (const TSize size : {TSize{0, 0}, TSize{0, 7}, TSize{7, 0}}) {
         const cannyedge::ImageView empty{nullptr, size.Width, size.Height, 0, ChannelOrder::RGB};

@@ -219,11 +219,6 @@ TEST_F(FilesTest, WriteEdgeMapGoesFromFileToFile) {
     EXPECT_FALSE(fs::exists(Path("x.gif")));
 }
 
-bool SameImage(const Image& a, const Image& b) {
-    return a.Width() == b.Width() && a.Height() == b.Height() && a.Order() == b.Order() &&
-           std::equal(a.Data(), a.Data() + a.Stride() * a.Height(), b.Data());
-}
-
 // A limit of the caller's own, in every format: a picture of that many
 // pixels is read as without it, one more refused with FormatError naming the
 // size and the limit, and no output written; a limit that is not positive

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <string>
 
 using cannyedge::ChannelOrder;
 using cannyedge::Image;
@@ -122,4 +123,54 @@ bool SameImage(const Image& a, const Image& b) {
     if (a.Width() != b.Width() || a.Height() != b.Height() || a.Order() != b.Order())
         return false;
     return std::equal(a.Data(), a.Data() + a.Stride() * a.Height(), b.Data());
+}
+
+Image FramedTile(int width, int height, ChannelOrder order, unsigned seed) {
+    constexpr int Frame = 8;
+    constexpr std::uint8_t FrameGrey = 90;
+    const Image inner = order == ChannelOrder::Grey
+                            ? GreyTestPicture(width - 2 * Frame, height - 2 * Frame, seed)
+                            : TestPicture(width - 2 * Frame, height - 2 * Frame, seed);
+    const TLaidOut laidOut(inner, order, 0, false);
+    Image tile(width, height, order);
+    std::memset(tile.Data(), FrameGrey, static_cast<std::size_t>(tile.Stride()) * height);
+    const int bytes = cannyedge::BytesPerPixel(order);
+    for (int y = 0; y < inner.Height(); ++y) {
+        std::memcpy(tile.Row(y + Frame) + Frame * bytes,
+                    laidOut.View().Data + y * laidOut.View().Stride,
+                    static_cast<std::size_t>(inner.Width()) * bytes);
+    }
+    return tile;
+}
+
+Image Tiled(const Image& tile, int across, int down) {
+    Image picture(tile.Width() * across, tile.Height() * down, tile.Order());
+    for (int y = 0; y < picture.Height(); ++y) {
+        for (int x = 0; x < across; ++x) {
+            std::memcpy(picture.Row(y) + x * tile.Stride(), tile.Row(y % tile.Height()),
+                        static_cast<std::size_t>(tile.Stride()));
+        }
+    }
+    return picture;
+}
+
+TTileDifference CompareTiles(const Image& map, const Image& tileMap) {
+    const int across = map.Width() / tileMap.Width();
+    TTileDifference difference;
+    for (int top = 0; top < map.Height(); top += tileMap.Height()) {
+        for (int x = 0; x < across; ++x) {
+            for (int y = 0; y < tileMap.Height(); ++y) {
+                const std::uint8_t* got = map.Row(top + y) + x * tileMap.Stride();
+                if (std::memcmp(got, tileMap.Row(y), static_cast<std::size_t>(tileMap.Stride())) !=
+                    0) {
+                    if (difference.Tiles++ == 0) {
+                        difference.First = "row " + std::to_string(top + y) + ", tile " +
+                                           std::to_string(x) + " of " + std::to_string(across);
+                    }
+                    break;
+                }
+            }
+        }
+    }
+    return difference;
 }

@@ -4,6 +4,7 @@
 
 #include <cannyedge/Image.h>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // An RGB picture with edges of every direction: a disc, a bar, a ramp and
@@ -59,3 +60,20 @@ private:
 
 // Byte for byte: size, order and every pixel.
 bool SameImage(const cannyedge::Image& a, const cannyedge::Image& b);
+
+// A test picture (of the seed) inside a flat frame eight pixels wide, in
+// order (Grey, or RGB colours in any order): nothing of the pass crosses a
+// flat frame (its gradients are 0, so no trace or run passes through it), so
+// each tile of a picture of such tiles has the tile's own map.
+cannyedge::Image FramedTile(int width, int height, cannyedge::ChannelOrder order, unsigned seed);
+
+// tile repeated across times along each row and down times down the picture.
+cannyedge::Image Tiled(const cannyedge::Image& tile, int across, int down);
+
+// Where the edge map of a tiled picture first differs from tileMap repeated,
+// as "row R, tile T of N", and how many tiles differ; "" and 0 when none does.
+struct TTileDifference {
+    std::string First;
+    std::int64_t Tiles = 0;
+};
+TTileDifference CompareTiles(const cannyedge::Image& map, const cannyedge::Image& tileMap);
