@@ -42,7 +42,7 @@ std::uint32_t Touch(const TBitmap& bitmap) {
 std::optional<TBitmap> Read(int fd) {
     Formats::TPictureInput input(fd, "fuzz");
     try {
-        return Formats::FUZZ_READER(input);
+        return Formats::FUZZ_READER(input, {});
     } catch (const Exception&) {
         return std::nullopt;
     } catch (const std::bad_alloc&) {
