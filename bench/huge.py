@@ -202,7 +202,8 @@ def main():
     print("pictures in %s: %.2f GB, %.1f GB of disk free" % (
         cache, sum(os.path.getsize(p) for p in paths.values()) / 1e9,
         shutil.disk_usage(cache).free / 1e9))
-    print("%s pictures, %d threads, %d cores, best of %d" % (kind, threads, os.cpu_count(), repeat))
+    print("%s pictures, %d threads, %d cores, best of %d, load average %.1f" % (
+        kind, threads, os.cpu_count(), repeat, os.getloadavg()[0]))
     print("%-18s %-13s %-24s %8s %8s %8s %7s %6s  %s" % (
         "picture", "size", "program", "wall-s", "cpu-s", "max-MB", "ns/px", "x vips", "note"))
 
@@ -263,7 +264,7 @@ def main():
             print("%-18s %-13s %-24s %s (%s)" % ("", "", "the map", verdict, ran[-1]))
             verdicts[name] = verdict
 
-    print("targets")
+    print("targets (load average %.1f)" % os.getloadavg()[0])
     def ours_of(name):
         return results.get((name, "canny-edge"))
     for name, limit in PEAK_TARGET_MB.items():
