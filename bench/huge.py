@@ -94,6 +94,16 @@ def run(command, repeat, drain=False):
     return best
 
 
+def available_memory():
+    """What the kernel could give a process without swapping (MemAvailable):
+    free memory and the page cache it can drop, which holds our pictures."""
+    with open("/proc/meminfo") as meminfo:
+        for line in meminfo:
+            if line.startswith("MemAvailable:"):
+                return int(line.split()[1]) * 1024
+    return 0
+
+
 def warm(path):
     """Reads the file once, so that the runs after find it in the page cache."""
     with open(path, "rb", buffering=0) as file:
@@ -227,8 +237,7 @@ def main():
         figures = run([ours, "--threads", str(threads), path, ours_out], repeat)
         rows.append(("canny-edge", figures))
         if figures[3] is not None and can_raise_limit:
-            free = os.sysconf("SC_AVPHYS_PAGES") * os.sysconf("SC_PAGE_SIZE")
-            if pixels * whole_bytes_per_pixel < 0.8 * free:
+            if pixels * whole_bytes_per_pixel < 0.8 * available_memory():
                 figures = run([ours, "--threads", str(threads), "--max-pixels", str(pixels),
                                path, ours_out], repeat)
                 rows.append(("canny-edge --max-pixels", figures))
