@@ -236,6 +236,31 @@ TEST(TiffRowsLimits, AreTheLimitsOfTheirWayOfReading) {
     }
 }
 
+// A page may hold far more pixels than a picture held whole, but each side
+// must fit the int a row reader gives it.
+TEST(TiffRowsLimits, RefuseASideBeyondAnInt) {
+    TScratch scratch;
+    const std::string path = scratch / "wide.tif";
+    {
+        const std::unique_ptr<TIFF, TiffCloser> tiff(TIFFOpen(path.c_str(), "w8"));
+        ASSERT_TRUE(tiff);
+        TIFFSetField(tiff.get(), TIFFTAG_IMAGEWIDTH, std::uint32_t{1} << 31);
+        TIFFSetField(tiff.get(), TIFFTAG_IMAGELENGTH, 1);
+        TIFFSetField(tiff.get(), TIFFTAG_BITSPERSAMPLE, 1);
+        TIFFSetField(tiff.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(tiff.get(), TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+        ASSERT_TRUE(TIFFWriteDirectory(tiff.get()));
+    }
+    Formats::TPictureInput input(path);
+    try {
+        Formats::OpenTiffRowReader(input, {});
+        ADD_FAILURE() << "a side of 2^31 was taken";
+    } catch (const EInvalidGraphic& error) {
+        EXPECT_EQ(error.Message(), "TIFF: the picture is too large (2147483648 x 1 pixels; a side "
+                                   "may be at most 2147483647)");
+    }
+}
+
 TEST(TiffPages, AreReadOneByOneWholeOrByRows) {
     TScratch scratch;
     const std::vector<TTiffLayout> pages = {Layouts[0], Layouts[15], Layouts[18], Layouts[22]};
