@@ -404,10 +404,16 @@ public:
     int Width() const noexcept { return static_cast<int>(Context->Info.image_width); }
     int Height() const noexcept { return static_cast<int>(Context->Info.image_height); }
     int PictureOrientation() const noexcept { return Orientation; }
+    // Whether the picture has one grey component.
+    bool Grey() const noexcept { return Context->Info.jpeg_color_space == JCS_GRAYSCALE; }
 
-    // Begins decoding, once the caller has what the rows go to.
-    void Start() {
-        if (!StartDecoding(*Context, Cmyk ? JCS_CMYK : JCS_EXT_BGR)) {
+    // Begins decoding, once the caller has what the rows go to: BGR, or for
+    // a grey picture with grey set, a byte of grey a pixel.
+    void Start(bool grey = false) {
+        const J_COLOR_SPACE colours = Cmyk             ? JCS_CMYK
+                                      : grey && Grey() ? JCS_GRAYSCALE
+                                                       : JCS_EXT_BGR;
+        if (!StartDecoding(*Context, colours)) {
             ThrowFailure(*Context);
         }
         const auto width = static_cast<std::size_t>(Width());
@@ -417,8 +423,8 @@ public:
         Context->MayEnd = CoefficientBytes(Context->Info) == 0;
     }
 
-    // The next count rows in BGR, row i at rows + i * pitch; after the last,
-    // the rest of the file up to its end marker.
+    // The next count rows as Start asked, row i at rows + i * pitch; after
+    // the last, the rest of the file up to its end marker.
     void Read(std::uint8_t* rows, std::ptrdiff_t pitch, int count) {
         if (count < 0 || count > Height() - Next) {
             throw EReadError("Stream read error");
@@ -483,12 +489,14 @@ TBitmap ReadWhole(TJpegDecoder& decoder, std::uint64_t maxPixels) {
     return upright.Take();
 }
 
+// A grey picture's rows in grey: a third of the bytes to hand on and to hold.
 class TJpegRows final : public TRowReader {
 public:
     explicit TJpegRows(std::unique_ptr<TJpegDecoder> decoder)
-        : TRowReader(decoder->Width(), decoder->Height(), TRowPixels::Bgr),
+        : TRowReader(decoder->Width(), decoder->Height(),
+                     decoder->Grey() ? TRowPixels::Grey : TRowPixels::Bgr),
           Decoder(std::move(decoder)) {
-        Decoder->Start();
+        Decoder->Start(true);
     }
     void Read(std::uint8_t* rows, std::ptrdiff_t pitch, int count) override {
         Decoder->Read(rows, pitch, count);

@@ -86,9 +86,10 @@ std::uint8_t Level(std::uint32_t sample, int bits) noexcept {
 
 // Converts count pixels of a packed row into the pixels from bgr on, step
 // bytes apart. plane is the plane a planar row holds, or -1 for a chunky row
-// holding every sample.
+// holding every sample. A grey picture's pixels may be had as one byte of
+// grey each (greyOut).
 void ConvertRow(const TSampleLayout& layout, const std::uint8_t* row, std::size_t count, int plane,
-                std::uint8_t* bgr, std::ptrdiff_t step) {
+                std::uint8_t* bgr, std::ptrdiff_t step, bool greyOut = false) {
     const int bits = layout.Bits;
     const std::size_t samples = plane < 0 ? static_cast<std::size_t>(layout.Samples) : 1;
     const std::uint32_t maxSample = (1u << bits) - 1;
@@ -101,7 +102,10 @@ void ConvertRow(const TSampleLayout& layout, const std::uint8_t* row, std::size_
             if (layout.Photometric == PHOTOMETRIC_MINISWHITE) {
                 sample = maxSample - sample;
             }
-            bgr[0] = bgr[1] = bgr[2] = Level(sample, bits);
+            bgr[0] = Level(sample, bits);
+            if (!greyOut) {
+                bgr[1] = bgr[2] = bgr[0];
+            }
             break;
         }
         case PHOTOMETRIC_PALETTE: {
@@ -419,11 +423,13 @@ TOpenPage OpenPage(const TPictureInput& file, tdir_t page) {
 }
 
 // A page's stored rows in BGR, top first: each asked for once, in order, and
-// converted into the pixels from bgr on, step bytes apart.
+// converted into the pixels from bgr on, step bytes apart; in grey, a byte a
+// pixel, once GreyOut is set, which only a grey page's strips and tiles take.
 class TStoredRows {
 public:
     virtual ~TStoredRows() = default;
     virtual void Row(std::uint32_t y, std::uint8_t* bgr, std::ptrdiff_t step) = 0;
+    bool GreyOut = false;
 };
 
 // The rows of one plane of a planar picture, or of every sample of a chunky
@@ -499,7 +505,7 @@ public:
     void Row(std::uint32_t y, std::uint8_t* bgr, std::ptrdiff_t step) override {
         for (std::size_t plane = 0; plane < Cursors.size(); ++plane) {
             ConvertRow(Layout, Cursors[plane].Row(y), Width,
-                       Layout.Planar ? static_cast<int>(plane) : -1, bgr, step);
+                       Layout.Planar ? static_cast<int>(plane) : -1, bgr, step, GreyOut);
         }
     }
 
@@ -544,7 +550,7 @@ public:
                     Layout, Tile(plane, t) + static_cast<std::size_t>(RowBytes) * (y - top),
                     static_cast<std::size_t>(std::min<std::uint64_t>(TileWidth, Width - left)),
                     Layout.Planar ? plane : -1, bgr + step * static_cast<std::ptrdiff_t>(left),
-                    step);
+                    step, GreyOut);
             }
         }
     }
@@ -666,6 +672,8 @@ struct TPage {
     std::uint32_t Width = 0;
     std::uint32_t Height = 0;
     int Orientation = ORIENTATION_TOPLEFT;
+    // Whether its rows can be had in grey.
+    bool Grey = false;
     std::unique_ptr<TStoredRows> Rows;
 };
 
@@ -685,7 +693,10 @@ TPage OpenRows(const TPictureInput& file, tdir_t page, std::uint64_t maxPixels,
     CheckPictureSize(Format, result.Width, result.Height,
                      orientation == ORIENTATION_TOPLEFT ? uprightMaxPixels : maxPixels);
     TSampleLayout layout;
-    if (!ConvertedHere(tiff, layout)) {
+    const bool converted = ConvertedHere(tiff, layout);
+    result.Grey = converted && (layout.Photometric == PHOTOMETRIC_MINISBLACK ||
+                                layout.Photometric == PHOTOMETRIC_MINISWHITE);
+    if (!converted) {
         result.Rows = std::make_unique<TRgbaRows>(std::move(open), result.Width, result.Height);
     } else if (TIFFIsTiled(tiff)) {
         result.Rows =
@@ -722,18 +733,23 @@ struct TTiffPages::TFile {
 
 namespace {
 
+// A grey page's rows in grey: a third of the bytes to hand on and to hold.
 class TTiffRows final : public TRowReader {
 public:
     TTiffRows(std::shared_ptr<const TTiffPages::TFile> file, TPage page)
-        : TRowReader(static_cast<int>(page.Width), static_cast<int>(page.Height), TRowPixels::Bgr),
-          File(std::move(file)), Page(std::move(page)) {}
+        : TRowReader(static_cast<int>(page.Width), static_cast<int>(page.Height),
+                     page.Grey ? TRowPixels::Grey : TRowPixels::Bgr),
+          File(std::move(file)), Page(std::move(page)) {
+        Page.Rows->GreyOut = Page.Grey;
+    }
 
     void Read(std::uint8_t* rows, std::ptrdiff_t pitch, int count) override {
         if (count < 0 || count > Height() - Next) {
             throw EReadError("Stream read error");
         }
+        const std::ptrdiff_t step = Page.Grey ? 1 : 3;
         for (int i = 0; i < count; ++i) {
-            Page.Rows->Row(static_cast<std::uint32_t>(Next++), rows + pitch * i, 3);
+            Page.Rows->Row(static_cast<std::uint32_t>(Next++), rows + pitch * i, step);
         }
     }
 

@@ -27,6 +27,10 @@ TEST_P(JpegRows, HandOutTheRowsOfTheWholeReader) {
     for (const int chunk : {1, 7, whole.Height()}) {
         Formats::TPictureInput input(path);
         const auto rows = Formats::OpenJpegRowReader(input, {});
+        // A grey picture costs a byte a pixel.
+        EXPECT_EQ(rows->Pixels(), std::string(GetParam()) == "jpeg-grey"
+                                      ? Formats::TRowPixels::Grey
+                                      : Formats::TRowPixels::Bgr);
         EXPECT_EQ(FirstRowDifference(*rows, whole, chunk), "");
     }
     // From a pipe, which the decoder reads as it goes.

@@ -147,6 +147,11 @@ TEST_P(TiffRows, HandOutTheRowsOfTheWholeReader) {
     for (const int chunk : {1, 7, whole.Height()}) {
         Formats::TPictureInput input(path);
         const auto rows = Formats::OpenTiffRowReader(input, {});
+        // A grey page costs a byte a pixel; a rotated one comes whole, in BGR.
+        const bool grey = (GetParam().Photometric == PHOTOMETRIC_MINISBLACK ||
+                           GetParam().Photometric == PHOTOMETRIC_MINISWHITE) &&
+                          GetParam().Orientation == ORIENTATION_TOPLEFT;
+        EXPECT_EQ(rows->Pixels(), grey ? Formats::TRowPixels::Grey : Formats::TRowPixels::Bgr);
         EXPECT_EQ(FirstRowDifference(*rows, whole, chunk), "");
     }
 }
