@@ -6,11 +6,13 @@
 #include "LibraryPipeline.h"
 #include "PassStages.h"
 #include "PassThreads.h"
+#include "StreamPass.h"
 #include "ThreadClock.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -141,11 +143,28 @@ void TimeOnThreads(const std::string& name, const TBitmap& picture, const TBench
             const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
             pass = std::min(pass, spent.count());
         }
+        // The pass that streams, over the same rows: they come from the
+        // picture a chunk at a time, and the map's rows are dropped.
+        double stream = std::numeric_limits<double>::infinity();
+        for (int run = 0; run < options.Repeat; ++run) {
+            const auto start = std::chrono::steady_clock::now();
+            int row = 0;
+            Edge::RunStreamPass(
+                picture.Height(), picture.Width(), Edge::TChannels::Bgr,
+                [&](std::uint8_t* rows, std::ptrdiff_t pitch, int count) {
+                    for (int i = 0; i < count; ++i, ++row)
+                        std::memcpy(rows + i * pitch, picture.ScanLine(row),
+                                    3 * static_cast<std::size_t>(picture.Width()));
+                },
+                [](const std::uint8_t*, std::ptrdiff_t, int) {}, Edge::TThresholds(), {threads, 0});
+            const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+            stream = std::min(stream, spent.count());
+        }
         const double library = options.Library && LibraryPipelineBuilt()
                                    ? TimeLibraryPipelineOnThreads(picture, options.Repeat, threads)
                                    : 0;
-        std::printf("%-13s %-11s %6.1f %7d %9.2f %9.2f", name.c_str(), dims.c_str(), megapixels,
-                    threads, pass * 1e3, library * 1e3);
+        std::printf("%-13s %-11s %6.1f %7d %9.2f %9.2f %9.2f", name.c_str(), dims.c_str(),
+                    megapixels, threads, pass * 1e3, stream * 1e3, library * 1e3);
         if (library > 0)
             std::printf(" %9.2f", pass / library);
         std::printf("\n");
@@ -154,8 +173,8 @@ void TimeOnThreads(const std::string& name, const TBitmap& picture, const TBench
 }
 
 void RunThreadTable(const TBenchOptions& options) {
-    std::printf("%-13s %-11s %6s %7s %9s %9s %9s\n", "picture", "size", "MP", "threads", "pass ms",
-                "ocv ms", "pass/ocv");
+    std::printf("%-13s %-11s %6s %7s %9s %9s %9s %9s\n", "picture", "size", "MP", "threads",
+                "pass ms", "stream ms", "ocv ms", "pass/ocv");
     for (const TBenchSize& size : options.Sizes)
         for (const std::string& name : options.Pictures)
             TimeOnThreads(name, MakeBenchPicture(name, size.Width, size.Height), options);

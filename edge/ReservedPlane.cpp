@@ -2,6 +2,7 @@
 
 #include "SysUtils.h"
 
+#include <algorithm>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -12,33 +13,52 @@ std::size_t PageSize() noexcept {
     return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
+std::size_t PageUp(std::size_t bytes, std::size_t page) noexcept {
+    return (bytes + page - 1) / page * page;
+}
+
 } // namespace
 
 // Reserved without counting against the commit limit: the pass never holds
 // more than its window of it, and a gigapixel's planes would otherwise ask
 // for gigabytes that are never used.
-TReservedPlane::TReservedPlane(std::size_t bytes) : Bytes(nullptr), Size(bytes) {
-    if (bytes == 0)
+TReservedPlane::TReservedPlane(std::size_t bytes) : Mapped(PageUp(bytes, PageSize())) {
+    if (Mapped == 0)
         return;
-    void* map = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+    void* map = ::mmap(nullptr, Mapped, PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (map == MAP_FAILED)
         throw EOutOfMemory("Out of memory");
     Bytes = static_cast<std::uint8_t*>(map);
 }
 
+// The pages given up, and so the holes they leave, are unmapped with the
+// rest.
 TReservedPlane::~TReservedPlane() {
     if (Bytes != nullptr)
-        ::munmap(Bytes, Size);
+        ::munmap(Bytes, Mapped);
 }
 
-void TReservedPlane::Release(std::size_t& from, std::size_t to) noexcept {
+// A new page costs a fault and clearing it; moving a page costs a change of
+// its table entry alone.
+void TReservedPlane::Recycle(TPart& part, std::size_t to, std::size_t unwritten,
+                             std::size_t end) noexcept {
     const std::size_t page = PageSize();
-    const std::size_t first = (from + page - 1) / page * page;
-    const std::size_t last = (to < Size ? to : Size) / page * page;
-    if (Bytes != nullptr && first < last)
+    std::size_t first = PageUp(part.Released, page);
+    const std::size_t last = std::min(to, Mapped) / page * page;
+    part.Released = std::max(part.Released, last);
+    if (Bytes == nullptr || first >= last)
+        return;
+    const std::size_t target = std::max(PageUp(unwritten, page), part.Moved);
+    const std::size_t room = end > target ? (end - target) / page * page : 0;
+    const std::size_t moved = std::min(last - first, room);
+    if (moved > 0 && ::mremap(Bytes + first, moved, moved, MREMAP_MAYMOVE | MREMAP_FIXED,
+                              Bytes + target) != MAP_FAILED) {
+        part.Moved = target + moved;
+        first += moved;
+    }
+    if (first < last)
         ::madvise(Bytes + first, last - first, MADV_DONTNEED);
-    from = last > from ? last : from;
 }
 
 } // namespace Edge

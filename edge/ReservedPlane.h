@@ -1,7 +1,7 @@
 // A plane of a whole picture's size of which only a window of rows takes
 // memory: the pass over a picture that comes a few rows at a time keeps its
 // planes in picture rows, as the pass over a whole picture does, while the
-// rows it is done with give their memory back.
+// memory of the rows it is done with goes on to the rows it works on next.
 #pragma once
 
 #include <cstddef>
@@ -11,8 +11,8 @@ namespace Edge {
 
 class TReservedPlane {
 public:
-    // Address space for bytes bytes, which take memory only once written;
-    // they read 0 until then. Throws EOutOfMemory when it cannot be had.
+    // Address space for bytes bytes, which take memory only once written.
+    // Throws EOutOfMemory when it cannot be had.
     explicit TReservedPlane(std::size_t bytes);
     ~TReservedPlane();
     TReservedPlane(const TReservedPlane&) = delete;
@@ -20,16 +20,25 @@ public:
 
     std::uint8_t* Data() const noexcept { return Bytes; }
 
-    // Gives back the memory of bytes from to to - 1, which will not be read
-    // or written again: the whole pages among them. from then becomes the
-    // start of the page that holds to, so that a caller giving back a part
-    // of the plane after another, each from where the last one ended, gives
-    // back every page in the end but the first of the part.
-    void Release(std::size_t& from, std::size_t to) noexcept;
+    // How far a part of the plane, written front to back, has been given up:
+    // the bytes before Released, and the pages moved on from there to
+    // before Moved. A part starts with Released at its first byte.
+    struct TPart {
+        std::size_t Released = 0;
+        std::size_t Moved = 0;
+    };
+
+    // Gives up the bytes of part before to, which will not be read or written
+    // again; the part ends at end and is written up to unwritten. Their whole
+    // pages move on past unwritten, where the next bytes written find them as
+    // they are, without the cost of new pages; where the part has no room
+    // left, they go back to the system. Bytes given up are not to be touched
+    // again.
+    void Recycle(TPart& part, std::size_t to, std::size_t unwritten, std::size_t end) noexcept;
 
 private:
-    std::uint8_t* Bytes;
-    std::size_t Size;
+    std::uint8_t* Bytes = nullptr;
+    std::size_t Mapped = 0;
 };
 
 } // namespace Edge

@@ -6,6 +6,7 @@
 #include "KeyRows.h"
 #include "ReservedPlane.h"
 #include "RowSweep.h"
+#include "RowWorker.h"
 #include "ThinRuns.h"
 #include "WriteBackRows.h"
 
@@ -80,7 +81,7 @@ public:
         const std::size_t planeBytes =
             sizeof(std::uint64_t) * TEdgeBits::WordsOfPlane(height, width);
         for (int k = 0; k < 4; ++k)
-            BitsReleased[k] = static_cast<std::size_t>(k) * planeBytes;
+            BitsGivenUp[k].Released = static_cast<std::size_t>(k) * planeBytes;
         const int bands = BandsOf(ChunkRows);
         const std::size_t sweepWords =
             (TRowSweep::StorageBytes(height, width) + sizeof(std::uint64_t) - 1) /
@@ -90,14 +91,28 @@ public:
             storage.resize(sweepWords + 4 * static_cast<std::size_t>(Words));
     }
 
+    // Rows are read a chunk ahead of the sweep and handed out up to two
+    // chunks behind the write-back, each on a thread of its own.
     void Run(const TRowsIn& in, const TRowsOut& out) {
+        TRowWorker reader(
+            [&](int first, int end) {
+                in(SourceRow(first), static_cast<std::ptrdiff_t>(RowBytes), end - first);
+            },
+            ChunkRows);
+        TRowWorker writer(
+            [&](int first, int end) {
+                out(Map.Data() + static_cast<std::size_t>(first) * Width, Width, end - first);
+            },
+            ChunkRows);
         while (Traced < Height) {
             const int end = std::min(Height, Traced + ChunkRows);
-            Read(in, std::min(Height, end + 3));
-            Sweep(end);
+            reader.Hand(std::min(Height, end + ChunkRows + 3));
+            reader.WaitFor(std::min(Height, end + 3));
+            Sweep(end, reader.Handed());
             Thin();
-            Emit(out);
+            Emit(writer);
         }
+        writer.WaitFor(Height);
     }
 
 private:
@@ -120,13 +135,6 @@ private:
         return Source.Data() + RowBytes * static_cast<std::size_t>(y);
     }
 
-    // The source rows up to end, read into their place.
-    void Read(const TRowsIn& in, int end) {
-        if (end > Loaded)
-            in(SourceRow(Loaded), static_cast<std::ptrdiff_t>(RowBytes), end - Loaded);
-        Loaded = std::max(Loaded, end);
-    }
-
     TKeyRows KeyRows() const noexcept {
         return {reinterpret_cast<std::uint16_t*>(Keys.Data()), Width};
     }
@@ -134,7 +142,7 @@ private:
     // Stages 1 to 4 of rows Traced to end - 1, in bands; then what arrives
     // into them from the rows above, the front of the last row traced
     // before them.
-    void Sweep(int end) {
+    void Sweep(int end, int reading) {
         const int rows = end - Traced;
         const int bands = std::min(BandsOf(rows), static_cast<int>(BandStorage.size()));
         const auto first = [&](int band) {
@@ -166,7 +174,8 @@ private:
         Traced = end;
         // Rows a band reads around it are read again by the next chunk's
         // first band.
-        Source.Release(SourceReleased, RowBytes * static_cast<std::size_t>(std::max(0, end - 3)));
+        Source.Recycle(SourceGivenUp, RowBytes * static_cast<std::size_t>(std::max(0, end - 3)),
+                       RowBytes * static_cast<std::size_t>(reading), RowBytes * Height);
     }
 
     TThinningPlanes Thinning() const noexcept {
@@ -229,7 +238,7 @@ private:
 
     // The map's rows that no visit still to come can change, written back
     // and handed out; their planes' memory given back.
-    void Emit(const TRowsOut& out) {
+    void Emit(TRowWorker& writer) {
         int end = Thinned;
         for (const TRunInTurn& run : Unfinished)
             end = std::min(end, run.FirstRowAhead());
@@ -243,17 +252,25 @@ private:
             WriteBackEdges(Edges, map, first, last, Width,
                            unions[static_cast<std::size_t>(i)].data());
         });
-        out(Map.Data() + static_cast<std::size_t>(Emitted) * Width, Width, end - Emitted);
+        writer.Hand(end);
+        const auto written =
+            static_cast<std::size_t>(writer.WaitFor(std::max(0, end - 2 * ChunkRows)));
+        // The sweep writes the next rows of the planes from Traced on, the
+        // write-back the map's from end on.
         const auto rows = static_cast<std::size_t>(end);
-        Map.Release(MapReleased, rows * Width);
-        Keys.Release(KeysReleased, sizeof(std::uint16_t) * rows * Width);
+        const auto traced = static_cast<std::size_t>(Traced);
+        Map.Recycle(MapGivenUp, written * Width, rows * Width, Pixels);
+        Keys.Recycle(KeysGivenUp, sizeof(std::uint16_t) * rows * Width,
+                     sizeof(std::uint16_t) * traced * Width, sizeof(std::uint16_t) * Pixels);
         const std::size_t rowBytes = sizeof(std::uint64_t) * static_cast<std::size_t>(Words);
         const std::size_t planeBytes =
             sizeof(std::uint64_t) * TEdgeBits::WordsOfPlane(Height, Width);
-        for (int k = 0; k < 4; ++k)
-            Bits.Release(BitsReleased[k],
-                         static_cast<std::size_t>(k) * planeBytes + rows * rowBytes);
-        Starts.Release(StartsReleased, rows * rowBytes);
+        for (int k = 0; k < 4; ++k) {
+            const std::size_t plane = static_cast<std::size_t>(k) * planeBytes;
+            Bits.Recycle(BitsGivenUp[k], plane + rows * rowBytes, plane + traced * rowBytes,
+                         plane + planeBytes);
+        }
+        Starts.Recycle(StartsGivenUp, rows * rowBytes, traced * rowBytes, planeBytes);
         Emitted = end;
     }
 
@@ -280,16 +297,15 @@ private:
     std::vector<std::uint64_t> Arriving;
     std::vector<TRunInTurn> Unfinished;
 
-    int Loaded = 0;
     int Traced = 0;
     int Found = 0;
     int Thinned = 0;
     int Emitted = 0;
-    std::size_t SourceReleased = 0;
-    std::size_t KeysReleased = 0;
-    std::size_t BitsReleased[4] = {};
-    std::size_t StartsReleased = 0;
-    std::size_t MapReleased = 0;
+    TReservedPlane::TPart SourceGivenUp;
+    TReservedPlane::TPart KeysGivenUp;
+    TReservedPlane::TPart BitsGivenUp[4];
+    TReservedPlane::TPart StartsGivenUp;
+    TReservedPlane::TPart MapGivenUp;
 };
 
 } // namespace

@@ -28,9 +28,11 @@ using TRowsOut = std::function<void(const std::uint8_t* rows, std::ptrdiff_t pit
 
 // Runs the pass over a picture of height x width pixels of channels, which
 // in gives top row first, and hands its edge map to out, top row first: the
-// same map as RunPass gives. Both are called with a chunk of rows at a time,
-// chunkRows of them (0 for as many as suit the width), in turn on the
-// caller's thread; the bands of each chunk run on threading.Threads threads.
+// same map as RunPass gives. Both are called with a chunk of rows at a time
+// at most, chunkRows of them (0 for as many as suit the width), in order,
+// each on a thread of its own, so that reading, the pass and writing go on
+// at the same time; the bands of each chunk run on threading.Threads
+// threads.
 // Pictures of at most 64 pixels a row, and with CANNY_PLAIN_PASS every
 // picture, are read whole and passed as a whole. Throws EOutOfMemory when
 // memory cannot be had; whatever in and out throw goes through, and the pass

@@ -62,9 +62,9 @@ TBitmap Photo(int width, int height, unsigned seed) {
 
 const std::vector<std::string>& ComparisonPictureKinds() {
     static const std::vector<std::string> kinds{
-        "noise",        "dark-noise", "photo",      "stripes-v",    "stripes-h",    "stripes-d45",
-        "stripes-d135", "ramps-v",    "ramps-h",    "ramps-d",      "checker",      "white-frame",
-        "white",        "band",       "sawtooth-v", "sawtooth-d45", "sawtooth-d135"};
+        "noise",       "dark-noise",   "photo",   "stripes-v", "stripes-h",
+        "stripes-d45", "stripes-d135", "ramps-v", "ramps-h",   "ramps-d",
+        "checker",     "white-frame",  "white",   "band"};
     return kinds;
 }
 

@@ -9,7 +9,12 @@
 #include <string>
 #include <vector>
 
-// Names of every kind of picture MakeComparisonPicture makes.
+// Names of the kinds of picture every comparison runs on. Besides them,
+// MakeComparisonPicture makes "sawtooth-v", "sawtooth-d45" and
+// "sawtooth-d135", whose runs of codes 0, 45 and 135 go unbroken through the
+// whole picture, their magnitudes changing along them, for the tests of runs
+// longer than the run buffer (the stripes and ramps break theirs every few
+// pixels).
 const std::vector<std::string>& ComparisonPictureKinds();
 
 TBitmap MakeComparisonPicture(const std::string& kind, int width, int height, unsigned seed);

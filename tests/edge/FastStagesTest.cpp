@@ -9,10 +9,10 @@
 #include "PlaneGrid.h"
 #include "Reference.h"
 #include "Rows.h"
-#include "WriteBackRows.h"
 #include "Standalone.h"
 #include "TestPictures.h"
 #include "ThinRuns.h"
+#include "WriteBackRows.h"
 
 #include <algorithm>
 #include <array>

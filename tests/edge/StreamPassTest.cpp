@@ -11,6 +11,7 @@
 #include "TestPictures.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -33,13 +34,14 @@ TStreamed RunStreamed(const TBitmap& source, const Edge::TThreading& threading, 
     const int width = source.Width();
     const int height = source.Height();
     TStreamed streamed;
+    // Rows come in and go out on threads of their own.
     int read = 0;
-    int written = 0;
+    std::atomic<int> written = 0;
     const Edge::TRowsIn in = [&](std::uint8_t* rows, std::ptrdiff_t pitch, int count) {
         for (int i = 0; i < count; ++i, ++read)
             std::memcpy(rows + i * pitch, source.ScanLine(read),
                         3 * static_cast<std::size_t>(width));
-        streamed.MostRowsHeld = std::max(streamed.MostRowsHeld, read - written);
+        streamed.MostRowsHeld = std::max(streamed.MostRowsHeld, read - written.load());
     };
     const Edge::TRowsOut out = [&](const std::uint8_t* rows, std::ptrdiff_t pitch, int count) {
         for (int i = 0; i < count; ++i, ++written) {
@@ -51,7 +53,7 @@ TStreamed RunStreamed(const TBitmap& source, const Edge::TThreading& threading, 
     };
     Edge::RunStreamPass(height, width, Edge::TChannels::Bgr, in, out, {}, threading, chunkRows);
     EXPECT_EQ(read, height);
-    EXPECT_EQ(written, height);
+    EXPECT_EQ(written.load(), height);
     return streamed;
 }
 
@@ -104,9 +106,10 @@ TEST(StreamPass, MatchesThePlainPassAcrossRunsLongerThanTheRunBuffer) {
     }
 }
 
-// However tall the picture, the pass holds the window and a chunk: what
-// thinning needs below a row (twice the run buffer, and a little) and the
-// rows a chunk reads around it.
+// However tall the picture, the pass holds the window and a few chunks:
+// what thinning needs below a row (twice the run buffer, and a little), the
+// chunk read ahead of the sweep and the rows a chunk reads around it, and
+// the map's rows not yet handed out.
 TEST(StreamPass, HoldsABoundedWindowOfRows) {
 #ifdef CANNY_PLAIN_PASS
     GTEST_SKIP() << "the plain pass holds the whole picture";
@@ -115,7 +118,8 @@ TEST(StreamPass, HoldsABoundedWindowOfRows) {
         const TBitmap picture = MakeComparisonPicture("ramps-v", 100, 4000, 33);
         const TStreamed streamed = RunStreamed(picture, {2, 0}, chunkRows);
         EXPECT_EQ(streamed.Map, RunPlain(picture));
-        EXPECT_LE(streamed.MostRowsHeld, 2 * 330 + chunkRows + 3) << chunkRows << " rows a chunk";
+        EXPECT_LE(streamed.MostRowsHeld, 2 * 330 + 4 * chunkRows + 6)
+            << chunkRows << " rows a chunk";
         EXPECT_GE(streamed.MostRowsHeld, chunkRows);
     }
 }
