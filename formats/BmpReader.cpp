@@ -1,19 +1,35 @@
-// BMP through the platform layer's own reader, which reads as a stream checked
-// as it comes and never past what the headers declare.
+// BMP through the platform layer's own headers and pixel rules. Plain rows
+// stream: top-down ones as they come, bottom-up ones from a regular file by
+// positioned reads, last row of the file first. RLE data, which can move
+// anywhere in the picture, and bottom-up rows from a pipe, which come last
+// row first, are read whole through the platform's reader, checked as they
+// come and never past what the headers declare.
 
 #include "ByteSource.h"
 #include "FormatReaders.h"
+#include "FormatRows.h"
 #include "PictureInput.h"
 #include "PictureRows.h"
+#include "SysUtils.h"
+#include "WholeRows.h"
+#include "bmp/BmpHeaders.h"
+#include "bmp/BmpPixels.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
+#include <utility>
+#include <vector>
 
 namespace Formats {
 
 namespace {
+
+namespace Bmp = Platform::Bmp;
+
+constexpr const char* Format = "BMP";
 
 // The input as the platform reader's byte source, so that bytes the format
 // dispatch has already looked at are read again; never past end, when there
@@ -81,15 +97,13 @@ void CheckDeclaredSize(TPictureInput& input, std::uint64_t maxPixels) {
     // A negative height is a top-down picture.
     height = height < 0 ? -height : height;
     if (width > 0 && height > 0) {
-        CheckWholePictureSize("BMP", static_cast<std::uint64_t>(width),
+        CheckWholePictureSize(Format, static_cast<std::uint64_t>(width),
                               static_cast<std::uint64_t>(height), maxPixels);
     }
 }
 
-} // namespace
-
-TBitmap ReadBmp(TPictureInput& input, const TReadLimits& limits) {
-    CheckDeclaredSize(input, limits.WholeMaxPixels);
+// The picture read whole by the platform's reader.
+TBitmap ReadWhole(TPictureInput& input) {
     // In a stream, a BMP takes the bytes its file header's size declares, as
     // ffmpeg's image2pipe cuts a stream of them. The platform reader reads
     // no byte past a plain picture's last row, but reads RLE data ahead of
@@ -118,6 +132,119 @@ TBitmap ReadBmp(TPictureInput& input, const TReadLimits& limits) {
         input.Skip(declared - taken);
     }
     return picture;
+}
+
+// The headers, looked at without taking them from the input, each step
+// asking only for the bytes the step before showed it needs, so that a
+// small picture of a stream is had as soon as its bytes are in. False when
+// they are cut short or not valid, which the platform's reader then reports.
+bool PeekLayout(TPictureInput& input, Bmp::TBmpLayout& layout) {
+    std::uint64_t needed = 2;
+    for (;;) {
+        if (needed > Bmp::HeadersReach) {
+            return false;
+        }
+        const std::span<const std::uint8_t> head = input.Peek(static_cast<std::size_t>(needed));
+        if (head.size() < needed) {
+            return false;
+        }
+        // Any size: the caller checks it against its limit.
+        const Bmp::TBmpError error = Bmp::ParseHeaders(head, layout, &needed, UINT64_MAX);
+        if (error == Bmp::TBmpError::None) {
+            return true;
+        }
+        if (error != Bmp::TBmpError::Truncated || needed <= head.size()) {
+            return false;
+        }
+    }
+}
+
+[[noreturn]] void ThrowReadError() {
+    throw EReadError("Stream read error");
+}
+
+// Plain rows, converted to BGR a row at a time by the platform's rules.
+class TBmpRows final : public TFormatRows {
+public:
+    TBmpRows(TPictureInput& input, Bmp::TBmpLayout layout, std::uint64_t declared)
+        : TFormatRows(layout.Width, layout.Height, TRowPixels::Bgr), Input(input),
+          Start(input.Position()), Layout(std::move(layout)),
+          Stride(Bmp::RowStride(Layout.Width, Layout.BitsPerPixel)),
+          RowBytes(Bmp::RowBytes(Layout.Width, Layout.BitsPerPixel)),
+          Convert(Layout.BitsPerPixel, Layout.Palette, Layout.Masks),
+          FileRow(Layout.BitsPerPixel == 24 ? 0 : RowBytes) {
+        const std::uint64_t pixelEnd = Layout.PixelOffset + Bmp::PlainPixelBytes(Layout);
+        End = Start + std::max(pixelEnd, declared);
+        // A file too short for its rows is found before any is read, as the
+        // platform's reader finds it.
+        if (Input.Regular() && Input.Size() < Start + pixelEnd) {
+            ThrowReadError();
+        }
+        if (Layout.TopDown && Input.Skip(Layout.PixelOffset) < Layout.PixelOffset) {
+            ThrowReadError();
+        }
+    }
+
+private:
+    void ReadRows(std::uint8_t* rows, std::ptrdiff_t pitch, int count) override {
+        for (int i = 0; i < count; ++i) {
+            const int y = RowsRead() + i;
+            std::uint8_t* row = rows + i * pitch;
+            std::uint8_t* into = FileRow.empty() ? row : FileRow.data();
+            if (Layout.TopDown) {
+                const std::uint64_t padding = Stride - RowBytes;
+                if ((y > 0 && Input.Skip(padding) < padding) ||
+                    Input.Read(into, RowBytes) < RowBytes) {
+                    ThrowReadError();
+                }
+            } else {
+                const std::uint64_t fileRow = static_cast<std::uint64_t>(Height() - 1 - y);
+                const std::uint64_t at = Start + Layout.PixelOffset + fileRow * Stride;
+                if (Input.PositionedRead(into, RowBytes, at) < RowBytes) {
+                    ThrowReadError();
+                }
+            }
+            if (!FileRow.empty()) {
+                Convert(FileRow.data(), Width(), row);
+            }
+        }
+        // In a stream, the picture spans the size its file header declares,
+        // as ffmpeg's image2pipe cuts a stream of them: the rest of that, such
+        // as the last row's padding, is passed over.
+        if (RowsRead() + count == Height() && End > Input.Position()) {
+            Input.Skip(End - Input.Position());
+        }
+    }
+
+    TPictureInput& Input;
+    std::uint64_t Start;
+    Bmp::TBmpLayout Layout;
+    std::size_t Stride;
+    std::size_t RowBytes;
+    Bmp::TRowConverter Convert;
+    // A row as the file holds it, for pixels of other than 24 bits.
+    std::vector<std::uint8_t> FileRow;
+    std::uint64_t End = 0;
+};
+
+} // namespace
+
+std::unique_ptr<TRowReader> OpenBmpRows(TPictureInput& input, const TReadLimits& limits) {
+    Bmp::TBmpLayout layout;
+    const bool streams = PeekLayout(input, layout) && layout.Coding == Bmp::TPixelCoding::Plain &&
+                         (layout.TopDown || input.Regular());
+    if (!streams) {
+        CheckDeclaredSize(input, limits.WholeMaxPixels);
+        return WholeRows(ReadWhole(input));
+    }
+    CheckPictureSize(Format, static_cast<std::uint64_t>(layout.Width),
+                     static_cast<std::uint64_t>(layout.Height), limits.StreamedMaxPixels);
+    const std::span<const std::uint8_t> head = input.Peek(6);
+    return std::make_unique<TBmpRows>(input, std::move(layout), Little(head, 2, 4));
+}
+
+TBitmap ReadBmp(TPictureInput& input, const TReadLimits& limits) {
+    return ReadAllRows(*OpenBmpRows(input, limits), Format);
 }
 
 } // namespace Formats

@@ -1,4 +1,6 @@
-// One writer per output format; WritePicture picks one.
+// The writers of JPEG, TIFF and WebP, whole and (JPEG, TIFF) by rows;
+// WritePicture and OpenRowWriter pick one. PNG and PNM are written by their
+// row encoders (FormatRows.h), BMP by the platform's writer.
 #pragma once
 
 #include "Classes.h"
@@ -9,12 +11,9 @@
 
 namespace Formats {
 
-void WritePng(TStream& stream, const TBitmap& edgeMap);
 void WriteJpeg(TStream& stream, const TBitmap& edgeMap);
 void WriteTiff(TStream& stream, const TBitmap& edgeMap);
 void WriteWebP(TStream& stream, const TBitmap& edgeMap);
-// kind 4 (PBM), 5 (PGM) or 6 (PPM), binary.
-void WritePnm(TStream& stream, const TBitmap& edgeMap, int kind);
 
 // Whether a TIFF is BigTIFF: when a classic file could not hold it, or
 // always.

@@ -1,10 +1,16 @@
-// Format names and extensions, and the writer each format goes to.
+// Format names and extensions, and the writer each format goes to, whole
+// or a row at a time.
 
+#include "FormatError.h"
+#include "FormatRows.h"
 #include "FormatWriters.h"
 #include "PictureFile.h"
 #include "SysUtils.h"
 
 #include <array>
+#include <memory>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
 namespace Formats {
@@ -85,6 +91,145 @@ std::string WrittenFormatNames() {
     return names;
 }
 
+namespace {
+
+// The encoder of a format written a row at a time, or nothing for one
+// written whole.
+std::unique_ptr<TRowEncoder> NewEncoder(TStream& stream, TPictureFormat format, int width,
+                                        int height) {
+    switch (format) {
+    case TPictureFormat::Png:
+        return NewPngEncoder(stream, width, height);
+    case TPictureFormat::Pbm:
+        return NewPnmEncoder(stream, width, height, 4);
+    case TPictureFormat::Pgm:
+        return NewPnmEncoder(stream, width, height, 5);
+    case TPictureFormat::Ppm:
+        return NewPnmEncoder(stream, width, height, 6);
+    case TPictureFormat::Bmp:
+    case TPictureFormat::Jpeg:
+    case TPictureFormat::Tiff:
+    case TPictureFormat::WebP:
+        break;
+    }
+    return nullptr;
+}
+
+// The name of a format written whole, as its messages begin.
+const char* WholeFormatName(TPictureFormat format) noexcept {
+    return format == TPictureFormat::WebP ? "WebP" : "BMP";
+}
+
+// Counts the rows a writer is given against the map's height.
+class TRowCount {
+public:
+    explicit TRowCount(int height) noexcept : Height(height) {}
+
+    // Takes count more rows; throws when they go past the last.
+    void Take(int count) {
+        if (count < 0 || count > Height - Done) {
+            throw std::invalid_argument("more rows written than the edge map has");
+        }
+        Done += count;
+    }
+    // Throws unless every row was taken.
+    void CheckComplete() const {
+        if (Done != Height) {
+            throw Exception("The edge map is incomplete: " + std::to_string(Done) + " of " +
+                            std::to_string(Height) + " rows were written");
+        }
+    }
+    int Taken() const noexcept { return Done; }
+
+private:
+    int Height;
+    int Done = 0;
+};
+
+// The map's rows through the format's encoder as they come: the writer holds
+// a row at most, besides what the codec holds.
+class TEncodedRows final : public TRowWriter {
+public:
+    TEncodedRows(std::unique_ptr<TRowEncoder> encoder, int height)
+        : Encoder(std::move(encoder)), Rows(height) {}
+
+    void Write(const std::uint8_t* rows, std::ptrdiff_t pitch, int count) override {
+        Rows.Take(count);
+        for (int i = 0; i < count; ++i) {
+            Encoder->Encode(rows + i * pitch, TRowPixels::Grey);
+        }
+    }
+    void Finish() override { Rows.CheckComplete(); }
+
+private:
+    std::unique_ptr<TRowEncoder> Encoder;
+    TRowCount Rows;
+};
+
+// A format whose writer takes the map whole: WebP, whose library encodes a
+// whole picture (of at most 16383 pixels a side), and BMP, whose rows go
+// bottom row first, which a stream written in order cannot take before it
+// has the last row. BMP is a format for small pictures (a file of at most
+// 4 GB): the map is held as the 24-bit picture and written by the same
+// encoder as a whole picture is.
+class TWholeMap final : public TRowWriter {
+public:
+    TWholeMap(TStream& stream, TPictureFormat format, int width, int height)
+        : Stream(stream), Format(format), Rows(height) {
+        Map.SetPixelFormat(pf24bit);
+        Map.SetSize(width, height);
+    }
+
+    void Write(const std::uint8_t* rows, std::ptrdiff_t pitch, int count) override {
+        const int first = Rows.Taken();
+        Rows.Take(count);
+        const auto width = static_cast<std::size_t>(Map.Width());
+        for (int i = 0; i < count; ++i) {
+            const std::uint8_t* from = rows + i * pitch;
+            std::uint8_t* to = Map.ScanLine(first + i);
+            for (std::size_t x = 0; x < width; ++x, to += 3) {
+                to[0] = to[1] = to[2] = from[x];
+            }
+        }
+    }
+    void Finish() override {
+        Rows.CheckComplete();
+        WritePicture(Stream, Map, Format);
+    }
+
+private:
+    TStream& Stream;
+    TPictureFormat Format;
+    TRowCount Rows;
+    TBitmap Map;
+};
+
+} // namespace
+
+std::unique_ptr<TRowWriter> OpenRowWriter(TStream& stream, TPictureFormat format, int width,
+                                          int height) {
+    if (width <= 0 || height <= 0) {
+        throw Exception("Cannot save an empty bitmap");
+    }
+    if (std::unique_ptr<TRowEncoder> encoder = NewEncoder(stream, format, width, height)) {
+        return std::make_unique<TEncodedRows>(std::move(encoder), height);
+    }
+    if (format == TPictureFormat::Jpeg) {
+        return OpenJpegRowWriter(stream, width, height);
+    }
+    if (format == TPictureFormat::Tiff) {
+        return OpenTiffRowWriter(stream, width, height);
+    }
+    // The map is held whole: at most as large as a picture read whole.
+    if (std::uint64_t(width) * std::uint64_t(height) > MaxPixels) {
+        ThrowInvalid(WholeFormatName(format),
+                     "the edge map is too large to be written in this format (" +
+                         std::to_string(width) + " x " + std::to_string(height) +
+                         " pixels; at most " + std::to_string(MaxPixels) + ")");
+    }
+    return std::make_unique<TWholeMap>(stream, format, width, height);
+}
+
 void WritePicture(TStream& stream, const TBitmap& edgeMap, TPictureFormat format) {
     if (edgeMap.Empty()) {
         throw Exception("Cannot save an empty bitmap");
@@ -95,12 +240,21 @@ void WritePicture(TStream& stream, const TBitmap& edgeMap, TPictureFormat format
         WritePicture(stream, converted, format);
         return;
     }
+    if (const std::unique_ptr<TRowEncoder> encoder =
+            NewEncoder(stream, format, edgeMap.Width(), edgeMap.Height())) {
+        for (int y = 0; y < edgeMap.Height(); ++y) {
+            encoder->Encode(edgeMap.ScanLine(y), TRowPixels::Bgr);
+        }
+        return;
+    }
     switch (format) {
     case TPictureFormat::Bmp:
         edgeMap.SaveToStream(&stream);
         return;
     case TPictureFormat::Png:
-        WritePng(stream, edgeMap);
+    case TPictureFormat::Pbm:
+    case TPictureFormat::Pgm:
+    case TPictureFormat::Ppm:
         return;
     case TPictureFormat::Jpeg:
         WriteJpeg(stream, edgeMap);
@@ -110,15 +264,6 @@ void WritePicture(TStream& stream, const TBitmap& edgeMap, TPictureFormat format
         return;
     case TPictureFormat::WebP:
         WriteWebP(stream, edgeMap);
-        return;
-    case TPictureFormat::Pbm:
-        WritePnm(stream, edgeMap, 4);
-        return;
-    case TPictureFormat::Pgm:
-        WritePnm(stream, edgeMap, 5);
-        return;
-    case TPictureFormat::Ppm:
-        WritePnm(stream, edgeMap, 6);
         return;
     }
 }

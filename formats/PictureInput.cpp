@@ -159,6 +159,18 @@ void TPictureInput::Consume(std::size_t count) noexcept {
 
 std::uint64_t TPictureInput::Skip(std::uint64_t count) {
     std::uint64_t done = 0;
+    if (IsRegular) {
+        // A regular file is read at offsets: what is not buffered is passed
+        // over unread, so that skipping the pixels read by PositionedRead
+        // costs nothing.
+        done = std::min<std::uint64_t>(count, End - Start);
+        Consume(static_cast<std::size_t>(done));
+        const std::uint64_t left = FileSize > FileOffset ? FileSize - FileOffset : 0;
+        const std::uint64_t jump = std::min(count - done, left);
+        FileOffset += jump;
+        Offset += jump;
+        return done + jump;
+    }
     while (done < count) {
         const std::span<const std::uint8_t> bytes = Buffered();
         if (bytes.empty()) {

@@ -48,6 +48,23 @@ bool Exceeds(std::uint64_t width, std::uint64_t height, std::uint64_t limit) noe
     return width > limit || height > limit / width;
 }
 
+// A row in one bit a pixel, the bit of pixel x set when level(x) is at least
+// 128 and whiteIsOne is, or below and it is not.
+template <typename TLevel>
+void PackBits(std::size_t width, std::uint8_t* bits, bool whiteIsOne, TLevel level) noexcept {
+    const std::uint8_t flip = whiteIsOne ? 0 : 1;
+    for (std::size_t byte = 0; byte < (width + 7) / 8; ++byte) {
+        std::uint8_t packed = 0;
+        for (std::size_t bit = 0; bit < 8; ++bit) {
+            const std::size_t x = byte * 8 + bit;
+            const std::uint8_t one =
+                x < width ? static_cast<std::uint8_t>((level(x) >> 7) ^ flip) : 0;
+            packed = static_cast<std::uint8_t>(packed | one << (7 - bit));
+        }
+        bits[byte] = packed;
+    }
+}
+
 } // namespace
 
 void CheckPictureSize(const char* format, std::uint64_t width, std::uint64_t height,
@@ -139,17 +156,12 @@ void GreyRow(const std::uint8_t* bgr, std::size_t width, std::uint8_t* grey) noe
 
 void BitRow(const std::uint8_t* bgr, std::size_t width, std::uint8_t* bits,
             bool whiteIsOne) noexcept {
-    const std::uint8_t flip = whiteIsOne ? 0 : 1;
-    for (std::size_t byte = 0; byte < (width + 7) / 8; ++byte) {
-        std::uint8_t packed = 0;
-        for (std::size_t bit = 0; bit < 8; ++bit) {
-            const std::size_t x = byte * 8 + bit;
-            const std::uint8_t one =
-                x < width ? static_cast<std::uint8_t>((Luminance(bgr + 3 * x) >> 7) ^ flip) : 0;
-            packed = static_cast<std::uint8_t>(packed | one << (7 - bit));
-        }
-        bits[byte] = packed;
-    }
+    PackBits(width, bits, whiteIsOne, [bgr](std::size_t x) { return Luminance(bgr + 3 * x); });
+}
+
+void BitRowOfGrey(const std::uint8_t* grey, std::size_t width, std::uint8_t* bits,
+                  bool whiteIsOne) noexcept {
+    PackBits(width, bits, whiteIsOne, [grey](std::size_t x) { return grey[x]; });
 }
 
 void SwapRedBlue(std::uint8_t* pixels, std::size_t count) noexcept {

@@ -65,6 +65,9 @@ void GreyRow(const std::uint8_t* bgr, std::size_t width, std::uint8_t* grey) noe
 // luminance is at least 128 and whiteIsOne is set, or below and it is not.
 void BitRow(const std::uint8_t* bgr, std::size_t width, std::uint8_t* bits,
             bool whiteIsOne) noexcept;
+// The same from a row of grey, one byte a pixel.
+void BitRowOfGrey(const std::uint8_t* grey, std::size_t width, std::uint8_t* bits,
+                  bool whiteIsOne) noexcept;
 
 // A CMYK pixel in RGB, ink amounts as stored (0 no ink, 255 full).
 constexpr std::uint8_t InkToLight(std::uint32_t ink, std::uint32_t black) noexcept {

@@ -4,8 +4,10 @@
 
 #include "FormatError.h"
 #include "FormatReaders.h"
+#include "FormatRows.h"
 #include "PictureInput.h"
 #include "PictureRows.h"
+#include "WholeRows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -194,105 +196,173 @@ void Check(int result, const TSource& source) {
     ThrowInvalid(Format, spng_strerror(result));
 }
 
-// The size in the IHDR chunk, checked before the decoder sees it: the decoder
-// refuses sides above 2^31 - 1 only with "arithmetic overflow".
-void CheckHeaderSize(TPictureInput& input, std::uint64_t maxPixels) {
-    const std::span<const std::uint8_t> head = input.Peek(24);
-    if (head.size() == 24 && std::memcmp(head.data() + 12, "IHDR", 4) == 0) {
-        CheckPictureSize(Format, Big32(head.data() + 16), Big32(head.data() + 20), maxPixels);
+// The decoder over the input, its header read: the state that the read
+// callback points into, so it stays where it was made.
+class TPngDecoder {
+public:
+    explicit TPngDecoder(TPictureInput& input) : Chunks(input), Source{&Chunks, nullptr} {
+        Png.reset(spng_ctx_new(0));
+        if (!Png) {
+            throw EOutOfMemory("Out of memory");
+        }
+        Verify(spng_set_png_stream(Png.get(), ReadFromInput, &Source));
+        Verify(spng_set_chunk_limits(Png.get(), ChunkSizeLimit, ChunkCacheLimit));
+        Verify(spng_get_ihdr(Png.get(), &Header));
     }
-}
+    TPngDecoder(const TPngDecoder&) = delete;
+    TPngDecoder& operator=(const TPngDecoder&) = delete;
+
+    const spng_ihdr& Ihdr() const noexcept { return Header; }
+    bool Deep() const noexcept { return Header.bit_depth == 16; }
+    bool Interlaced() const noexcept { return Header.interlace_method != SPNG_INTERLACE_NONE; }
+
+    // Begins decoding row by row, in RGB8 or, for 16-bit samples, RGBA16,
+    // which Convert scales by the common rule.
+    void Start() {
+        Verify(spng_decode_image(Png.get(), nullptr, 0, Deep() ? SPNG_FMT_RGBA16 : SPNG_FMT_RGB8,
+                                 SPNG_DECODE_PROGRESSIVE));
+    }
+    std::size_t PixelBytes() const noexcept { return Deep() ? 8 : 3; }
+
+    // Where the next row goes (for an interlaced picture, a row of a pass);
+    // false once every row is decoded.
+    bool NextRow(spng_row_info& info) {
+        const int result = spng_get_row_info(Png.get(), &info);
+        if (result == SPNG_EOI) {
+            return false;
+        }
+        Verify(result);
+        return true;
+    }
+    // The next row in the decoder's format, bytes long; false when it was
+    // the last.
+    bool DecodeRow(std::uint8_t* into, std::size_t bytes) {
+        const int result = spng_decode_row(Png.get(), into, bytes);
+        if (result == SPNG_EOI) {
+            return false;
+        }
+        Verify(result);
+        return true;
+    }
+    // The rest of the file up to IEND: this checks the last picture chunk's
+    // CRC, which the decoder reads only after the last row, and finds a file
+    // cut short after its picture data.
+    void Finish() { Verify(spng_decode_chunks(Png.get())); }
+
+private:
+    void Verify(int result) const { Check(result, Source); }
+
+    TCriticalChunks Chunks;
+    TSource Source;
+    Context Png;
+    spng_ihdr Header{};
+};
 
 // Where the pixels of each of the seven interlacing passes lie: pass p fills
 // columns XStart[p], XStart[p] + XStep[p], ...
 constexpr int XStart[7] = {0, 4, 0, 2, 0, 1, 0};
 constexpr int XStep[7] = {8, 8, 4, 4, 2, 2, 1};
 
-// Decodes row by row into the picture through one row of the decoder's
-// format: RGB8, or RGBA16 for 16-bit samples, scaled here by the common
-// rule. An interlaced picture comes as the rows of seven passes, each pass's
-// pixels in their own columns of the row, so only those are converted.
-void DecodeRows(spng_ctx* context, const TSource& source, TBitmap& picture, bool deep,
-                bool interlaced) {
-    const std::size_t width = static_cast<std::size_t>(picture.Width());
-    const int format = deep ? SPNG_FMT_RGBA16 : SPNG_FMT_RGB8;
-    Check(spng_decode_image(context, nullptr, 0, format, SPNG_DECODE_PROGRESSIVE), source);
-    const std::size_t pixelBytes = deep ? 8 : 3;
-    std::vector<std::uint8_t> decoded(deep || interlaced ? width * pixelBytes : 0);
-    for (;;) {
-        spng_row_info info{};
-        int result = spng_get_row_info(context, &info);
-        if (result == SPNG_EOI) {
-            return;
-        }
-        Check(result, source);
-        std::uint8_t* row = picture.ScanLine(static_cast<int>(info.row_num));
-        if (!deep && !interlaced) {
-            // Whole rows of 8-bit samples land in place, turned to BGR there.
-            result = spng_decode_row(context, row, width * 3);
-            if (result != 0 && result != SPNG_EOI) {
-                Check(result, source);
-            }
-            SwapRedBlue(row, width);
-            if (result == SPNG_EOI) {
-                return;
-            }
-            continue;
-        }
-        result = spng_decode_row(context, decoded.data(), decoded.size());
-        if (result != 0 && result != SPNG_EOI) {
-            Check(result, source);
-        }
-        const std::size_t first = interlaced ? XStart[info.pass] : 0;
-        const std::size_t step = interlaced ? XStep[info.pass] : 1;
-        for (std::size_t x = first; x < width; x += step) {
-            const std::uint8_t* from = decoded.data() + x * pixelBytes;
-            std::uint8_t* to = row + 3 * x;
-            if (deep) {
-                std::uint16_t rgba[4];
-                std::memcpy(rgba, from, sizeof rgba);
-                to[0] = Scale16(rgba[2]);
-                to[1] = Scale16(rgba[1]);
-                to[2] = Scale16(rgba[0]);
-            } else {
-                to[0] = from[2];
-                to[1] = from[1];
-                to[2] = from[0];
-            }
-        }
-        if (result == SPNG_EOI) {
-            return;
+// The pixels first, first + step, ... of a decoded row into a row of BGR.
+void Convert(const std::uint8_t* decoded, std::size_t width, std::size_t first, std::size_t step,
+             bool deep, std::uint8_t* row) noexcept {
+    for (std::size_t x = first; x < width; x += step) {
+        std::uint8_t* to = row + 3 * x;
+        if (deep) {
+            std::uint16_t rgba[4];
+            std::memcpy(rgba, decoded + 8 * x, sizeof rgba);
+            to[0] = Scale16(rgba[2]);
+            to[1] = Scale16(rgba[1]);
+            to[2] = Scale16(rgba[0]);
+        } else {
+            to[0] = decoded[3 * x + 2];
+            to[1] = decoded[3 * x + 1];
+            to[2] = decoded[3 * x];
         }
     }
 }
 
+// An interlaced picture comes as the rows of seven passes, each over the
+// whole picture: it is decoded whole, each pass's pixels converted in their
+// own columns of the row.
+TBitmap DecodeInterlaced(TPngDecoder& decoder, std::uint64_t maxPixels) {
+    const spng_ihdr& header = decoder.Ihdr();
+    TBitmap picture = NewPicture(Format, header.width, header.height, maxPixels);
+    const std::size_t width = header.width;
+    std::vector<std::uint8_t> decoded(width * decoder.PixelBytes());
+    decoder.Start();
+    spng_row_info info{};
+    while (decoder.NextRow(info)) {
+        const bool more = decoder.DecodeRow(decoded.data(), decoded.size());
+        Convert(decoded.data(), width, XStart[info.pass], XStep[info.pass], decoder.Deep(),
+                picture.ScanLine(static_cast<int>(info.row_num)));
+        if (!more) {
+            break;
+        }
+    }
+    decoder.Finish();
+    return picture;
+}
+
+// The rows of a picture that is not interlaced, as they are decoded: 8-bit
+// samples straight into place, turned to BGR there.
+class TPngRows final : public TFormatRows {
+public:
+    explicit TPngRows(std::unique_ptr<TPngDecoder> decoder)
+        : TFormatRows(static_cast<int>(decoder->Ihdr().width),
+                      static_cast<int>(decoder->Ihdr().height), TRowPixels::Bgr),
+          Decoder(std::move(decoder)),
+          Decoded(Decoder->Deep() ? Decoder->PixelBytes() * Decoder->Ihdr().width : 0) {
+        Decoder->Start();
+    }
+
+private:
+    void ReadRows(std::uint8_t* rows, std::ptrdiff_t pitch, int count) override {
+        const auto width = static_cast<std::size_t>(Width());
+        for (int i = 0; i < count; ++i) {
+            std::uint8_t* row = rows + i * pitch;
+            if (Decoded.empty()) {
+                Decoder->DecodeRow(row, 3 * width);
+                SwapRedBlue(row, width);
+            } else {
+                Decoder->DecodeRow(Decoded.data(), Decoded.size());
+                Convert(Decoded.data(), width, 0, 1, true, row);
+            }
+        }
+        if (RowsRead() + count == Height()) {
+            Decoder->Finish();
+        }
+    }
+
+    std::unique_ptr<TPngDecoder> Decoder;
+    std::vector<std::uint8_t> Decoded;
+};
+
 } // namespace
 
-TBitmap ReadPng(TPictureInput& input, const TReadLimits& limits) {
-    CheckHeaderSize(input, limits.WholeMaxPixels);
-    const Context context(spng_ctx_new(0));
-    if (!context) {
-        throw EOutOfMemory("Out of memory");
+std::unique_ptr<TRowReader> OpenPngRows(TPictureInput& input, const TReadLimits& limits) {
+    // The size in the IHDR chunk is checked before the decoder sees it: the
+    // decoder refuses sides above 2^31 - 1 only with "arithmetic overflow".
+    // An interlaced picture is held whole.
+    const std::span<const std::uint8_t> head = input.Peek(29);
+    if (head.size() == 29 && std::memcmp(head.data() + 12, "IHDR", 4) == 0) {
+        CheckPictureSize(Format, Big32(head.data() + 16), Big32(head.data() + 20),
+                         head[28] != 0 ? limits.WholeMaxPixels : limits.StreamedMaxPixels);
     }
-    TCriticalChunks chunks(input);
-    TSource source{&chunks, nullptr};
-    Check(spng_set_png_stream(context.get(), ReadFromInput, &source), source);
-    Check(spng_set_chunk_limits(context.get(), ChunkSizeLimit, ChunkCacheLimit), source);
-    spng_ihdr header{};
-    Check(spng_get_ihdr(context.get(), &header), source);
-    const bool deep = header.bit_depth == 16;
+    auto decoder = std::make_unique<TPngDecoder>(input);
+    const spng_ihdr& header = decoder->Ihdr();
     // The decoder keeps about three rows as stored, one in our format, and
     // ours: at most 8 bytes a pixel each.
     CheckWorkingMemory(Format, "for its row width", header.width, header.height,
                        std::uint64_t{header.width} * 5 * 8);
-    TBitmap picture = NewPicture(Format, header.width, header.height, limits.WholeMaxPixels);
-    DecodeRows(context.get(), source, picture, deep,
-               header.interlace_method != SPNG_INTERLACE_NONE);
-    // The rest of the file up to IEND: this checks the last picture chunk's
-    // CRC, which the decoder reads only after the last row, and finds a file
-    // cut short after its picture data.
-    Check(spng_decode_chunks(context.get()), source);
-    return picture;
+    if (decoder->Interlaced()) {
+        return WholeRows(DecodeInterlaced(*decoder, limits.WholeMaxPixels));
+    }
+    return std::make_unique<TPngRows>(std::move(decoder));
+}
+
+TBitmap ReadPng(TPictureInput& input, const TReadLimits& limits) {
+    return ReadAllRows(*OpenPngRows(input, limits), Format);
 }
 
 } // namespace Formats

@@ -1,10 +1,10 @@
 // The edge map as a one-bit grey PNG through libspng, written row by row to
-// the stream. Black and white need no more than a bit, which leaves zlib an
+// the stream as the rows come. Black and white need no more than a bit, which leaves zlib an
 // eighth of the bytes of an 8-bit map; with no row filters and the fastest
 // zlib level, compression costs little next to the detection pass.
 
 #include "FormatError.h"
-#include "FormatWriters.h"
+#include "FormatRows.h"
 #include "PictureRows.h"
 
 #include <exception>
@@ -50,36 +50,55 @@ void Check(int result, const TSink& sink) {
     ThrowInvalid(Format, spng_strerror(result));
 }
 
-} // namespace
-
-void WritePng(TStream& stream, const TBitmap& edgeMap) {
-    const std::unique_ptr<spng_ctx, ContextDeleter> context(spng_ctx_new(SPNG_CTX_ENCODER));
-    if (!context) {
-        throw EOutOfMemory("Out of memory");
+// The encoder goes progressively: each row is compressed and written as it
+// comes, and the file ends (IEND) with the last one.
+class TPngEncoder final : public TRowEncoder {
+public:
+    TPngEncoder(TStream& stream, int width, int height)
+        : Sink{&stream, nullptr}, Bits((static_cast<std::size_t>(width) + 7) / 8),
+          Width(static_cast<std::size_t>(width)) {
+        Png.reset(spng_ctx_new(SPNG_CTX_ENCODER));
+        if (!Png) {
+            throw EOutOfMemory("Out of memory");
+        }
+        spng_ctx* png = Png.get();
+        Check(spng_set_png_stream(png, WriteToStream, &Sink), Sink);
+        Check(spng_set_option(png, SPNG_IMG_COMPRESSION_LEVEL, 1), Sink);
+        Check(spng_set_option(png, SPNG_FILTER_CHOICE, SPNG_DISABLE_FILTERING), Sink);
+        spng_ihdr header{};
+        header.width = static_cast<std::uint32_t>(width);
+        header.height = static_cast<std::uint32_t>(height);
+        header.bit_depth = 1;
+        header.color_type = SPNG_COLOR_TYPE_GRAYSCALE;
+        Check(spng_set_ihdr(png, &header), Sink);
+        Check(spng_encode_image(png, nullptr, 0, SPNG_FMT_PNG,
+                                SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE),
+              Sink);
     }
-    TSink sink{&stream, nullptr};
-    spng_ctx* png = context.get();
-    Check(spng_set_png_stream(png, WriteToStream, &sink), sink);
-    Check(spng_set_option(png, SPNG_IMG_COMPRESSION_LEVEL, 1), sink);
-    Check(spng_set_option(png, SPNG_FILTER_CHOICE, SPNG_DISABLE_FILTERING), sink);
-    spng_ihdr header{};
-    header.width = static_cast<std::uint32_t>(edgeMap.Width());
-    header.height = static_cast<std::uint32_t>(edgeMap.Height());
-    header.bit_depth = 1;
-    header.color_type = SPNG_COLOR_TYPE_GRAYSCALE;
-    Check(spng_set_ihdr(png, &header), sink);
-    Check(spng_encode_image(png, nullptr, 0, SPNG_FMT_PNG,
-                            SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE),
-          sink);
-    const std::size_t width = static_cast<std::size_t>(edgeMap.Width());
-    std::vector<std::uint8_t> bits((width + 7) / 8);
-    for (int y = 0; y < edgeMap.Height(); ++y) {
-        BitRow(edgeMap.ScanLine(y), width, bits.data(), true);
-        const int result = spng_encode_row(png, bits.data(), bits.size());
+
+    void Encode(const std::uint8_t* row, TRowPixels pixels) override {
+        if (pixels == TRowPixels::Grey) {
+            BitRowOfGrey(row, Width, Bits.data(), true);
+        } else {
+            BitRow(row, Width, Bits.data(), true);
+        }
+        const int result = spng_encode_row(Png.get(), Bits.data(), Bits.size());
         if (result != SPNG_EOI) {
-            Check(result, sink);
+            Check(result, Sink);
         }
     }
+
+private:
+    TSink Sink;
+    std::unique_ptr<spng_ctx, ContextDeleter> Png;
+    std::vector<std::uint8_t> Bits;
+    std::size_t Width;
+};
+
+} // namespace
+
+std::unique_ptr<TRowEncoder> NewPngEncoder(TStream& stream, int width, int height) {
+    return std::make_unique<TPngEncoder>(stream, width, height);
 }
 
 } // namespace Formats

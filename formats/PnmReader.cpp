@@ -5,12 +5,18 @@
 
 #include "FormatError.h"
 #include "FormatReaders.h"
+#include "FormatRows.h"
 #include "PictureInput.h"
 #include "PictureRows.h"
+#include "WholeRows.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Formats {
@@ -136,7 +142,9 @@ class TPlainSamples {
 public:
     TPlainSamples(TByteReader& reader, std::uint64_t samples, bool singleDigits)
         : Reader(reader), SingleDigits(singleDigits),
-          Limit(reader.BytesConsumed() + samples * PlainBytesPerSample + PlainSlack) {}
+          Limit(samples > (UINT64_MAX - PlainSlack) / PlainBytesPerSample - reader.BytesConsumed()
+                    ? UINT64_MAX
+                    : reader.BytesConsumed() + samples * PlainBytesPerSample + PlainSlack) {}
 
     std::uint32_t Next() {
         int c = Reader.Get();
@@ -193,65 +201,100 @@ struct TSampleLayout {
     std::uint32_t MaxValue = 255;
 };
 
-void ReadBinaryRows(TByteReader& reader, TBitmap& picture, const TSampleLayout& layout) {
-    const std::size_t width = static_cast<std::size_t>(picture.Width());
-    const std::size_t channels = layout.Channels;
-    const std::uint32_t maxValue = layout.MaxValue;
-    const std::size_t sampleBytes = maxValue > 255 ? 2 : 1;
-    const bool bits = layout.Colours == TColours::Bits;
-    const std::size_t rowBytes = bits ? (width + 7) / 8 : width * channels * sampleBytes;
-    // Video frames are 8-bit RGB or grey: those go without a sample check
-    // (none can exceed 255) and, for RGB, straight into the row.
-    const bool plainRgb = layout.Colours == TColours::Rgb && channels == 3 && maxValue == 255;
-    const bool plainGrey = layout.Colours == TColours::Grey && channels == 1 && maxValue == 255;
-    std::vector<std::uint8_t> packed(plainRgb ? 0 : rowBytes);
-    for (int y = 0; y < picture.Height(); ++y) {
-        std::uint8_t* row = picture.ScanLine(y);
-        if (plainRgb) {
-            reader.GetBlock(row, rowBytes);
-            SwapRedBlue(row, width);
-            continue;
+// Where a row's pixels go: one byte of grey a pixel, or three of BGR.
+class TRowOut {
+public:
+    TRowOut(std::uint8_t* row, TRowPixels pixels) noexcept
+        : Row(row), Grey(pixels == TRowPixels::Grey) {}
+
+    void Level(std::size_t x, std::uint8_t level) const noexcept {
+        if (Grey) {
+            Row[x] = level;
+        } else {
+            Row[3 * x] = Row[3 * x + 1] = Row[3 * x + 2] = level;
         }
-        reader.GetBlock(packed.data(), rowBytes);
-        if (plainGrey) {
-            for (std::size_t x = 0; x < width; ++x, row += 3) {
-                row[0] = row[1] = row[2] = packed[x];
+    }
+    void Colour(std::size_t x, std::uint8_t red, std::uint8_t green,
+                std::uint8_t blue) const noexcept {
+        Row[3 * x] = blue;
+        Row[3 * x + 1] = green;
+        Row[3 * x + 2] = red;
+    }
+
+private:
+    std::uint8_t* Row;
+    bool Grey;
+};
+
+// The pixels a picture of these samples is handed out in.
+TRowPixels PixelsOf(TColours colours) noexcept {
+    return colours == TColours::Rgb || colours == TColours::Cmyk ? TRowPixels::Bgr
+                                                                 : TRowPixels::Grey;
+}
+
+// Binary rows, one at a time.
+class TBinaryRows {
+public:
+    TBinaryRows(const TSampleLayout& layout, std::size_t width)
+        : Layout(layout), Width(width), SampleBytes(layout.MaxValue > 255 ? 2 : 1),
+          RowBytes(layout.Colours == TColours::Bits ? (width + 7) / 8
+                                                    : width * layout.Channels * SampleBytes),
+          // Video frames are 8-bit RGB or grey: those go without a sample
+          // check (none can exceed 255), straight into the row.
+          Direct(layout.MaxValue == 255 &&
+                 ((layout.Colours == TColours::Rgb && layout.Channels == 3) ||
+                  (layout.Colours == TColours::Grey && layout.Channels == 1))),
+          Packed(Direct ? 0 : RowBytes) {}
+
+    void Read(TByteReader& reader, std::uint8_t* row) {
+        if (Direct) {
+            reader.GetBlock(row, RowBytes);
+            if (Layout.Colours == TColours::Rgb) {
+                SwapRedBlue(row, Width);
             }
-            continue;
+            return;
         }
-        for (std::size_t x = 0; x < width; ++x, row += 3) {
-            if (bits) {
-                const bool black = (packed[x / 8] >> (7 - x % 8)) & 1;
-                row[0] = row[1] = row[2] = black ? 0 : 255;
+        reader.GetBlock(Packed.data(), RowBytes);
+        const TRowOut out(row, PixelsOf(Layout.Colours));
+        const std::size_t channels = Layout.Channels;
+        for (std::size_t x = 0; x < Width; ++x) {
+            if (Layout.Colours == TColours::Bits) {
+                const bool black = (Packed[x / 8] >> (7 - x % 8)) & 1;
+                out.Level(x, black ? 0 : 255);
                 continue;
             }
             const auto level = [&](std::size_t c) {
-                const std::size_t at = (x * channels + c) * sampleBytes;
+                const std::size_t at = (x * channels + c) * SampleBytes;
                 const std::uint32_t sample =
-                    sampleBytes == 2 ? std::uint32_t{packed[at]} << 8 | packed[at + 1] : packed[at];
-                return Checked(sample, maxValue);
+                    SampleBytes == 2 ? std::uint32_t{Packed[at]} << 8 | Packed[at + 1] : Packed[at];
+                return Checked(sample, Layout.MaxValue);
             };
-            switch (layout.Colours) {
+            switch (Layout.Colours) {
             case TColours::Bits:
             case TColours::Grey:
-                row[0] = row[1] = row[2] = level(0);
+                out.Level(x, level(0));
                 break;
             case TColours::Rgb:
-                row[2] = level(0);
-                row[1] = level(1);
-                row[0] = level(2);
+                out.Colour(x, level(0), level(1), level(2));
                 break;
             case TColours::Cmyk: {
                 const std::uint8_t black = level(3);
-                row[2] = InkToLight(level(0), black);
-                row[1] = InkToLight(level(1), black);
-                row[0] = InkToLight(level(2), black);
+                out.Colour(x, InkToLight(level(0), black), InkToLight(level(1), black),
+                           InkToLight(level(2), black));
                 break;
             }
             }
         }
     }
-}
+
+private:
+    TSampleLayout Layout;
+    std::size_t Width;
+    std::size_t SampleBytes;
+    std::size_t RowBytes;
+    bool Direct;
+    std::vector<std::uint8_t> Packed;
+};
 
 // PAM's header: lines of a keyword and its value after "P7", up to ENDHDR.
 struct TPamHeader {
@@ -378,71 +421,115 @@ TSampleLayout PamLayout(const TPamHeader& header) {
     return {colours, header.Depth, header.MaxValue};
 }
 
-void ReadPlainRows(TByteReader& reader, TBitmap& picture, int kind, std::uint32_t maxValue) {
-    const std::size_t width = static_cast<std::size_t>(picture.Width());
-    const std::size_t channels = kind == 3 ? 3 : 1;
-    TPlainSamples samples(reader, std::uint64_t(width) * std::uint64_t(picture.Height()) * channels,
-                          kind == 1);
-    for (int y = 0; y < picture.Height(); ++y) {
-        std::uint8_t* row = picture.ScanLine(y);
-        for (std::size_t x = 0; x < width; ++x, row += 3) {
-            if (kind == 1) {
-                const std::uint32_t bit = samples.Next();
+// Plain rows (P1, P2, P3), one at a time.
+class TPlainRows {
+public:
+    TPlainRows(TByteReader& reader, int kind, std::uint32_t maxValue, std::uint64_t width,
+               std::uint64_t height)
+        : Kind(kind), MaxValue(maxValue), Width(static_cast<std::size_t>(width)),
+          Samples(reader, width * height * (kind == 3 ? 3 : 1), kind == 1) {}
+
+    void Read(std::uint8_t* row) {
+        const TRowOut out(row, Kind == 3 ? TRowPixels::Bgr : TRowPixels::Grey);
+        for (std::size_t x = 0; x < Width; ++x) {
+            if (Kind == 1) {
+                const std::uint32_t bit = Samples.Next();
                 if (bit > 1) {
                     ThrowInvalid(Format, "a PBM sample is neither 0 nor 1");
                 }
-                row[0] = row[1] = row[2] = bit == 1 ? 0 : 255;
-                continue;
+                out.Level(x, bit == 1 ? 0 : 255);
+            } else if (Kind == 2) {
+                out.Level(x, Checked(Samples.Next(), MaxValue));
+            } else {
+                const std::uint8_t red = Checked(Samples.Next(), MaxValue);
+                const std::uint8_t green = Checked(Samples.Next(), MaxValue);
+                out.Colour(x, red, green, Checked(Samples.Next(), MaxValue));
             }
-            std::uint8_t levels[3];
-            for (std::size_t c = 0; c < channels; ++c) {
-                levels[c] = Checked(samples.Next(), maxValue);
-            }
-            row[0] = levels[channels - 1];
-            row[1] = levels[channels == 3 ? 1 : 0];
-            row[2] = levels[0];
         }
     }
-}
+
+private:
+    int Kind;
+    std::uint32_t MaxValue;
+    std::size_t Width;
+    TPlainSamples Samples;
+};
+
+// The picture's rows as they come. Once the last is read, the bytes taken
+// are handed back to the input, which the next picture of a stream is read
+// from.
+class TPnmRows final : public TFormatRows {
+public:
+    // Binary rows.
+    TPnmRows(std::unique_ptr<TByteReader> reader, const TSampleLayout& layout, std::uint32_t width,
+             std::uint32_t height)
+        : TFormatRows(static_cast<int>(width), static_cast<int>(height), PixelsOf(layout.Colours)),
+          Reader(std::move(reader)), Binary(std::in_place, layout, width) {}
+    // Plain rows of kind 1, 2 or 3.
+    TPnmRows(std::unique_ptr<TByteReader> reader, int kind, std::uint32_t maxValue,
+             std::uint32_t width, std::uint32_t height)
+        : TFormatRows(static_cast<int>(width), static_cast<int>(height),
+                      kind == 3 ? TRowPixels::Bgr : TRowPixels::Grey),
+          Reader(std::move(reader)), Plain(std::in_place, *Reader, kind, maxValue, width, height) {}
+
+private:
+    void ReadRows(std::uint8_t* rows, std::ptrdiff_t pitch, int count) override {
+        for (int i = 0; i < count; ++i) {
+            if (Binary) {
+                Binary->Read(*Reader, rows + i * pitch);
+            } else {
+                Plain->Read(rows + i * pitch);
+            }
+        }
+        if (RowsRead() + count == Height()) {
+            Plain.reset();
+            Reader.reset();
+        }
+    }
+
+    std::unique_ptr<TByteReader> Reader;
+    std::optional<TBinaryRows> Binary;
+    std::optional<TPlainRows> Plain;
+};
 
 } // namespace
 
-TBitmap ReadPnm(TPictureInput& input, const TReadLimits& limits) {
-    const std::uint64_t maxPixels = limits.WholeMaxPixels;
-    TByteReader reader(input);
-    const int p = reader.Get();
-    const int kind = reader.Get() - '0';
+std::unique_ptr<TRowReader> OpenPnmRows(TPictureInput& input, const TReadLimits& limits) {
+    auto reader = std::make_unique<TByteReader>(input);
+    const int p = reader->Get();
+    const int kind = reader->Get() - '0';
     if (p != 'P' || kind < 1 || kind > 7) {
         ThrowInvalid(Format, "unknown magic number");
     }
+    const std::uint64_t maxPixels = limits.StreamedMaxPixels;
     if (kind == 7) {
-        const TPamHeader header = ReadPamHeader(reader);
+        const TPamHeader header = ReadPamHeader(*reader);
         CheckPictureSize(Format, header.Width, header.Height, maxPixels);
         const TSampleLayout layout = PamLayout(header);
-        TBitmap picture = NewPicture(Format, header.Width, header.Height, maxPixels);
-        ReadBinaryRows(reader, picture, layout);
-        return picture;
+        return std::make_unique<TPnmRows>(std::move(reader), layout, header.Width, header.Height);
     }
-    const std::uint32_t width = HeaderNumber(reader, "width");
-    const std::uint32_t height = HeaderNumber(reader, "height");
+    const std::uint32_t width = HeaderNumber(*reader, "width");
+    const std::uint32_t height = HeaderNumber(*reader, "height");
     CheckPictureSize(Format, width, height, maxPixels);
     std::uint32_t maxValue = 1;
     if (kind != 1 && kind != 4) {
-        maxValue = HeaderNumber(reader, "maximum value");
+        maxValue = HeaderNumber(*reader, "maximum value");
         if (maxValue == 0 || maxValue > 65535) {
             ThrowInvalid(Format, "the maximum value is not between 1 and 65535");
         }
     }
-    TBitmap picture = NewPicture(Format, width, height, maxPixels);
-    if (kind >= 4) {
-        const TColours colours = kind == 4   ? TColours::Bits
-                                 : kind == 5 ? TColours::Grey
-                                             : TColours::Rgb;
-        ReadBinaryRows(reader, picture, {colours, kind == 6 ? 3u : 1u, maxValue});
-    } else {
-        ReadPlainRows(reader, picture, kind, maxValue);
+    if (kind < 4) {
+        return std::make_unique<TPnmRows>(std::move(reader), kind, maxValue, width, height);
     }
-    return picture;
+    const TColours colours = kind == 4   ? TColours::Bits
+                             : kind == 5 ? TColours::Grey
+                                         : TColours::Rgb;
+    return std::make_unique<TPnmRows>(
+        std::move(reader), TSampleLayout{colours, kind == 6 ? 3u : 1u, maxValue}, width, height);
+}
+
+TBitmap ReadPnm(TPictureInput& input, const TReadLimits& limits) {
+    return ReadAllRows(*OpenPnmRows(input, limits), Format);
 }
 
 } // namespace Formats

@@ -1,14 +1,18 @@
-// Picks a reader by the input's first bytes, and reads the pictures of a
-// stream one after another.
+// Picks a format by the input's first bytes, opens its row reader or reads
+// its picture whole, and reads the pictures of a stream one after another.
 
 #include "FormatReaders.h"
+#include "FormatRows.h"
 #include "PictureFile.h"
 #include "PictureInput.h"
 #include "PictureStream.h"
 #include "SysUtils.h"
 #include "TiffPages.h"
+#include "WholeRows.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
 #include <span>
 #include <string>
 
@@ -17,52 +21,88 @@ namespace Formats {
 namespace {
 
 using TReader = TBitmap (*)(TPictureInput&, const TReadLimits&);
+using TOpener = std::unique_ptr<TRowReader> (*)(TPictureInput&, const TReadLimits&);
+
+// A format's two ways in: its row reader, and a reader of the whole picture
+// where the format has one (a rotated JPEG or TIFF is turned whole); the
+// others' pictures are read whole through their rows.
+struct TFormat {
+    const char* Name;
+    TOpener OpenRows;
+    TReader ReadWhole;
+};
+
+// WebP's pictures, at most 16383 pixels a side, are always read whole.
+std::unique_ptr<TRowReader> OpenWebPRows(TPictureInput& input, const TReadLimits& limits) {
+    return WholeRows(ReadWebP(input, limits));
+}
+
+constexpr TFormat Bmp{"BMP", OpenBmpRows, nullptr};
+constexpr TFormat Png{"PNG", OpenPngRows, nullptr};
+constexpr TFormat Pnm{"PNM", OpenPnmRows, nullptr};
+constexpr TFormat Jpeg{"JPEG", OpenJpegRowReader, ReadJpeg};
+constexpr TFormat Tiff{"TIFF", OpenTiffRowReader, ReadTiff};
+constexpr TFormat WebP{"WebP", OpenWebPRows, ReadWebP};
 
 bool StartsWith(std::span<const std::uint8_t> bytes, const char* signature, std::size_t size) {
     return bytes.size() >= size && std::memcmp(bytes.data(), signature, size) == 0;
 }
 
+bool IsBlank(std::uint8_t c) noexcept {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
 bool IsPnm(std::span<const std::uint8_t> head) {
-    const auto blank = [](std::uint8_t c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-    };
     return head.size() >= 3 && head[0] == 'P' && head[1] >= '1' && head[1] <= '7' &&
-           (blank(head[2]) || head[2] == '#');
+           (IsBlank(head[2]) || head[2] == '#');
 }
 
 // The formats whose pictures can follow one another in a stream, as
 // ffmpeg's image2pipe and netpbm write them: their readers stop at the
 // picture's last byte.
-TReader StreamReaderFor(std::span<const std::uint8_t> head) {
+const TFormat* StreamFormatOf(std::span<const std::uint8_t> head) {
     if (StartsWith(head, "BM", 2)) {
-        return ReadBmp;
+        return &Bmp;
     }
     if (StartsWith(head, "\x89PNG\r\n\x1a\n", 8)) {
-        return ReadPng;
+        return &Png;
     }
     if (IsPnm(head)) {
-        return ReadPnm;
+        return &Pnm;
     }
     return nullptr;
 }
 
-TReader ReaderFor(std::span<const std::uint8_t> head) {
-    if (const TReader reader = StreamReaderFor(head)) {
-        return reader;
+const TFormat* FormatOf(std::span<const std::uint8_t> head) {
+    if (const TFormat* format = StreamFormatOf(head)) {
+        return format;
     }
     if (StartsWith(head, "\xff\xd8\xff", 3)) {
-        return ReadJpeg;
+        return &Jpeg;
     }
     // Classic and BigTIFF, in either byte order.
     if (StartsWith(head, "II*\0", 4) || StartsWith(head, "MM\0*", 4) ||
         StartsWith(head, "II+\0", 4) || StartsWith(head, "MM\0+", 4)) {
-        return ReadTiff;
+        return &Tiff;
     }
     if (StartsWith(head, "RIFF", 4) && head.size() >= 12 &&
         std::memcmp(head.data() + 8, "WEBP", 4) == 0) {
-        return ReadWebP;
+        return &WebP;
     }
     return nullptr;
+}
+
+// The format input begins with; throws when it begins none.
+const TFormat& FormatAt(TPictureInput& input) {
+    const std::span<const std::uint8_t> head = input.Peek(12);
+    if (head.empty()) {
+        throw EReadError("Stream read error");
+    }
+    const TFormat* format = FormatOf(head);
+    if (format == nullptr) {
+        throw EInvalidGraphic("Unknown picture format");
+    }
+    return *format;
 }
 
 template <class TRead>
@@ -74,8 +114,22 @@ TBitmap ReadWith(TRead&& read, TPictureInput& input, const TReadLimits& limits) 
     }
 }
 
-bool IsBlank(std::uint8_t c) noexcept {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+// A picture read whole is held whole, however its format reads: the whole
+// limit holds for every format.
+TReadLimits AsWhole(const TReadLimits& limits) noexcept {
+    return TReadLimits::All(limits.WholeMaxPixels);
+}
+
+// The picture of format at input's position, whole.
+TBitmap ReadWhole(const TFormat& format, TPictureInput& input, const TReadLimits& limits) {
+    if (format.ReadWhole != nullptr) {
+        return ReadWith(format.ReadWhole, input, limits);
+    }
+    return ReadWith(
+        [&format](TPictureInput& in, const TReadLimits& whole) {
+            return ReadAllRows(*format.OpenRows(in, whole), format.Name);
+        },
+        input, AsWhole(limits));
 }
 
 // The white space passed over between two pictures at most.
@@ -89,15 +143,16 @@ TBitmap ReadPicture(const std::string& path, const TReadLimits& limits) {
 }
 
 TBitmap ReadPicture(TPictureInput& input, const TReadLimits& limits) {
-    const std::span<const std::uint8_t> head = input.Peek(12);
-    if (head.empty()) {
-        throw EReadError("Stream read error");
+    return ReadWhole(FormatAt(input), input, limits);
+}
+
+std::unique_ptr<TRowReader> OpenRowReader(TPictureInput& input, const TReadLimits& limits) {
+    const TFormat& format = FormatAt(input);
+    try {
+        return format.OpenRows(input, limits);
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory("Out of memory");
     }
-    const TReader reader = ReaderFor(head);
-    if (reader == nullptr) {
-        throw EInvalidGraphic("Unknown picture format");
-    }
-    return ReadWith(reader, input, limits);
 }
 
 TPictureStream::TPictureStream(TPictureInput& input, const TReadLimits& limits) noexcept
@@ -136,7 +191,7 @@ std::optional<TBitmap> TPictureStream::Next() {
     if (Count == 0) {
         const std::span<const std::uint8_t> head = Input.Peek(12);
         ++Count;
-        if (!head.empty() && ReaderFor(head) == ReadTiff) {
+        if (!head.empty() && FormatOf(head) == &Tiff) {
             Pages = std::make_unique<TTiffPages>(Input);
             TBitmap first = ReadWith(
                 [this](TPictureInput&, const TReadLimits& limits) {
@@ -146,7 +201,7 @@ std::optional<TBitmap> TPictureStream::Next() {
             PageCount = Pages->Count();
             return first;
         }
-        Ended = StreamReaderFor(head) == nullptr;
+        Ended = StreamFormatOf(head) == nullptr;
         return ReadPicture(Input, Limits);
     }
     if (Pages) {
@@ -179,15 +234,15 @@ std::optional<TBitmap> TPictureStream::Next() {
             break;
         }
     }
-    const TReader reader = StreamReaderFor(Input.Peek(12));
-    if (reader == nullptr) {
+    const TFormat* format = StreamFormatOf(Input.Peek(12));
+    if (format == nullptr) {
         // The end, or bytes that begin no picture: those are left unread, as
         // a reader of one picture leaves whatever follows it.
         Ended = true;
         return std::nullopt;
     }
     ++Count;
-    return NumberedPicture(Input, Count, [&] { return ReadWith(reader, Input, Limits); });
+    return NumberedPicture(Input, Count, [&] { return ReadWhole(*format, Input, Limits); });
 }
 
 } // namespace Formats

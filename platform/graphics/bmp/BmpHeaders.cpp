@@ -127,7 +127,7 @@ bool IsContiguous(std::uint32_t mask) noexcept {
 } // namespace
 
 TBmpError ParseHeaders(std::span<const std::uint8_t> file, TBmpLayout& layout,
-                       std::uint64_t* needed) {
+                       std::uint64_t* needed, std::uint64_t maxPixels) {
     const auto truncated = [needed](std::uint64_t bytes) {
         if (needed != nullptr) {
             *needed = bytes;
@@ -163,7 +163,8 @@ TBmpError ParseHeaders(std::span<const std::uint8_t> file, TBmpLayout& layout,
     }
     const bool topDown = fields.Height < 0;
     const std::int64_t height = topDown ? -fields.Height : fields.Height;
-    if ((topDown && coding != TPixelCoding::Plain) || !SizeCanBeHeld(fields.Width, height)) {
+    if ((topDown && coding != TPixelCoding::Plain) ||
+        !SizeCanBeHeld(fields.Width, height, maxPixels)) {
         return TBmpError::Invalid;
     }
 

@@ -37,7 +37,7 @@ struct TBmpLayout {
 // that far and checked again, so that no byte is asked for before the bytes
 // already there have passed.
 TBmpError ParseHeaders(std::span<const std::uint8_t> file, TBmpLayout& layout,
-                       std::uint64_t* needed = nullptr);
+                       std::uint64_t* needed = nullptr, std::uint64_t maxPixels = MaxPixels);
 
 // Every header, the bit-field masks and the largest colour table lie within
 // the first 14 + 124 + 16 + 1024 bytes: ParseHeaders reads no further.

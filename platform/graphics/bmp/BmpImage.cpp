@@ -1,5 +1,6 @@
 #include "BmpImage.h"
 
+#include <climits>
 #include <cstring>
 #include <new>
 
@@ -36,12 +37,14 @@ std::size_t RowBytes(int width, int bitsPerPixel) noexcept {
     return static_cast<std::size_t>((bits + 7) / 8);
 }
 
-bool SizeCanBeHeld(std::int64_t width, std::int64_t height) noexcept {
-    if (width < 0 || height < 0 || width > static_cast<std::int64_t>(MaxPixels) ||
-        height > static_cast<std::int64_t>(MaxPixels)) {
+bool SizeCanBeHeld(std::int64_t width, std::int64_t height, std::uint64_t maxPixels) noexcept {
+    if (width < 0 || height < 0 || width > INT_MAX || height > INT_MAX ||
+        static_cast<std::uint64_t>(width) > maxPixels ||
+        static_cast<std::uint64_t>(height) > maxPixels) {
         return false;
     }
-    return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <= MaxPixels;
+    // Each side is below 2^31: the product cannot overflow.
+    return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <= maxPixels;
 }
 
 namespace {

@@ -39,8 +39,10 @@ std::size_t RowStride(int width, int bitsPerPixel) noexcept;
 // Bytes a row's pixels occupy, without padding.
 std::size_t RowBytes(int width, int bitsPerPixel) noexcept;
 
-// True when width x height pixels fit under MaxPixels (and neither is negative).
-bool SizeCanBeHeld(std::int64_t width, std::int64_t height) noexcept;
+// True when width x height pixels fit under maxPixels (and neither is
+// negative nor above 2^31 - 1).
+bool SizeCanBeHeld(std::int64_t width, std::int64_t height,
+                   std::uint64_t maxPixels = MaxPixels) noexcept;
 
 // Rows are stored bottom row first, each Stride bytes long, as in a bottom-up
 // BMP file: such a file's pixel data is the buffer as it stands, so it can be

@@ -179,60 +179,6 @@ TBmpError DecodeRle(TBmpInput& input, const TBmpLayout& layout, TBmpImage& image
     return TBmpError::None;
 }
 
-void ConvertIndexed(const TBmpImage& source, TBmpImage& target) {
-    const TPaletteColors colors = PaletteColors(source.Palette);
-    const int bits = BitsPerPixel(source.Format);
-    if (bits == 8) {
-        // The common case, without the bit arithmetic of packed indexes.
-        for (int y = 0; y < source.Height; ++y) {
-            const std::uint8_t* in = source.Row(y);
-            std::uint8_t* out = target.Row(y);
-            for (int x = 0; x < source.Width; ++x, out += 3) {
-                const TBgr& color = colors[in[x]];
-                out[0] = color[0];
-                out[1] = color[1];
-                out[2] = color[2];
-            }
-        }
-        return;
-    }
-    const int perByte = 8 / bits;
-    const unsigned indexMask = (1u << bits) - 1;
-    for (int y = 0; y < source.Height; ++y) {
-        const std::uint8_t* in = source.Row(y);
-        std::uint8_t* out = target.Row(y);
-        for (int x = 0; x < source.Width; ++x, out += 3) {
-            const int shift = 8 - bits * (x % perByte + 1);
-            const TBgr& color = colors[(in[x / perByte] >> shift) & indexMask];
-            out[0] = color[0];
-            out[1] = color[1];
-            out[2] = color[2];
-        }
-    }
-}
-
-template <int BytesPerPixel>
-void ConvertMasked(const TBmpImage& source, TBmpImage& target) {
-    const TChannelScale red(source.Masks.Red);
-    const TChannelScale green(source.Masks.Green);
-    const TChannelScale blue(source.Masks.Blue);
-    for (int y = 0; y < source.Height; ++y) {
-        const std::uint8_t* in = source.Row(y);
-        std::uint8_t* out = target.Row(y);
-        for (int x = 0; x < source.Width; ++x) {
-            std::uint32_t pixel = 0;
-            for (int i = 0; i < BytesPerPixel; ++i) {
-                pixel |= std::uint32_t{in[i]} << (8 * i);
-            }
-            out[0] = blue(pixel);
-            out[1] = green(pixel);
-            out[2] = red(pixel);
-            in += BytesPerPixel;
-            out += 3;
-        }
-    }
-}
-
 } // namespace
 
 std::uint64_t PlainPixelBytes(const TBmpLayout& layout) noexcept {
@@ -283,6 +229,65 @@ TBmpError DecodePixels(TBmpInput& input, TBmpLayout& layout, TBmpImage& image) {
     return error;
 }
 
+// What a row's conversion needs: the palette's colours, or the scales of
+// the three channels.
+struct TRowConverter::TTables {
+    TTables(const std::vector<TRGBQuad>& palette, const TColorMasks& masks)
+        : Colors(PaletteColors(palette)), Red(masks.Red), Green(masks.Green), Blue(masks.Blue) {}
+
+    TPaletteColors Colors;
+    TChannelScale Red;
+    TChannelScale Green;
+    TChannelScale Blue;
+};
+
+TRowConverter::TRowConverter(int bitsPerPixel, const std::vector<TRGBQuad>& palette,
+                             const TColorMasks& masks)
+    : Bits(bitsPerPixel), Tables(std::make_unique<TTables>(palette, masks)) {}
+
+TRowConverter::~TRowConverter() = default;
+
+void TRowConverter::operator()(const std::uint8_t* in, int width,
+                               std::uint8_t* out) const noexcept {
+    if (Bits == 24) {
+        std::memcpy(out, in, 3 * static_cast<std::size_t>(width));
+        return;
+    }
+    if (Bits == 16 || Bits == 32) {
+        const int bytes = Bits / 8;
+        for (int x = 0; x < width; ++x, in += bytes, out += 3) {
+            std::uint32_t pixel = 0;
+            for (int i = 0; i < bytes; ++i) {
+                pixel |= std::uint32_t{in[i]} << (8 * i);
+            }
+            out[0] = Tables->Blue(pixel);
+            out[1] = Tables->Green(pixel);
+            out[2] = Tables->Red(pixel);
+        }
+        return;
+    }
+    const TPaletteColors& colors = Tables->Colors;
+    if (Bits == 8) {
+        // The common case, without the bit arithmetic of packed indexes.
+        for (int x = 0; x < width; ++x, out += 3) {
+            const TBgr& color = colors[in[x]];
+            out[0] = color[0];
+            out[1] = color[1];
+            out[2] = color[2];
+        }
+        return;
+    }
+    const int perByte = 8 / Bits;
+    const unsigned indexMask = (1u << Bits) - 1;
+    for (int x = 0; x < width; ++x, out += 3) {
+        const int shift = 8 - Bits * (x % perByte + 1);
+        const TBgr& color = colors[(in[x / perByte] >> shift) & indexMask];
+        out[0] = color[0];
+        out[1] = color[1];
+        out[2] = color[2];
+    }
+}
+
 TBmpImage ConvertTo24(const TBmpImage& source) {
     if (source.Format == pf24bit || source.Format == pfDevice) {
         TBmpImage copy = CopyImage(source);
@@ -292,16 +297,9 @@ TBmpImage ConvertTo24(const TBmpImage& source) {
         return copy;
     }
     TBmpImage target = AllocateImage(source.Width, source.Height, pf24bit);
-    switch (source.Format) {
-    case pf16bit:
-        ConvertMasked<2>(source, target);
-        break;
-    case pf32bit:
-        ConvertMasked<4>(source, target);
-        break;
-    default:
-        ConvertIndexed(source, target);
-        break;
+    const TRowConverter convert(BitsPerPixel(source.Format), source.Palette, source.Masks);
+    for (int y = 0; y < source.Height; ++y) {
+        convert(source.Row(y), source.Width, target.Row(y));
     }
     return target;
 }

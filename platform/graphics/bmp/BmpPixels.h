@@ -8,7 +8,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <vector>
 
 namespace Platform::Bmp {
 
@@ -56,6 +58,25 @@ std::uint64_t RleDataBound(const TBmpLayout& layout) noexcept;
 // its length), ReadFailed when reading fails. On failure image is left as
 // it was. Throws std::bad_alloc.
 TBmpError DecodePixels(TBmpInput& input, TBmpLayout& layout, TBmpImage& image);
+
+// One row of a picture of bitsPerPixel in 24 bits, by the rules of
+// ConvertTo24: palette indexes through palette, 16- and 32-bit pixels
+// through masks; 24-bit rows as they are.
+class TRowConverter {
+public:
+    TRowConverter(int bitsPerPixel, const std::vector<TRGBQuad>& palette, const TColorMasks& masks);
+    ~TRowConverter();
+    TRowConverter(const TRowConverter&) = delete;
+    TRowConverter& operator=(const TRowConverter&) = delete;
+
+    // width pixels of in into out, 3 bytes a pixel.
+    void operator()(const std::uint8_t* in, int width, std::uint8_t* out) const noexcept;
+
+private:
+    struct TTables;
+    int Bits;
+    std::unique_ptr<TTables> Tables;
+};
 
 // Palette formats go through the palette (indexes beyond it are black),
 // 16- and 32-bit formats through their masks with each channel scaled to
