@@ -8,14 +8,10 @@
 #include "CraftedFiles.h"
 #include "FormatFixtures.h"
 #include "PipeFeeder.h"
+#include "ReadProbeRun.h"
 
-#include <chrono>
-#include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -109,64 +105,6 @@ const TBomb Bombs[] = {
      8, 8, "8 x 8"},
 };
 
-struct TRun {
-    std::string Output;
-    int Status = -1;
-    std::uint64_t PeakBytes = 0;
-    double Seconds = 0;
-};
-
-// Runs the probe on argument, with input as its standard input when given,
-// and waits for it, at most a minute.
-TRun RunProbe(TScratch& scratch, const std::string& argument, int input) {
-    const std::string outputPath = scratch / "output";
-    const int output = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const char* const argv[] = {FORMATS_READ_PROBE, argument.c_str(), nullptr};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (input >= 0) {
-            ::dup2(input, STDIN_FILENO);
-        }
-        ::dup2(output, STDOUT_FILENO);
-        ::execv(argv[0], const_cast<char* const*>(argv));
-        ::_exit(127);
-    }
-    ::close(output);
-    if (input >= 0) {
-        ::close(input);
-    }
-    TRun run;
-    rusage usage{};
-    const auto start = std::chrono::steady_clock::now();
-    for (;;) {
-        const pid_t done = ::wait4(child, &run.Status, WNOHANG, &usage);
-        if (done == child) {
-            break;
-        }
-        if (std::chrono::steady_clock::now() - start > std::chrono::minutes(1)) {
-            ::kill(child, SIGKILL);
-            ::wait4(child, &run.Status, 0, &usage);
-            run.Output = "(killed after a minute)";
-            return run;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    run.Seconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                  1e-6 * double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-    const TBytes text = ReadBytes(outputPath);
-    run.Output.assign(text.begin(), text.end());
-    // The outcome, then "peak N kB".
-    const std::size_t peak = run.Output.rfind("peak ");
-    if (peak != std::string::npos) {
-        run.PeakBytes = std::stoull(run.Output.substr(peak + 5)) * 1024;
-        run.Output.resize(peak);
-    }
-    while (!run.Output.empty() && run.Output.back() == '\n') {
-        run.Output.pop_back();
-    }
-    return run;
-}
-
 class Bound : public ::testing::TestWithParam<TBomb> {};
 
 TEST_P(Bound, KeepsMemoryAndTimeWithinTheDeclaredPicture) {
@@ -184,7 +122,7 @@ TEST_P(Bound, KeepsMemoryAndTimeWithinTheDeclaredPicture) {
         if (throughPipe) {
             feeder.emplace(bytes);
         }
-        const TRun run = RunProbe(scratch, throughPipe ? "-" : path,
+        const TRun run = RunProbe(scratch, {throughPipe ? "-" : path},
                                   throughPipe ? ::dup(feeder->ReadEnd()) : -1);
         if (feeder) {
             ::close(feeder->ReadEnd());

@@ -82,25 +82,32 @@ struct TPngHeader {
     std::uint8_t Interlace = 0;
 };
 
-// The zlib stream of size zero bytes in stored blocks, which any decoder
-// takes: whole rows of filter type 0 and black pixels.
-inline TBytes StoredZeros(std::size_t size) {
+// The zlib stream of raw in stored blocks, which any decoder takes.
+inline TBytes Stored(const TBytes& raw) {
     TBytes stream = {0x78, 0x01};
     std::uint32_t adlerA = 1;
     std::uint32_t adlerB = 0;
+    std::size_t at = 0;
     do {
-        const std::size_t part = std::min<std::size_t>(size, 65535);
-        size -= part;
-        stream.push_back(size == 0 ? 1 : 0);
+        const std::size_t part = std::min<std::size_t>(raw.size() - at, 65535);
+        stream.push_back(at + part == raw.size() ? 1 : 0);
         AppendLittle(stream, static_cast<std::uint32_t>(part), 2);
         AppendLittle(stream, static_cast<std::uint32_t>(~part & 0xFFFF), 2);
-        stream.insert(stream.end(), part, 0);
-        for (std::size_t i = 0; i < part; ++i) {
+        stream.insert(stream.end(), raw.begin() + std::ptrdiff_t(at),
+                      raw.begin() + std::ptrdiff_t(at + part));
+        for (std::size_t i = at; i < at + part; ++i) {
+            adlerA = (adlerA + raw[i]) % 65521;
             adlerB = (adlerB + adlerA) % 65521;
         }
-    } while (size > 0);
+        at += part;
+    } while (at < raw.size());
     AppendBig(stream, adlerB << 16 | adlerA, 4);
     return stream;
+}
+
+// The same of size zero bytes: whole rows of filter type 0 and black pixels.
+inline TBytes StoredZeros(std::size_t size) {
+    return Stored(TBytes(size, 0));
 }
 
 // The bytes of the picture data before compression: every row of every
