@@ -187,6 +187,43 @@ public:
 
 private:
     void ReadRows(std::uint8_t* rows, std::ptrdiff_t pitch, int count) override {
+        if (!ReadInPlace(rows, pitch, count)) {
+            ReadEach(rows, pitch, count);
+        }
+        // In a stream, the picture spans the size its file header declares,
+        // as ffmpeg's image2pipe cuts a stream of them: the rest of that, such
+        // as the last row's padding, is passed over.
+        if (RowsRead() + count == Height() && End > Input.Position()) {
+            Input.Skip(End - Input.Position());
+        }
+    }
+
+    // Rows laid out as the file holds them (24 bits, no padding, the same
+    // order in memory as in the file: a bottom-up picture's, such as the
+    // 24-bit picture's own rows) come in one read, straight into place.
+    bool ReadInPlace(std::uint8_t* rows, std::ptrdiff_t pitch, int count) {
+        const auto stride = static_cast<std::ptrdiff_t>(Stride);
+        if (!FileRow.empty() || Stride != RowBytes ||
+            pitch != (Layout.TopDown ? stride : -stride)) {
+            return false;
+        }
+        const std::size_t bytes = Stride * static_cast<std::size_t>(count);
+        if (Layout.TopDown) {
+            if (Input.Read(rows, bytes) < bytes) {
+                ThrowReadError();
+            }
+            return true;
+        }
+        const int last = RowsRead() + count - 1;
+        const std::uint64_t fileRow = static_cast<std::uint64_t>(Height() - 1 - last);
+        const std::uint64_t at = Start + Layout.PixelOffset + fileRow * Stride;
+        if (Input.PositionedRead(rows + (count - 1) * pitch, bytes, at) < bytes) {
+            ThrowReadError();
+        }
+        return true;
+    }
+
+    void ReadEach(std::uint8_t* rows, std::ptrdiff_t pitch, int count) {
         for (int i = 0; i < count; ++i) {
             const int y = RowsRead() + i;
             std::uint8_t* row = rows + i * pitch;
@@ -207,12 +244,6 @@ private:
             if (!FileRow.empty()) {
                 Convert(FileRow.data(), Width(), row);
             }
-        }
-        // In a stream, the picture spans the size its file header declares,
-        // as ffmpeg's image2pipe cuts a stream of them: the rest of that, such
-        // as the last row's padding, is passed over.
-        if (RowsRead() + count == Height() && End > Input.Position()) {
-            Input.Skip(End - Input.Position());
         }
     }
 

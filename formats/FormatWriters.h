@@ -14,6 +14,8 @@ namespace Formats {
 void WriteJpeg(TStream& stream, const TBitmap& edgeMap);
 void WriteTiff(TStream& stream, const TBitmap& edgeMap);
 void WriteWebP(TStream& stream, const TBitmap& edgeMap);
+// Throws EInvalidGraphic when WebP cannot hold a picture of width x height.
+void CheckWebPSize(int width, int height);
 
 // Whether a TIFF is BigTIFF: when a classic file could not hold it, or
 // always.

@@ -220,7 +220,11 @@ std::unique_ptr<TRowWriter> OpenRowWriter(TStream& stream, TPictureFormat format
     if (format == TPictureFormat::Tiff) {
         return OpenTiffRowWriter(stream, width, height);
     }
-    // The map is held whole: at most as large as a picture read whole.
+    // The map is held whole: at most as large as a picture read whole, and
+    // refused before the pass has made it where the format cannot hold it.
+    if (format == TPictureFormat::WebP) {
+        CheckWebPSize(width, height);
+    }
     if (std::uint64_t(width) * std::uint64_t(height) > MaxPixels) {
         ThrowInvalid(WholeFormatName(format),
                      "the edge map is too large to be written in this format (" +

@@ -58,6 +58,12 @@ struct TPicture : WebPPicture {
 
 } // namespace
 
+void CheckWebPSize(int width, int height) {
+    if (width > WEBP_MAX_DIMENSION || height > WEBP_MAX_DIMENSION) {
+        ThrowInvalid(Format, EncodeErrorText(VP8_ENC_ERROR_BAD_DIMENSION));
+    }
+}
+
 void WriteWebP(TStream& stream, const TBitmap& edgeMap) {
     WebPConfig config;
     if (!WebPConfigInit(&config) || !WebPConfigLosslessPreset(&config, 0)) {
@@ -67,9 +73,7 @@ void WriteWebP(TStream& stream, const TBitmap& edgeMap) {
     picture.use_argb = 1;
     picture.width = edgeMap.Width();
     picture.height = edgeMap.Height();
-    if (picture.width > WEBP_MAX_DIMENSION || picture.height > WEBP_MAX_DIMENSION) {
-        ThrowInvalid(Format, EncodeErrorText(VP8_ENC_ERROR_BAD_DIMENSION));
-    }
+    CheckWebPSize(picture.width, picture.height);
     if (!WebPPictureAlloc(&picture)) {
         throw EOutOfMemory("Out of memory");
     }

@@ -38,15 +38,15 @@ using Formats::TRowPixels;
 constexpr std::uint8_t Guard = 0xA5;
 
 // Reads every row of reader, chunk rows at a time, into a buffer whose rows
-// lie pitch apart with guard bytes between them, bottom row first in memory
-// when bottomUp is set; the rows, grey ones as R = G = B, make the picture
-// returned. A byte written outside the rows fails the test.
-TBitmap ReadByRows(Formats::TRowReader& reader, int chunk, bool bottomUp) {
+// lie one after another with gap guard bytes between them, bottom row first
+// in memory when bottomUp is set; the rows, grey ones as R = G = B, make the
+// picture returned. A byte written outside the rows fails the test.
+TBitmap ReadByRows(Formats::TRowReader& reader, int chunk, bool bottomUp, std::size_t gap = 5) {
     const int width = reader.Width();
     const int height = reader.Height();
     const std::size_t pixelBytes = reader.Pixels() == TRowPixels::Grey ? 1 : 3;
     const std::size_t rowBytes = pixelBytes * std::size_t(width);
-    const auto pitch = static_cast<std::ptrdiff_t>(rowBytes + 5);
+    const auto pitch = static_cast<std::ptrdiff_t>(rowBytes + gap);
     std::vector<std::uint8_t> buffer(std::size_t(pitch) * std::size_t(chunk));
     TBitmap picture;
     picture.SetSize(width, height);
@@ -109,12 +109,12 @@ TRowCase Fixture(const std::string& file, TRowPixels pixels) {
             [stem] { return LoadBmp(FixturePath(stem + ".expected.bmp")); }, pixels};
 }
 
-// A BMP of 13 x 9 pixels (rows of 13 three-byte pixels end in padding) of
-// bits a pixel, every value a pixel of that depth can take turning up; top
-// row first in the file when topDown is set.
-TBytes Bmp(int bits, bool topDown, std::uint32_t compression = BmpFixture::BiRgb) {
+// A BMP of width x 9 pixels of bits a pixel, every value a pixel of that
+// depth can take turning up; top row first in the file when topDown is set.
+// Rows of 13 three-byte pixels end in padding, those of 12 do not.
+TBytes Bmp(int bits, bool topDown, std::uint32_t compression = BmpFixture::BiRgb, int width = 13) {
     BmpFixture::FileLayout layout;
-    layout.Width = 13;
+    layout.Width = width;
     layout.Height = topDown ? -9 : 9;
     layout.BitsPerPixel = static_cast<std::uint16_t>(bits);
     layout.Compression = compression;
@@ -131,7 +131,7 @@ TBytes Bmp(int bits, bool topDown, std::uint32_t compression = BmpFixture::BiRgb
     }
     std::vector<std::vector<std::uint32_t>> rows(9);
     for (std::uint32_t y = 0; y < 9; ++y) {
-        for (std::uint32_t x = 0; x < 13; ++x) {
+        for (std::uint32_t x = 0; x < std::uint32_t(width); ++x) {
             rows[y].push_back((x * 7919u + y * 104729u + x * y * 31u) % values);
         }
     }
@@ -228,6 +228,8 @@ std::vector<TRowCase> RowCases() {
         }
         cases.push_back(BmpCase("BmpBitFields32" + order,
                                 [topDown] { return Bmp(32, topDown, BmpFixture::BiBitFields); }));
+        cases.push_back(BmpCase("Bmp24Unpadded" + order,
+                                [topDown] { return Bmp(24, topDown, BmpFixture::BiRgb, 12); }));
     }
     cases.push_back(BmpCase("BmpRle8", Rle8Bmp));
     return cases;
@@ -243,14 +245,17 @@ TEST_P(RowsOfPicture, InChunksOfAnySizeAreItsPixels) {
     for (const bool throughPipe : {false, true}) {
         for (const int chunk : {1, 7, want.Height()}) {
             for (const bool bottomUp : {false, true}) {
-                SCOPED_TRACE(std::string(throughPipe ? "through a pipe" : "from a file") +
-                             ", chunks of " + std::to_string(chunk) +
-                             (bottomUp ? ", bottom-up rows" : ", top-down rows"));
-                TScratch scratch;
-                TBytesInput input(scratch, bytes, throughPipe);
-                const auto reader = Formats::OpenRowReader(*input);
-                EXPECT_EQ(reader->Pixels(), row.Pixels);
-                EXPECT_EQ(FirstDifference(ReadByRows(*reader, chunk, bottomUp), want), "");
+                for (const std::size_t gap : {0, 5}) {
+                    SCOPED_TRACE(std::string(throughPipe ? "through a pipe" : "from a file") +
+                                 ", chunks of " + std::to_string(chunk) +
+                                 (bottomUp ? ", bottom-up rows" : ", top-down rows") + ", gap " +
+                                 std::to_string(gap));
+                    TScratch scratch;
+                    TBytesInput input(scratch, bytes, throughPipe);
+                    const auto reader = Formats::OpenRowReader(*input);
+                    EXPECT_EQ(reader->Pixels(), row.Pixels);
+                    EXPECT_EQ(FirstDifference(ReadByRows(*reader, chunk, bottomUp, gap), want), "");
+                }
             }
         }
     }
@@ -523,11 +528,33 @@ TEST_P(RowWriter, RefusesRowsPastTheEndAndAnIncompleteMap) {
 INSTANTIATE_TEST_SUITE_P(Formats, RowWriter, ::testing::ValuesIn(WrittenFormats),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-TEST(RowWriter, RefusesAMapHeldWholeBeyondThePictureLimit) {
-    TMemoryStream stream;
-    EXPECT_THROW(Formats::OpenRowWriter(stream, TPictureFormat::Bmp, 1 << 15, 1 << 14),
-                 EInvalidGraphic);
-    EXPECT_TRUE(stream.Bytes.empty());
+// Maps that a format written whole cannot take are refused when the writer
+// is opened, before the pass has made them.
+TEST(RowWriter, RefusesAtOnceAMapItsFormatCannotTake) {
+    struct TCase {
+        TPictureFormat Format;
+        int Width;
+        int Height;
+        const char* Refusal;
+    };
+    const TCase cases[] = {
+        {TPictureFormat::Bmp, 1 << 15, 1 << 14,
+         "BMP: the edge map is too large to be written in this format (32768 x 16384 pixels; at "
+         "most 268435456)"},
+        {TPictureFormat::WebP, 16384, 2,
+         "WebP: the picture is too large for WebP (at most 16383 pixels a side)"},
+        {TPictureFormat::Png, 0, 2, "Cannot save an empty bitmap"},
+    };
+    for (const TCase& c : cases) {
+        TMemoryStream stream;
+        try {
+            Formats::OpenRowWriter(stream, c.Format, c.Width, c.Height);
+            ADD_FAILURE() << "not refused: " << c.Refusal;
+        } catch (const Exception& error) {
+            EXPECT_EQ(error.Message(), c.Refusal);
+        }
+        EXPECT_TRUE(stream.Bytes.empty());
+    }
 }
 
 // ---- Memory
