@@ -31,8 +31,11 @@ public:
     TRowPixels Pixels() const noexcept { return RowPixels; }
 
     // The next count rows into rows, row i at rows + i * pitch, each
-    // Width() pixels of Pixels(). Throws as ReadPicture does for a picture
-    // damaged or cut short; rows already handed out stay as they were.
+    // Width() pixels of Pixels(); nothing between rows is written. Throws as
+    // ReadPicture does for a picture damaged or cut short; rows already
+    // handed out stay as they were, and a reader that failed hands out no
+    // more (std::logic_error). More rows than are left is
+    // std::invalid_argument.
     virtual void Read(std::uint8_t* rows, std::ptrdiff_t pitch, int count) = 0;
 
 protected:
@@ -46,10 +49,12 @@ private:
 };
 
 // The picture at input's position, its headers read and its size checked
-// against limits, its rows not yet: read as they come in PNG, PNM, PAM, BMP
-// (top-down rows; bottom-up ones from a regular file by seeking), TIFF and
-// JPEG; read whole and handed out row by row in the others. Throws as
-// ReadPicture does for the headers.
+// against limits, its rows not yet: read as they come in PNG (not
+// interlaced), PNM, PAM and BMP (top-down rows; bottom-up ones from a
+// regular file by positioned reads), under limits.StreamedMaxPixels; read
+// whole under limits.WholeMaxPixels and handed out row by row in the others
+// (TIFF and JPEG for now among them). Throws as ReadPicture does for the
+// headers.
 std::unique_ptr<TRowReader> OpenRowReader(TPictureInput& input, const TReadLimits& limits = {});
 
 // An edge map's rows written to a stream in a format, as they come.
@@ -59,15 +64,18 @@ public:
 
     // The next count rows of the map, row i at rows + i * pitch: one byte a
     // pixel, 0 or 255. Throws EWriteError when the stream fails, Exception
-    // when the codec does.
+    // when the codec does, std::invalid_argument for rows past the last.
     virtual void Write(const std::uint8_t* rows, std::ptrdiff_t pitch, int count) = 0;
-    // Completes the file once every row is written.
+    // Completes the file once every row is written; throws Exception when
+    // rows are missing.
     virtual void Finish() = 0;
 };
 
 // A writer of a width x height edge map to stream in format: the same bytes
-// WritePicture writes for the map as a whole. Throws Exception when the
-// format cannot hold a map of that size.
+// WritePicture writes for the map as a whole. PNG and PNM go out as the rows
+// come; BMP (bottom row first), WebP, JPEG and TIFF are held as the 24-bit
+// map and written at Finish, at most MaxPixels. Throws Exception when the
+// format cannot hold a map of that size, before anything is written.
 std::unique_ptr<TRowWriter> OpenRowWriter(TStream& stream, TPictureFormat format, int width,
                                           int height);
 
