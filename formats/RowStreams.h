@@ -49,12 +49,11 @@ private:
 };
 
 // The picture at input's position, its headers read and its size checked
-// against limits, its rows not yet: read as they come in PNG (not
-// interlaced), PNM, PAM and BMP (top-down rows; bottom-up ones from a
-// regular file by positioned reads), under limits.StreamedMaxPixels; read
-// whole under limits.WholeMaxPixels and handed out row by row in the others
-// (TIFF and JPEG for now among them). Throws as ReadPicture does for the
-// headers.
+// against limits, its rows not yet: read as they come, under
+// limits.StreamedMaxPixels, in PNG (not interlaced), PNM, PAM, BMP (top-down
+// rows; bottom-up ones from a regular file by positioned reads), TIFF and
+// JPEG (upright ones); read whole under limits.WholeMaxPixels and handed out
+// row by row in the others. Throws as ReadPicture does for the headers.
 std::unique_ptr<TRowReader> OpenRowReader(TPictureInput& input, const TReadLimits& limits = {});
 
 // An edge map's rows written to a stream in a format, as they come.
@@ -72,8 +71,8 @@ public:
 };
 
 // A writer of a width x height edge map to stream in format: the same bytes
-// WritePicture writes for the map as a whole. PNG and PNM go out as the rows
-// come; BMP (bottom row first), WebP, JPEG and TIFF are held as the 24-bit
+// WritePicture writes for the map as a whole. PNG, PNM, JPEG and TIFF go out
+// as the rows come; BMP (bottom row first) and WebP are held as the 24-bit
 // map and written at Finish, at most MaxPixels. Throws Exception when the
 // format cannot hold a map of that size, before anything is written.
 std::unique_ptr<TRowWriter> OpenRowWriter(TStream& stream, TPictureFormat format, int width,
