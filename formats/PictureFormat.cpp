@@ -9,7 +9,6 @@
 
 #include <array>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -120,28 +119,29 @@ const char* WholeFormatName(TPictureFormat format) noexcept {
     return format == TPictureFormat::WebP ? "WebP" : "BMP";
 }
 
-// Counts the rows a writer is given against the map's height.
+// Counts the rows a writer is given against the map's height, refusing as
+// the JPEG and TIFF row writers refuse.
 class TRowCount {
 public:
-    explicit TRowCount(int height) noexcept : Height(height) {}
+    TRowCount(const char* format, int height) noexcept : Format(format), Height(height) {}
 
     // Takes count more rows; throws when they go past the last.
     void Take(int count) {
         if (count < 0 || count > Height - Done) {
-            throw std::invalid_argument("more rows written than the edge map has");
+            ThrowInvalid(Format, "more rows than the map has");
         }
         Done += count;
     }
     // Throws unless every row was taken.
     void CheckComplete() const {
         if (Done != Height) {
-            throw Exception("The edge map is incomplete: " + std::to_string(Done) + " of " +
-                            std::to_string(Height) + " rows were written");
+            ThrowInvalid(Format, "the map ends before its last row");
         }
     }
     int Taken() const noexcept { return Done; }
 
 private:
+    const char* Format;
     int Height;
     int Done = 0;
 };
@@ -150,8 +150,8 @@ private:
 // a row at most, besides what the codec holds.
 class TEncodedRows final : public TRowWriter {
 public:
-    TEncodedRows(std::unique_ptr<TRowEncoder> encoder, int height)
-        : Encoder(std::move(encoder)), Rows(height) {}
+    TEncodedRows(std::unique_ptr<TRowEncoder> encoder, const char* format, int height)
+        : Encoder(std::move(encoder)), Rows(format, height) {}
 
     void Write(const std::uint8_t* rows, std::ptrdiff_t pitch, int count) override {
         Rows.Take(count);
@@ -175,7 +175,7 @@ private:
 class TWholeMap final : public TRowWriter {
 public:
     TWholeMap(TStream& stream, TPictureFormat format, int width, int height)
-        : Stream(stream), Format(format), Rows(height) {
+        : Stream(stream), Format(format), Rows(WholeFormatName(format), height) {
         Map.SetPixelFormat(pf24bit);
         Map.SetSize(width, height);
     }
@@ -212,7 +212,8 @@ std::unique_ptr<TRowWriter> OpenRowWriter(TStream& stream, TPictureFormat format
         throw Exception("Cannot save an empty bitmap");
     }
     if (std::unique_ptr<TRowEncoder> encoder = NewEncoder(stream, format, width, height)) {
-        return std::make_unique<TEncodedRows>(std::move(encoder), height);
+        return std::make_unique<TEncodedRows>(
+            std::move(encoder), format == TPictureFormat::Png ? "PNG" : "PNM", height);
     }
     if (format == TPictureFormat::Jpeg) {
         return OpenJpegRowWriter(stream, width, height);

@@ -63,7 +63,8 @@ TBitmap ReadAllRows(TRowReader& rows, const char* format) {
 
 void TFormatRows::Read(std::uint8_t* rows, std::ptrdiff_t pitch, int count) {
     if (count < 0 || count > Height() - Done) {
-        throw std::invalid_argument("more rows asked for than the picture has left");
+        // As the JPEG and TIFF row readers refuse it.
+        throw EReadError("Stream read error");
     }
     if (Failed) {
         throw std::logic_error("rows asked for after the reader failed");

@@ -33,9 +33,8 @@ public:
     // The next count rows into rows, row i at rows + i * pitch, each
     // Width() pixels of Pixels(); nothing between rows is written. Throws as
     // ReadPicture does for a picture damaged or cut short; rows already
-    // handed out stay as they were, and a reader that failed hands out no
-    // more (std::logic_error). More rows than are left is
-    // std::invalid_argument.
+    // handed out stay as they were. More rows than are left is EReadError
+    // "Stream read error".
     virtual void Read(std::uint8_t* rows, std::ptrdiff_t pitch, int count) = 0;
 
 protected:
@@ -63,7 +62,7 @@ public:
 
     // The next count rows of the map, row i at rows + i * pitch: one byte a
     // pixel, 0 or 255. Throws EWriteError when the stream fails, Exception
-    // when the codec does, std::invalid_argument for rows past the last.
+    // when the codec does or for rows past the last.
     virtual void Write(const std::uint8_t* rows, std::ptrdiff_t pitch, int count) = 0;
     // Completes the file once every row is written; throws Exception when
     // rows are missing.

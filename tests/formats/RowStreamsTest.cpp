@@ -24,7 +24,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -269,9 +268,9 @@ TEST(RowReader, RefusesRowsPastTheEnd) {
     TBytesInput input(scratch, Bmp(24, true), false);
     const auto reader = Formats::OpenRowReader(*input);
     std::vector<std::uint8_t> rows(3 * 13 * 10);
-    EXPECT_THROW(reader->Read(rows.data(), 3 * 13, 10), std::invalid_argument);
+    EXPECT_THROW(reader->Read(rows.data(), 3 * 13, 10), EReadError);
     reader->Read(rows.data(), 3 * 13, 9);
-    EXPECT_THROW(reader->Read(rows.data(), 3 * 13, 1), std::invalid_argument);
+    EXPECT_THROW(reader->Read(rows.data(), 3 * 13, 1), EReadError);
 }
 
 // ---- Pictures cut short
@@ -486,9 +485,9 @@ const TWrittenFormat WrittenFormats[] = {
     {"Pgm", TPictureFormat::Pgm},   {"Ppm", TPictureFormat::Ppm},
 };
 
-class RowWriter : public ::testing::TestWithParam<TWrittenFormat> {};
+class RowWriterOfEachFormat : public ::testing::TestWithParam<TWrittenFormat> {};
 
-TEST_P(RowWriter, WritesTheBytesOfTheWholeWriter) {
+TEST_P(RowWriterOfEachFormat, WritesTheBytesOfTheWholeWriter) {
     REQUIRE_FIXTURES();
     const TBitmap edges = EdgeMap();
     TMemoryStream whole;
@@ -516,21 +515,21 @@ TEST_P(RowWriter, WritesTheBytesOfTheWholeWriter) {
     }
 }
 
-TEST_P(RowWriter, RefusesRowsPastTheEndAndAnIncompleteMap) {
+TEST_P(RowWriterOfEachFormat, RefusesRowsPastTheEndAndAnIncompleteMap) {
     TMemoryStream stream;
     const auto writer = Formats::OpenRowWriter(stream, GetParam().Format, 8, 3);
     const std::vector<std::uint8_t> rows(8 * 4, 255);
-    EXPECT_THROW(writer->Write(rows.data(), 8, 4), std::invalid_argument);
+    EXPECT_THROW(writer->Write(rows.data(), 8, 4), EInvalidGraphic);
     writer->Write(rows.data(), 8, 2);
-    EXPECT_THROW(writer->Finish(), Exception);
+    EXPECT_THROW(writer->Finish(), EInvalidGraphic);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, RowWriter, ::testing::ValuesIn(WrittenFormats),
+INSTANTIATE_TEST_SUITE_P(Formats, RowWriterOfEachFormat, ::testing::ValuesIn(WrittenFormats),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // Maps that a format written whole cannot take are refused when the writer
 // is opened, before the pass has made them.
-TEST(RowWriter, RefusesAtOnceAMapItsFormatCannotTake) {
+TEST(RowWriterOfEachFormat, RefusesAtOnceAMapItsFormatCannotTake) {
     struct TCase {
         TPictureFormat Format;
         int Width;
