@@ -2,7 +2,7 @@
 // memory, written a row at a time, and the rows of a PNG read back as PNM
 // for the check against the in-memory pass.
 //
-//   canny-huge-picture WIDTHxHEIGHT OUT.png|OUT.tif [rgb|grey] [unfiltered]
+//   canny-huge-picture WIDTHxHEIGHT OUT.png|OUT.tif [rgb|grey] [unfiltered|tiled]
 //   canny-huge-picture --pnm IN.png     the rows as PPM or PGM on standard output
 //
 // The content is the benchmark's photograph mosaic: one block of it is
@@ -17,9 +17,10 @@
 // PNG is written by libspng with its filters chosen row by row, as most
 // programs write it, at zlib's fastest level: level 6 takes four times as
 // long to write and the file decodes no faster. "unfiltered" leaves the
-// rows unfiltered, which spares the decoder unfiltering them. TIFF is uncompressed, in
-// strips of about 8 KB, as scanners write it; BigTIFF once the pixels reach
-// 4 GB, which classic TIFF's 32-bit offsets cannot address.
+// rows unfiltered, which spares the decoder unfiltering them. TIFF is
+// uncompressed, in strips of about 8 KB as scanners write it, or with
+// "tiled" in tiles of 512 x 512 as aerial pictures often are; BigTIFF once
+// the pixels reach 4 GB, which classic TIFF's 32-bit offsets cannot address.
 
 #include "PhotoMosaic.h"
 #include "PictureCanvas.h"
@@ -167,7 +168,10 @@ void WritePng(const std::string& path, int width, int height, int channels, bool
     CloseFile(std::move(file), path);
 }
 
-void WriteTiff(const std::string& path, int width, int height, int channels) {
+// The side of the tiles of a tiled TIFF, as aerial pictures are often laid out.
+constexpr int TiffTileSide = 512;
+
+void WriteTiff(const std::string& path, int width, int height, int channels, bool tiled) {
     const TBlock block(channels);
     const std::uint64_t bytes = std::uint64_t(width) * std::uint64_t(height) * channels;
     // The directory and strip tables need room after the pixels.
@@ -177,23 +181,53 @@ void WriteTiff(const std::string& path, int width, int height, int channels) {
         throw std::runtime_error(path + ": cannot be made");
     }
     TIFF* file = tiff.get();
-    const bool set = TIFFSetField(file, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(width)) &&
-                     TIFFSetField(file, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(height)) &&
-                     TIFFSetField(file, TIFFTAG_BITSPERSAMPLE, 8) &&
-                     TIFFSetField(file, TIFFTAG_SAMPLESPERPIXEL, channels) &&
-                     TIFFSetField(file, TIFFTAG_PHOTOMETRIC,
-                                  channels == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK) &&
-                     TIFFSetField(file, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
-                     TIFFSetField(file, TIFFTAG_COMPRESSION, COMPRESSION_NONE) &&
-                     TIFFSetField(file, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(file, 0));
+    const bool set =
+        TIFFSetField(file, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(width)) &&
+        TIFFSetField(file, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(height)) &&
+        TIFFSetField(file, TIFFTAG_BITSPERSAMPLE, 8) &&
+        TIFFSetField(file, TIFFTAG_SAMPLESPERPIXEL, channels) &&
+        TIFFSetField(file, TIFFTAG_PHOTOMETRIC,
+                     channels == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK) &&
+        TIFFSetField(file, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+        TIFFSetField(file, TIFFTAG_COMPRESSION, COMPRESSION_NONE) &&
+        (tiled ? TIFFSetField(file, TIFFTAG_TILEWIDTH, TiffTileSide) &&
+                     TIFFSetField(file, TIFFTAG_TILELENGTH, TiffTileSide)
+               : TIFFSetField(file, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(file, 0)));
     if (!set) {
         throw std::runtime_error(path + ": the TIFF header cannot be set");
     }
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * channels);
-    for (int y = 0; y < height; ++y) {
-        block.PictureRow(y, width, row.data());
-        if (TIFFWriteScanline(file, row.data(), static_cast<std::uint32_t>(y), 0) < 0) {
-            throw std::runtime_error(path + ": a TIFF row cannot be written");
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * channels;
+    if (!tiled) {
+        std::vector<std::uint8_t> row(rowBytes);
+        for (int y = 0; y < height; ++y) {
+            block.PictureRow(y, width, row.data());
+            if (TIFFWriteScanline(file, row.data(), static_cast<std::uint32_t>(y), 0) < 0) {
+                throw std::runtime_error(path + ": a TIFF row cannot be written");
+            }
+        }
+    } else {
+        // A row of tiles at a time; the tiles past the picture's edge are
+        // padded with black.
+        std::vector<std::uint8_t> band(rowBytes * TiffTileSide);
+        const std::size_t tileRowBytes = static_cast<std::size_t>(TiffTileSide) * channels;
+        std::vector<std::uint8_t> tile(tileRowBytes * TiffTileSide);
+        for (int top = 0; top < height; top += TiffTileSide) {
+            const int rows = std::min(TiffTileSide, height - top);
+            for (int y = 0; y < rows; ++y) {
+                block.PictureRow(top + y, width, band.data() + y * rowBytes);
+            }
+            for (int left = 0; left < width; left += TiffTileSide) {
+                const std::size_t columns = std::min(TiffTileSide, width - left) * channels;
+                std::fill(tile.begin(), tile.end(), std::uint8_t{0});
+                for (int y = 0; y < rows; ++y) {
+                    std::memcpy(tile.data() + y * tileRowBytes,
+                                band.data() + y * rowBytes + left * channels, columns);
+                }
+                if (TIFFWriteTile(file, tile.data(), static_cast<std::uint32_t>(left),
+                                  static_cast<std::uint32_t>(top), 0, 0) < 0) {
+                    throw std::runtime_error(path + ": a TIFF tile cannot be written");
+                }
+            }
         }
     }
     if (!TIFFWriteDirectory(file)) {
@@ -260,22 +294,25 @@ void Run(int argc, char** argv) {
         return;
     }
     const std::string kind = argc >= 4 ? argv[3] : "rgb";
-    const bool filtered = argc < 5 || std::string_view(argv[4]) != "unfiltered";
+    const std::string layout = argc == 5 ? argv[4] : "";
+    const std::string path = argc >= 3 ? argv[2] : "";
+    const bool png = EndsWith(path, ".png");
     const auto x = first.find('x');
     if (argc < 3 || argc > 5 || x == std::string::npos || (kind != "rgb" && kind != "grey") ||
-        (argc == 5 && filtered)) {
-        throw std::invalid_argument("usage: canny-huge-picture WIDTHxHEIGHT OUT.png|OUT.tif "
-                                    "[rgb|grey] [unfiltered]\n"
+        (argc == 5 && layout != (png ? "unfiltered" : "tiled"))) {
+        throw std::invalid_argument("usage: canny-huge-picture WIDTHxHEIGHT OUT.png [rgb|grey] "
+                                    "[unfiltered]\n"
+                                    "       canny-huge-picture WIDTHxHEIGHT OUT.tif [rgb|grey] "
+                                    "[tiled]\n"
                                     "       canny-huge-picture --pnm IN.png");
     }
     const int width = ParseSide(std::string_view(first).substr(0, x));
     const int height = ParseSide(std::string_view(first).substr(x + 1));
     const int channels = kind == "rgb" ? 3 : 1;
-    const std::string path = argv[2];
-    if (EndsWith(path, ".png")) {
-        WritePng(path, width, height, channels, filtered);
+    if (png) {
+        WritePng(path, width, height, channels, layout.empty());
     } else if (EndsWith(path, ".tif")) {
-        WriteTiff(path, width, height, channels);
+        WriteTiff(path, width, height, channels, !layout.empty());
     } else {
         throw std::invalid_argument(path + ": neither .png nor .tif");
     }

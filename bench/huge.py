@@ -4,12 +4,13 @@ Run by `bench/run huge [PICTURES] [THREADS]`; by hand:
 
     PYTHONPATH=build-bench/python /usr/bin/python3 bench/huge.py build-bench [PICTURES] [THREADS]
 
-PICTURES is a comma-separated list of (default: all four)
+PICTURES is a comma-separated list of (default: all but the last)
   320mp.png  20000 x 16000 PNG, written out as PNG
   1gp.png    40000 x 25000 PNG, written out as PNG
   1gp-unfiltered.png  the same with its rows unfiltered, as PNG
   1gp.tif    65536 x 16384 TIFF, written out as TIFF
   4gp.tif    65536 x 65536 TIFF (BigTIFF), written out as TIFF
+  4gp-tiled.tif  the same in tiles of 512 x 512, as TIFF
 and THREADS (default every core) the threads of both programs: canny-edge
 --threads N, vips --vips-concurrency=N. vips writes its map as a PNG with
 canny-edge's settings, no row filters and zlib's fastest level (its default
@@ -48,11 +49,13 @@ PICTURES = {
     "1gp-unfiltered.png": (40000, 25000, ["unfiltered"]),
     "1gp.tif": (65536, 16384, []),
     "4gp.tif": (65536, 65536, []),
+    "4gp-tiled.tif": (65536, 65536, ["tiled"]),
 }
+DEFAULT_PICTURES = "320mp.png,1gp.png,1gp-unfiltered.png,1gp.tif,4gp.tif"
 # The file sizes a pixel of grey that canny-huge-picture writes (PNG at
 # zlib level 1 with libspng's filters; TIFF uncompressed), with room.
 BYTES_PER_PIXEL = {"png": 0.6, "tif": 1.0}
-PEAK_TARGET_MB = {"320mp.png": 256, "1gp.png": 256, "4gp.tif": 512}
+PEAK_TARGET_MB = {"320mp.png": 256, "1gp.png": 256, "4gp.tif": 512, "4gp-tiled.tif": 512}
 VIPS_RATIO_TARGET = 0.5
 # How much more a pixel the largest TIFF may take than the 1 GP one and
 # still count as time linear in pixels.
@@ -188,7 +191,7 @@ def main():
     if not 2 <= len(sys.argv) <= 4:
         fail("usage: bench/huge.py BUILD_DIR [PICTURES] [THREADS]")
     build = sys.argv[1]
-    names = (sys.argv[2] if len(sys.argv) > 2 and sys.argv[2] else ",".join(PICTURES)).split(",")
+    names = (sys.argv[2] if len(sys.argv) > 2 and sys.argv[2] else DEFAULT_PICTURES).split(",")
     for name in names:
         if name not in PICTURES:
             fail("unknown picture '%s' (%s)" % (name, ", ".join(PICTURES)))
@@ -295,12 +298,14 @@ def main():
             ratio = ours_of(name)[0] / results[(name, "vips canny")][0]
             print("  %-18s wall %.2f x vips canny's, at most %.1f: %s" % (
                 name, ratio, VIPS_RATIO_TARGET, "met" if ratio <= VIPS_RATIO_TARGET else "not met"))
-    if ours_of("1gp.tif") and ours_of("4gp.tif"):
-        small = ours_of("1gp.tif")[0] / (PICTURES["1gp.tif"][0] * PICTURES["1gp.tif"][1])
-        large = ours_of("4gp.tif")[0] / (PICTURES["4gp.tif"][0] * PICTURES["4gp.tif"][1])
-        print("  %-18s %.2f ns a pixel, %.2f x 1gp.tif's, at most %.2f: %s" % (
-            "4gp.tif", large * 1e9, large / small, LINEAR_TOLERANCE,
-            "linear" if large / small <= LINEAR_TOLERANCE else "not linear"))
+    def time_a_pixel(name):
+        return ours_of(name)[0] / (PICTURES[name][0] * PICTURES[name][1])
+    for name in ("4gp.tif", "4gp-tiled.tif"):
+        if ours_of("1gp.tif") and ours_of(name):
+            ratio = time_a_pixel(name) / time_a_pixel("1gp.tif")
+            print("  %-18s %.2f ns a pixel, %.2f x 1gp.tif's, at most %.2f: %s" % (
+                name, time_a_pixel(name) * 1e9, ratio, LINEAR_TOLERANCE,
+                "linear" if ratio <= LINEAR_TOLERANCE else "not linear"))
     if not can_raise_limit:
         print("  (canny-edge has no --max-pixels yet: pictures over its limit are refused)")
 
