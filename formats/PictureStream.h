@@ -12,6 +12,7 @@
 namespace Formats {
 
 class TPictureInput;
+class TRowReader;
 class TTiffPages;
 
 // The first picture is read as ReadPicture reads it, in any format. When it
@@ -39,6 +40,12 @@ public:
     // it"; its other failures are those of ReadPicture, their message
     // beginning "Picture N: ".
     std::optional<TBitmap> Next();
+
+    // The same, the next picture opened for reading by rows: its headers
+    // read and its size checked, its rows read as the reader hands them out
+    // (OpenRowReader); nothing at the end of the stream. Its rows fail as
+    // Next would.
+    std::unique_ptr<TRowReader> NextRows();
 
     // The pictures begun so far, the one that failed included.
     int Begun() const noexcept { return Count; }

@@ -165,7 +165,7 @@ namespace {
 // Reads picture number count of a stream with read, its failures told apart
 // by that number.
 template <class TRead>
-TBitmap NumberedPicture(const TPictureInput& input, int count, TRead&& read) {
+auto NumberedPicture(const TPictureInput& input, int count, TRead&& read) {
     try {
         return read();
     } catch (const EReadError& error) {
@@ -182,7 +182,90 @@ TBitmap NumberedPicture(const TPictureInput& input, int count, TRead&& read) {
     }
 }
 
+// The rows of picture number count of a stream, their failures told apart
+// by that number.
+class TNumberedRows final : public TRowReader {
+public:
+    TNumberedRows(const TPictureInput& input, int count, std::unique_ptr<TRowReader> rows)
+        : TRowReader(rows->Width(), rows->Height(), rows->Pixels()), Input(input), Count(count),
+          Rows(std::move(rows)) {}
+
+    void Read(std::uint8_t* rows, std::ptrdiff_t pitch, int count) override {
+        NumberedPicture(Input, Count, [&] { Rows->Read(rows, pitch, count); });
+    }
+
+private:
+    const TPictureInput& Input;
+    int Count;
+    std::unique_ptr<TRowReader> Rows;
+};
+
+// Passes over the white space between two pictures, up to a bound: an
+// endless stream of it begins no picture.
+void SkipSpaceBetween(TPictureInput& input) {
+    for (std::size_t skipped = 0; skipped < MaxSpaceBetween;) {
+        const std::span<const std::uint8_t> bytes = input.Buffered();
+        std::size_t blanks = 0;
+        while (blanks < bytes.size() && skipped + blanks < MaxSpaceBetween &&
+               IsBlank(bytes[blanks])) {
+            ++blanks;
+        }
+        input.Consume(blanks);
+        skipped += blanks;
+        if (blanks < bytes.size() || bytes.empty()) {
+            break;
+        }
+    }
+}
+
+template <class TOpen>
+std::unique_ptr<TRowReader> Opening(TOpen&& open) {
+    try {
+        return open();
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory("Out of memory");
+    }
+}
+
 } // namespace
+
+std::unique_ptr<TRowReader> TPictureStream::NextRows() {
+    if (Ended) {
+        return nullptr;
+    }
+    if (Count == 0) {
+        const std::span<const std::uint8_t> head = Input.Peek(12);
+        ++Count;
+        if (!head.empty() && FormatOf(head) == &Tiff) {
+            Pages = std::make_unique<TTiffPages>(Input);
+            PageCount = Pages->Count();
+            return Opening([this] { return Pages->Rows(0, Limits); });
+        }
+        Ended = StreamFormatOf(head) == nullptr;
+        return OpenRowReader(Input, Limits);
+    }
+    const auto numbered = [this](auto&& open) -> std::unique_ptr<TRowReader> {
+        return std::make_unique<TNumberedRows>(
+            Input, Count, NumberedPicture(Input, Count, [&] { return Opening(open); }));
+    };
+    if (Pages) {
+        if (static_cast<std::uint32_t>(Count) >= PageCount) {
+            Ended = true;
+            return nullptr;
+        }
+        ++Count;
+        return numbered(
+            [this] { return Pages->Rows(static_cast<std::uint32_t>(Count - 1), Limits); });
+    }
+    SkipSpaceBetween(Input);
+    const TFormat* format = StreamFormatOf(Input.Peek(12));
+    if (format == nullptr) {
+        Ended = true;
+        return nullptr;
+    }
+    ++Count;
+    return numbered([&] { return format->OpenRows(Input, Limits); });
+}
 
 std::optional<TBitmap> TPictureStream::Next() {
     if (Ended) {
@@ -219,21 +302,7 @@ std::optional<TBitmap> TPictureStream::Next() {
                 Input, Limits);
         });
     }
-    // White space between pictures, up to a bound: an endless stream of it
-    // begins no picture.
-    for (std::size_t skipped = 0; skipped < MaxSpaceBetween;) {
-        const std::span<const std::uint8_t> bytes = Input.Buffered();
-        std::size_t blanks = 0;
-        while (blanks < bytes.size() && skipped + blanks < MaxSpaceBetween &&
-               IsBlank(bytes[blanks])) {
-            ++blanks;
-        }
-        Input.Consume(blanks);
-        skipped += blanks;
-        if (blanks < bytes.size() || bytes.empty()) {
-            break;
-        }
-    }
+    SkipSpaceBetween(Input);
     const TFormat* format = StreamFormatOf(Input.Peek(12));
     if (format == nullptr) {
         // The end, or bytes that begin no picture: those are left unread, as

@@ -1,9 +1,12 @@
 #include "PictureFiles.h"
 
 #include "DetectEdges.h"
+#include "FormatRows.h"
 #include "FormatWriters.h"
 #include "PictureInput.h"
 #include "PictureStream.h"
+#include "RowStreams.h"
+#include "StreamPass.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -86,10 +89,89 @@ void WritePictureFile(const TOutputFile& output, const TBitmap& picture,
     file->Commit();
 }
 
+namespace {
+
+// Where the maps of a source go: the output, opened once the first picture
+// is in, so that an input that holds no picture leaves it as it was; maps
+// written as TIFF are the pages of one file, which is written out once the
+// last is in (TIFFs cannot follow one another in a stream).
+class TMapOutput {
+public:
+    TMapOutput(const TOutputFile& target, Formats::TPictureFormat format,
+               TTemporaryListing* listing)
+        : Target(target), Format(format), Listing(listing) {}
+
+    bool Opened() const noexcept { return File != nullptr; }
+
+    // A whole map.
+    void Write(const TBitmap& edges) {
+        Open();
+        if (Format == Formats::TPictureFormat::Tiff) {
+            Pages->AddPage(edges);
+            return;
+        }
+        TMapBuffer buffer(*File);
+        Formats::WritePicture(buffer, edges, Format);
+        buffer.Flush();
+    }
+
+    // A map of width x height written a few rows at a time by write, which
+    // is given where they go.
+    template <class TWrite>
+    void WriteRows(int width, int height, TWrite&& write) {
+        Open();
+        if (Format == Formats::TPictureFormat::Tiff) {
+            Pages->BeginPage(width, height);
+            write([&](const std::uint8_t* rows, std::ptrdiff_t pitch, int count) {
+                Pages->Write(rows, pitch, count);
+            });
+            return;
+        }
+        TMapBuffer buffer(*File);
+        const std::unique_ptr<Formats::TRowWriter> writer =
+            Formats::OpenRowWriter(buffer, Format, width, height);
+        write([&](const std::uint8_t* rows, std::ptrdiff_t pitch, int count) {
+            writer->Write(rows, pitch, count);
+        });
+        writer->Finish();
+        buffer.Flush();
+    }
+
+    // Once every map is written.
+    void Commit() {
+        if (Pages) {
+            std::exchange(Pages, nullptr)->Finish();
+        }
+        File->Commit();
+    }
+
+private:
+    void Open() {
+        if (!File) {
+            File = Target.Open(Listing);
+        }
+        if (Format == Formats::TPictureFormat::Tiff && !Pages) {
+            Pages = std::make_unique<Formats::TTiffMapPages>(*File);
+        }
+    }
+
+    const TOutputFile& Target;
+    const Formats::TPictureFormat Format;
+    TTemporaryListing* const Listing;
+    std::unique_ptr<TPictureOutput> File;
+    std::unique_ptr<Formats::TTiffMapPages> Pages;
+};
+
+Edge::TChannels ChannelsOf(Formats::TRowPixels pixels) noexcept {
+    return pixels == Formats::TRowPixels::Grey ? Edge::TChannels::Grey : Edge::TChannels::Bgr;
+}
+
+} // namespace
+
 void WriteEdgeMapFile(const TSourceFile& source, const TOutputFile& target,
                       Formats::TPictureFormat format, const Edge::TThresholds& thresholds,
                       const Edge::TThreading& threading, const Formats::TReadLimits& limits,
-                      TTemporaryListing* listing) {
+                      TTemporaryListing* listing, const TStreaming& streaming) {
     if (source.Id() && target.Id() == source.Id()) {
         throw EFileError(target.Name(), "Refusing to write over the input file " + source.Name(),
                          EEXIST);
@@ -97,59 +179,57 @@ void WriteEdgeMapFile(const TSourceFile& source, const TOutputFile& target,
     CheckOpened(source);
     Formats::TPictureInput input(::dup(source.Descriptor()), source.Name());
     Formats::TPictureStream pictures(input, limits);
-    // Opened once the first picture is in, so that an input that holds no
-    // picture leaves the output as it was.
-    std::unique_ptr<TPictureOutput> file;
-    // Maps written as TIFF are the pages of one file, which is written out
-    // once the last is in: TIFFs cannot follow one another in a stream.
-    std::unique_ptr<Formats::TTiffMapPages> pages;
-    const auto finish = [&] {
-        if (pages) {
-            std::exchange(pages, nullptr)->Finish();
-        }
-        file->Commit();
+    TMapOutput output(target, format, listing);
+    const auto reading = [&](auto&& step) {
+        return About(source.Name(), [&] { return Reading(source, input, step); });
     };
-    for (;;) {
-        std::optional<TBitmap> picture;
-        try {
-            picture = About(source.Name(), [&] {
-                return Reading(source, input, [&] { return pictures.Next(); });
+    // Whether a map is on its way out: one cut short must not be committed
+    // as a whole one.
+    bool partial = false;
+    try {
+        for (;;) {
+            const std::unique_ptr<Formats::TRowReader> rows =
+                reading([&] { return pictures.NextRows(); });
+            if (!rows) {
+                break;
+            }
+            const int width = rows->Width();
+            const int height = rows->Height();
+            if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <=
+                streaming.AbovePixels) {
+                // Handing the picture over lets the pass work in its pixels
+                // instead of a copy, which keeps time and peak memory down.
+                TBitmap picture = reading([&] { return Formats::ReadAllRows(*rows, ""); });
+                const TBitmap edges = DetectEdges(std::move(picture), thresholds, threading);
+                About(target.Name(), [&] { output.Write(edges); });
+                continue;
+            }
+            partial = true;
+            About(target.Name(), [&] {
+                output.WriteRows(width, height, [&](const auto& write) {
+                    Edge::RunStreamPass(
+                        height, width, ChannelsOf(rows->Pixels()),
+                        [&](std::uint8_t* into, std::ptrdiff_t pitch, int count) {
+                            reading([&] { rows->Read(into, pitch, count); });
+                        },
+                        write, thresholds, threading, streaming.ChunkRows);
+                });
             });
-        } catch (...) {
-            // The maps of the whole pictures before it stay, as they would
-            // in a pipe: a file replaced holds them. The picture's failure
-            // is the one reported, whether or not that succeeds.
-            if (file) {
-                try {
-                    finish();
-                } catch (...) {
-                }
-            }
-            throw;
+            partial = false;
         }
-        if (!picture) {
-            break;
+    } catch (...) {
+        // The maps of the whole pictures before it stay, as they would in a
+        // pipe: a file replaced holds them. The picture's failure is the one
+        // reported, whether or not that succeeds.
+        if (output.Opened() && !partial) {
+            try {
+                output.Commit();
+            } catch (...) {
+            }
         }
-        // Handing the picture over lets the pass work in its pixels instead
-        // of a copy, which keeps time and peak memory down on large pictures.
-        const TBitmap edges = DetectEdges(std::move(*picture), thresholds, threading);
-        About(target.Name(), [&] {
-            if (!file) {
-                file = target.Open(listing);
-            }
-            if (format == Formats::TPictureFormat::Tiff) {
-                if (!pages) {
-                    pages = std::make_unique<Formats::TTiffMapPages>(*file);
-                }
-                pages->AddPage(edges);
-                return;
-            }
-            TMapBuffer buffer(*file);
-            Formats::WritePicture(buffer, edges, format);
-            buffer.Flush();
-        });
+        throw;
     }
-    About(target.Name(), finish);
+    About(target.Name(), [&] { output.Commit(); });
 }
 
 } // namespace Api

@@ -61,9 +61,24 @@ void WritePictureFile(const TOutputFile& output, const TBitmap& picture,
 // write over the source itself, by whatever name (EFileError about target,
 // errno EEXIST). Every failure is an EFileError naming the file it is about
 // (see About); the output is not touched before the first picture is read.
+//
+// A picture of more than streaming.AbovePixels pixels goes through the pass
+// that streams (Edge::RunStreamPass): its rows are read, passed and written
+// a chunk at a time, so that its memory is a window of rows whatever its
+// size. Smaller ones are read whole and passed in their own pixels, which is
+// quicker for them. Both give the same map. A streamed picture that fails
+// part way leaves a file to be replaced as it was, since its map is cut
+// short (a pipe has the rows written before).
+struct TStreaming {
+    // 32 million: the whole picture's pass then holds at most some 140 MB.
+    std::uint64_t AbovePixels = std::uint64_t{1} << 25;
+    // The streaming pass's chunks of rows: 0 for as many as suit the width.
+    int ChunkRows = 0;
+};
+
 void WriteEdgeMapFile(const TSourceFile& source, const TOutputFile& target,
                       Formats::TPictureFormat format, const Edge::TThresholds& thresholds,
                       const Edge::TThreading& threading, const Formats::TReadLimits& limits,
-                      TTemporaryListing* listing = nullptr);
+                      TTemporaryListing* listing = nullptr, const TStreaming& streaming = {});
 
 } // namespace Api
