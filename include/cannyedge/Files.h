@@ -82,9 +82,12 @@ CANNYEDGE_EXPORT void WriteImage(const std::string& path, const ImageView& image
 // gets a map for each, one whole file of output's format after another; if
 // it ends inside one, output holds the maps before it and FormatError is
 // thrown. Each page of a multi-page TIFF gets a map too; maps written as TIFF
-// are the pages of one file. A picture may have as many pixels as the
-// formats' own limits allow (above: MaxPixels or StreamedMaxPixels, by the
-// way the format is read).
+// are the pages of one file. A picture of more than 2^25 pixels (32
+// million) is read, passed and written a few hundred rows at a time, in
+// memory that stays near 200 MB however large it is; it may have as many
+// pixels as its format's limit allows (above: StreamedMaxPixels for the
+// formats read by rows, MaxPixels for those read whole), and if it ends part
+// way, output is left as it was (a pipe has the rows written before).
 //
 // Throws std::invalid_argument for options out of range or an extension
 // that names no format written (before any file is touched), FileError as

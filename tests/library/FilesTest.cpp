@@ -248,15 +248,21 @@ TEST_F(FilesTest, ReadImageAndWriteEdgeMapTakeAPixelLimit) {
         EXPECT_STREQ(again.what(), over.what());
         EXPECT_FALSE(fs::exists(Path("over.png")));
     }
-    // Only the header: the size alone is refused, by default above 2^28.
+    // Only the header: the size alone is refused, by default above 2^28 for a
+    // picture read whole, and above 2^34 for one WriteEdgeMap streams, which
+    // reads it as far as it goes.
     WriteBytes(Path("huge.pgm"), "P5 20000 20000 255\n");
-    for (const auto& call : std::vector<std::function<void()>>{
-             [&] { cannyedge::ReadImage(Path("huge.pgm")); },
-             [&] { cannyedge::WriteEdgeMap(Path("huge.pgm"), Path("huge.png")); }}) {
+    WriteBytes(Path("huger.pgm"), "P5 200000 100000 255\n");
+    for (const auto& [call, message] : std::vector<std::pair<std::function<void()>, std::string>>{
+             {[&] { cannyedge::ReadImage(Path("huge.pgm")); },
+              "(20000 x 20000 pixels; at most 268435456)"},
+             {[&] { cannyedge::WriteEdgeMap(Path("huge.pgm"), Path("huge.png")); },
+              "the file ends before its picture does"},
+             {[&] { cannyedge::WriteEdgeMap(Path("huger.pgm"), Path("huge.png")); },
+              "(200000 x 100000 pixels; at most 17179869184)"}}) {
         const auto huge = CaughtFormatError(call);
-        EXPECT_NE(std::string(huge.what()).find("(20000 x 20000 pixels; at most 268435456)"),
-                  std::string::npos)
-            << huge.what();
+        EXPECT_NE(std::string(huge.what()).find(message), std::string::npos) << huge.what();
+        EXPECT_FALSE(fs::exists(Path("huge.png")));
     }
     for (const std::int64_t limit : {std::int64_t{0}, std::int64_t{-1}, INT64_MIN}) {
         EXPECT_THROW(cannyedge::ReadImage(Path("none.bmp"), limit), std::invalid_argument);
