@@ -91,7 +91,7 @@ public:
             storage.resize(sweepWords + 4 * static_cast<std::size_t>(Words));
     }
 
-    // Rows are read a chunk ahead of the sweep and handed out up to two
+    // Rows are read a chunk ahead of the sweep and handed out up to a
     // chunks behind the write-back, each on a thread of its own.
     void Run(const TRowsIn& in, const TRowsOut& out) {
         TRowWorker reader(
@@ -254,7 +254,7 @@ private:
         });
         writer.Hand(end);
         const auto written =
-            static_cast<std::size_t>(writer.WaitFor(std::max(0, end - 2 * ChunkRows)));
+            static_cast<std::size_t>(writer.WaitFor(std::max(0, end - ChunkRows)));
         // The sweep writes the next rows of the planes from Traced on, the
         // write-back the map's from end on.
         const auto rows = static_cast<std::size_t>(end);
