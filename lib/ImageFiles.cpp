@@ -38,8 +38,7 @@ Formats::TReadLimits LimitsOf(std::int64_t maxPixels) {
 }
 
 Image ReadWithin(const std::string& path, const Formats::TReadLimits& limits) {
-    return Api::Translating(
-        path, [&] { return Api::ToRgbImage(Api::ReadPictureFile(TSourceFile(path), limits)); });
+    return Api::Translating(path, [&] { return Api::ReadRgbImageFile(TSourceFile(path), limits); });
 }
 
 void WriteEdgeMapWithin(const std::string& input, const std::string& output, const Options& options,

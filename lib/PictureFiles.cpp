@@ -5,6 +5,7 @@
 #include "FormatWriters.h"
 #include "PictureInput.h"
 #include "PictureStream.h"
+#include "PixelCopy.h"
 #include "RowStreams.h"
 #include "StreamPass.h"
 
@@ -75,11 +76,14 @@ private:
 
 } // namespace
 
-TBitmap ReadPictureFile(const TSourceFile& source, const Formats::TReadLimits& limits) {
+cannyedge::Image ReadRgbImageFile(const TSourceFile& source, const Formats::TReadLimits& limits) {
     CheckOpened(source);
     // Read from the descriptor opened once, whatever kind of file it is.
     Formats::TPictureInput input(::dup(source.Descriptor()), source.Name());
-    return Reading(source, input, [&] { return Formats::ReadPicture(input, limits); });
+    return Reading(source, input, [&] {
+        const std::unique_ptr<Formats::TRowReader> rows = Formats::OpenRowReader(input, limits);
+        return ToRgbImage(*rows);
+    });
 }
 
 void WritePictureFile(const TOutputFile& output, const TBitmap& picture,

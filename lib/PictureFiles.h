@@ -11,6 +11,7 @@
 #include "SourceFile.h"
 #include "TemporaryNames.h"
 
+#include <cannyedge/Image.h>
 #include <exception>
 #include <string>
 
@@ -34,13 +35,15 @@ auto About(const std::string& file, TStep&& step) {
     }
 }
 
-// The picture in source, in any format (told by the content), as a pf24bit
-// picture, refused when it has more pixels than limits allow. Throws
-// EFileError about the source when it could not be opened or a read failed,
-// with the system's reason; the platform's exceptions for its content
-// (EReadError for data that ends early, EInvalidGraphic, a codec's
-// Exception).
-TBitmap ReadPictureFile(const TSourceFile& source, const Formats::TReadLimits& limits);
+// The picture in source, in any format (told by the content), as an RGB
+// image, refused when it has more pixels than limits allow. It is read a few
+// rows at a time straight into the image: no more memory than the image for
+// the formats read by rows, so that it may have more than MaxPixels when
+// limits allow. Throws EFileError about the source when it could not be
+// opened or a read failed, with the system's reason; the platform's
+// exceptions for its content (EReadError for data that ends early,
+// EInvalidGraphic, a codec's Exception); std::bad_alloc.
+cannyedge::Image ReadRgbImageFile(const TSourceFile& source, const Formats::TReadLimits& limits);
 
 // Writes picture to output in format, as a whole (see TOutputFile): a named
 // temporary file is entered in listing, when there is one. Throws EFileError

@@ -1,5 +1,9 @@
 #include "PixelCopy.h"
 
+#include "PictureRows.h"
+
+#include <algorithm>
+
 namespace Api {
 namespace {
 
@@ -47,15 +51,26 @@ TBitmap ToBitmap(const cannyedge::ImageView& view) {
     return picture;
 }
 
-cannyedge::Image ToRgbImage(const TBitmap& picture) {
-    cannyedge::Image image(picture.Width(), picture.Height(), ChannelOrder::RGB);
-    for (int y = 0; y < picture.Height(); ++y) {
-        const std::uint8_t* bgr = picture.ScanLine(y);
-        std::uint8_t* rgb = image.Row(y);
-        for (int x = 0; x < picture.Width(); ++x, bgr += 3, rgb += 3) {
-            rgb[0] = bgr[2];
-            rgb[1] = bgr[1];
-            rgb[2] = bgr[0];
+cannyedge::Image ToRgbImage(Formats::TRowReader& rows) {
+    const int width = rows.Width();
+    cannyedge::Image image(width, rows.Height(), ChannelOrder::RGB);
+    const bool grey = rows.Pixels() == Formats::TRowPixels::Grey;
+    constexpr int Chunk = 64;
+    for (int top = 0; top < image.Height(); top += Chunk) {
+        const int count = std::min(Chunk, image.Height() - top);
+        // Each row lands at the start of its own: BGR is turned in place,
+        // grey spread from the row's end back, never over a value not yet
+        // spread.
+        rows.Read(image.Row(top), image.Stride(), count);
+        for (int y = top; y < top + count; ++y) {
+            std::uint8_t* row = image.Row(y);
+            if (!grey) {
+                Formats::SwapRedBlue(row, static_cast<std::size_t>(width));
+                continue;
+            }
+            for (std::size_t x = static_cast<std::size_t>(width); x-- > 0;) {
+                row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = row[x];
+            }
         }
     }
     return image;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Graphics.h"
+#include "RowStreams.h"
 
 #include <cannyedge/Image.h>
 #include <cstddef>
@@ -14,7 +15,9 @@ namespace Api {
 // fourth byte is dropped). view has been checked and is not empty.
 TBitmap ToBitmap(const cannyedge::ImageView& view);
 
-// An RGB image of picture, a pf24bit picture.
-cannyedge::Image ToRgbImage(const TBitmap& picture);
+// An RGB image of the rows rows hands out, read a few at a time straight
+// into it, so that reading needs no memory beyond the image. Throws as
+// rows.Read does, and std::bad_alloc.
+cannyedge::Image ToRgbImage(Formats::TRowReader& rows);
 
 } // namespace Api

@@ -13,14 +13,15 @@ namespace cannyedge {
 // may declare any size, and the size is checked before anything of it is
 // allocated or decoded. ReadImage holds the whole picture, 3 bytes a pixel,
 // and reads at most MaxPixels (Image.h) unless told otherwise. WriteEdgeMap
-// reads at most MaxPixels from the formats it reads whole (WebP, a rotated
-// JPEG, a bottom-up BMP from a pipe) and at most StreamedMaxPixels, 2^34
+// reads at most MaxPixels from the formats it reads whole (WebP, an
+// interlaced PNG, a rotated JPEG or TIFF, a bottom-up BMP from a pipe) and at most StreamedMaxPixels, 2^34
 // (17 gigapixels, some minutes of decoding), from those it reads a few rows
 // at a time, which need no more memory for a larger picture: that limit
 // bounds only the time a declared size may take. Either function takes a
-// limit of its own for every format instead. A picture read whole has at most
-// MaxPixels whatever is asked: that is the most a picture held whole may
-// have.
+// limit of its own for every format instead: ReadImage then gives pictures
+// of more than MaxPixels, read a few rows at a time straight into the image.
+// A format read whole has at most MaxPixels whatever is asked: that is the
+// most a picture held whole may have.
 inline constexpr std::int64_t StreamedMaxPixels = std::int64_t{1} << 34;
 
 // Reads the picture in the file at path and returns it as an RGB image of the

@@ -98,8 +98,10 @@ def read(path: Path, max_pixels: Optional[int] = None) -> np.ndarray:
     max_pixels is the most pixels (H x W) the picture may have, checked
     against the size the file declares before anything of that size is read:
     None, the default, for 2^28 (268435456; the array takes 3 bytes a pixel),
-    or an int from 1 up. A picture read whole (WebP, a rotated JPEG, a
-    bottom-up BMP from a pipe) has at most 2^28 pixels whatever is asked.
+    or an int from 1 up. A picture read whole (WebP, an interlaced PNG, a
+    rotated JPEG or TIFF, a bottom-up BMP from a pipe) has at most 2^28
+    pixels whatever is asked; the others are read a few rows at a time
+    straight into the array.
 
     Raises FileNotFoundError, PermissionError, IsADirectoryError or another
     OSError when the file cannot be read, cannyedge.FormatError (a ValueError)

@@ -264,6 +264,17 @@ TEST_F(FilesTest, ReadImageAndWriteEdgeMapTakeAPixelLimit) {
         EXPECT_NE(std::string(huge.what()).find(message), std::string::npos) << huge.what();
         EXPECT_FALSE(fs::exists(Path("huge.png")));
     }
+    // A WebP is held whole, and never above 2^28 pixels, whatever is asked.
+    // (A picture read by rows above 2^28: library_large_tests.)
+    WriteBytes(Path("huge.webp"), std::string("RIFF\x16\0\0\0WEBPVP8X\x0a\0\0\0", 20) +
+                                      std::string(4, '\0') + std::string("\x1fN\0\x1fN\0", 6));
+    const auto whole =
+        CaughtFormatError([&] { cannyedge::ReadImage(Path("huge.webp"), std::int64_t{1} << 30); });
+    EXPECT_NE(std::string(whole.what())
+                  .find("WebP: the picture is too large to be read whole (20000 x 20000 pixels; at "
+                        "most 268435456 when read whole)"),
+              std::string::npos)
+        << whole.what();
     for (const std::int64_t limit : {std::int64_t{0}, std::int64_t{-1}, INT64_MIN}) {
         EXPECT_THROW(cannyedge::ReadImage(Path("none.bmp"), limit), std::invalid_argument);
         EXPECT_THROW(
