@@ -171,13 +171,19 @@ def test_max_pixels_bounds_the_picture_read(tmp_path):
     assert not (tmp_path / "over.png").exists()
 
 
-def test_read_refuses_more_than_2_to_the_28_pixels_by_default(tmp_path):
-    # Only the header: the size is refused before any pixel is looked for.
+def test_the_default_limits_hold_the_array_to_2_to_the_28_and_files_to_2_to_the_34(tmp_path):
+    # Only headers: a size is refused before any pixel is looked for. read
+    # holds the whole picture; detect_file passes a PGM through by rows.
     (tmp_path / "huge.pgm").write_bytes(b"P5 20000 20000 255\n")
+    (tmp_path / "vast.pgm").write_bytes(b"P5 200000 100000 255\n")
     with pytest.raises(cannyedge.FormatError, match="20000 x 20000 pixels; at most 268435456"):
         cannyedge.read(tmp_path / "huge.pgm")
-    with pytest.raises(cannyedge.FormatError, match="20000 x 20000 pixels; at most 268435456"):
+    with pytest.raises(cannyedge.FormatError, match="the file ends before its picture does"):
         cannyedge.detect_file(tmp_path / "huge.pgm", tmp_path / "out.png")
+    with pytest.raises(cannyedge.FormatError,
+                       match="200000 x 100000 pixels; at most 17179869184"):
+        cannyedge.detect_file(tmp_path / "vast.pgm", tmp_path / "out.png")
+    assert not (tmp_path / "out.png").exists()
 
 
 @pytest.mark.parametrize("value, error", [

@@ -152,6 +152,26 @@ TEST(CannyEdgeTool, ReadsPicturesUpToMaxPixelsAndRefusesLargerOnes) {
     }
 }
 
+// A picture large enough to be streamed through the window pass is held to
+// --max-pixels too, by its declared size: one more pixel than allowed is
+// refused before a row is read; at the limit its rows are looked for (here
+// there are none).
+TEST(CannyEdgeTool, HoldsAStreamedPictureToMaxPixels) {
+    TScratch dir;
+    WriteText(dir / "big.pgm", "P5 8000 5000 255\n");
+    const std::pair<std::string, std::string> cases[] = {
+        {"39999999", "PNM: the picture is too large (8000 x 5000 pixels; at most 39999999)"},
+        {"40000000", "PNM: the file is truncated"},
+    };
+    for (const auto& [limit, message] : cases) {
+        WriteText(dir / "out.png", "previous result");
+        const TRun run = RunTool({"--max-pixels", limit, dir / "big.pgm", dir / "out.png"});
+        EXPECT_EQ(run.Status, 1) << limit;
+        EXPECT_EQ(run.Err, "canny-edge: " + (dir / "big.pgm") + ": " + message + "\n");
+        EXPECT_EQ(ReadText(dir / "out.png"), "previous result");
+    }
+}
+
 // A folder among the inputs is the failure, named by the folder: its edge
 // map's name in the output folder would be the output folder itself.
 TEST(CannyEdgeTool, AFolderGivenAsABatchInputIsNamedInItsMessage) {
