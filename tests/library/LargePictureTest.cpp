@@ -9,6 +9,7 @@
 #include <cannyedge/Errors.h>
 #include <cannyedge/Files.h>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -60,6 +61,75 @@ TEST_P(LargePicture, EveryTileOfTheMapIsTheTilesOwnMap) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, LargePicture, ::testing::ValuesIn(Shapes),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// The same pictures in grey as PGM files through WriteEdgeMap, which streams
+// them through a window of rows: each map is written as a PGM and read back
+// a row at a time. Neither file is ever held whole (some 2 GB on disk each).
+class LargeFileMap : public ::testing::TestWithParam<TShape> {};
+
+TEST_P(LargeFileMap, EveryTileOfTheStreamedMapIsTheTilesOwnMap) {
+    const TShape& shape = GetParam();
+    const Image tile = FramedTile(shape.TileWidth, shape.TileHeight, ChannelOrder::Grey, 7);
+    const Image want = cannyedge::DetectEdges(tile.View());
+    const int width = shape.TileWidth * shape.Across;
+    const int height = shape.TileHeight * shape.Down;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("cannyedge-large-" + std::to_string(::getpid()) + "-" + shape.Name);
+    std::filesystem::create_directories(folder);
+    const std::string in = (folder / "in.pgm").string();
+    const std::string out = (folder / "out.pgm").string();
+    {
+        std::ofstream file(in, std::ios::binary);
+        file << "P5 " << width << " " << height << " 255\n";
+        std::string row(static_cast<std::size_t>(width), '\0');
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < shape.Across; ++x) {
+                std::memcpy(row.data() + static_cast<std::size_t>(x) * shape.TileWidth,
+                            tile.Row(y % shape.TileHeight),
+                            static_cast<std::size_t>(shape.TileWidth));
+            }
+            file.write(row.data(), width);
+        }
+        ASSERT_TRUE(file.good());
+    }
+    cannyedge::WriteEdgeMap(in, out);
+    std::filesystem::remove(in);
+
+    std::ifstream map(out, std::ios::binary);
+    std::string magic;
+    int mapWidth = 0;
+    int mapHeight = 0;
+    int maximum = 0;
+    map >> magic >> mapWidth >> mapHeight >> maximum;
+    map.get();
+    ASSERT_EQ(magic, "P5");
+    ASSERT_EQ(mapWidth, width);
+    ASSERT_EQ(mapHeight, height);
+    std::string row(static_cast<std::size_t>(width), '\0');
+    std::int64_t wrongRows = 0;
+    int first = -1;
+    for (int y = 0; y < height && map.read(row.data(), width); ++y) {
+        const std::uint8_t* expected = want.Row(y % shape.TileHeight);
+        for (int x = 0; x < shape.Across; ++x) {
+            if (std::memcmp(row.data() + static_cast<std::size_t>(x) * shape.TileWidth, expected,
+                            static_cast<std::size_t>(shape.TileWidth)) != 0) {
+                first = first < 0 ? y : first;
+                ++wrongRows;
+                break;
+            }
+        }
+    }
+    EXPECT_TRUE(map.good()) << "the map ends early";
+    map.close();
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(wrongRows, 0) << "first at row " << first << " of " << width << " x " << height;
+}
+
+const TShape GreyShapes[] = {Shapes[1], Shapes[2]};
+
+INSTANTIATE_TEST_SUITE_P(Shapes, LargeFileMap, ::testing::ValuesIn(GreyShapes),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // ReadImage with a limit above MaxPixels reads a picture of more pixels, by
