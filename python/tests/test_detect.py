@@ -324,3 +324,12 @@ def test_every_thread_count_gives_the_same_map():
     one = cannyedge.detect(picture, threads=1)
     for threads in (None, 2, 3, 16):
         np.testing.assert_array_equal(cannyedge.detect(picture, threads=threads), one)
+
+
+def test_detect_takes_more_than_2_to_the_28_pixels():
+    # The readers' default limit is none of the pass's. Two rows have no
+    # inside to smooth, so every pixel stays white or black as it is.
+    image = np.zeros((2, 2**27 + 32), np.uint8)
+    image[:, ::3] = 255
+    image[1, 1::5] = 255
+    assert np.array_equal(cannyedge.detect(image), image)
