@@ -127,7 +127,7 @@ TEST_P(LargeFileMap, EveryTileOfTheStreamedMapIsTheTilesOwnMap) {
     EXPECT_EQ(wrongRows, 0) << "first at row " << first << " of " << width << " x " << height;
 }
 
-const TShape GreyShapes[] = {Shapes[1], Shapes[2]};
+const TShape GreyShapes[] = {Shapes[0], Shapes[1], Shapes[2]};
 
 INSTANTIATE_TEST_SUITE_P(Shapes, LargeFileMap, ::testing::ValuesIn(GreyShapes),
                          [](const auto& info) { return std::string(info.param.Name); });
