@@ -1,5 +1,6 @@
 #include "DetectEdges.h"
 
+#include "PlainPass.h"
 #include "PlaneArena.h"
 #include "Planes.h"
 #include "Reference.h"
@@ -9,19 +10,10 @@
 
 namespace {
 
-#ifdef CANNY_PLAIN_PASS
-// Built with CANNY_PLAIN_PASS, every entry point runs the plain pass, stage by
-// stage over the described planes: the fallback, and the oracle the fast pass
-// is held to.
-constexpr bool PlainPass = true;
-#else
-constexpr bool PlainPass = false;
-#endif
-
 TBitmap Detect(TBitmap WorkBitmap, Edge::TPlaneMemory& memory,
                const Edge::TThresholds& thresholds = {}, const Edge::TThreading& threading = {}) {
     WorkBitmap.SetPixelFormat(pf24bit);
-    if constexpr (PlainPass) {
+    if constexpr (Edge::PlainPass) {
         const Edge::TPlanes planes(WorkBitmap.Height(), WorkBitmap.Width());
         Edge::Reference::RunPass(WorkBitmap, planes.PassPlanes(), thresholds);
         return WorkBitmap;
@@ -71,7 +63,8 @@ TBitmap DetectEdges(TBitmap source) {
 TBitmap DetectEdges(TBitmap source, const Edge::TThresholds& thresholds,
                     const Edge::TThreading& threading) {
     Edge::TPlaneArena arena(
-        PlainPass ? 0 : Edge::PassArenaBytesInPlace(source.Height(), source.Width(), threading));
+        Edge::PlainPass ? 0
+                        : Edge::PassArenaBytesInPlace(source.Height(), source.Width(), threading));
     return Detect(std::move(source), arena, thresholds, threading);
 }
 
@@ -80,7 +73,7 @@ void DetectEdges(const Edge::TSourceRows& source, const Edge::TEdgeRows& edges, 
                  const Edge::TThreading& threading) {
     if (height <= 0 || width <= 0)
         return;
-    if constexpr (PlainPass)
+    if constexpr (Edge::PlainPass)
         return DetectPlainly(source, edges, height, width, thresholds);
     Edge::TPlaneArena arena(Edge::PassArenaBytes(height, width, threading));
     Edge::RunPass(source, edges, height, width, arena, thresholds, nullptr, threading);

@@ -68,4 +68,17 @@ void TPassThreads::ForEach(int count, const std::function<void(int)>& work) {
 
 TPassThreads::~TPassThreads() = default;
 
+int BandsOf(int height, int width, const TThreading& threading) {
+    const int threads = ThreadsAsked(threading);
+    if (threads <= 1 || height < 2)
+        return 1;
+    if (threading.BandRows > 0)
+        return (height + threading.BandRows - 1) / threading.BandRows;
+    const long long worth = static_cast<long long>(height) * width / PixelsPerThread;
+    if (worth < 2)
+        return 1;
+    const auto used = static_cast<int>(std::min<long long>(threads, worth));
+    return std::max(1, std::min(2 * used, height / 16));
+}
+
 } // namespace Edge

@@ -32,6 +32,11 @@ inline int ThreadsAsked(const TThreading& threading) {
 // (bench/RESULTS.md).
 inline constexpr long long PixelsPerThread = 1 << 17;
 
+// How many bands of rows a pass on threading cuts height rows of width
+// pixels into, each swept on its own: two a thread, so that one slower band
+// holds up no one long, and few enough that their storage stays small.
+int BandsOf(int height, int width, const TThreading& threading);
+
 class TPassThreads {
 public:
     // At most threads threads, the caller's own among them; 0 for

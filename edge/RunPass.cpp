@@ -145,23 +145,8 @@ struct TScratch {
     std::uint8_t* Bands;
 };
 
-// How many bands a pass cuts a picture into.
-int BandsOf(int height, int width, int threads, const TThreading& threading) {
-    if (threads <= 1 || width <= ShortRowWidth || height < 2)
-        return 1;
-    if (threading.BandRows > 0)
-        return (height + threading.BandRows - 1) / threading.BandRows;
-    const long long worth = static_cast<long long>(height) * width / PixelsPerThread;
-    if (worth < 2)
-        return 1;
-    // Two bands a thread, so that one slower band holds up no one long, and
-    // few enough that their storage stays small beside the picture.
-    const auto used = static_cast<int>(std::min<long long>(threads, worth));
-    return std::max(1, std::min(2 * used, height / 16));
-}
-
 TLayout LayoutOf(int height, int width, const TThreading& threading) {
-    return {height, width, BandsOf(height, width, ThreadsAsked(threading), threading)};
+    return {height, width, width <= ShortRowWidth ? 1 : BandsOf(height, width, threading)};
 }
 
 // The luminance of a pixel of the given kind.

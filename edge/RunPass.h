@@ -3,8 +3,8 @@
 
 #include "Definition.h"
 #include "Graphics.h"
-#include "PixelRows.h"
 #include "PassThreads.h"
+#include "PixelRows.h"
 #include "PlaneMemory.h"
 
 #include <cstddef>
@@ -17,7 +17,6 @@ public:
     virtual ~TPassObserver() = default;
     virtual void StageDone(const char* part) = 0;
 };
-
 
 // Bytes of memory one pass takes from a TPlaneArena for a picture of this size:
 // into edge rows of its own, or over a TBitmap that takes its own edge map and

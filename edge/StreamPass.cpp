@@ -4,6 +4,7 @@
 #include "DetectEdges.h"
 #include "EdgeBits.h"
 #include "KeyRows.h"
+#include "PlainPass.h"
 #include "ReservedPlane.h"
 #include "RowSweep.h"
 #include "RowWorker.h"
@@ -17,12 +18,6 @@
 
 namespace Edge {
 namespace {
-
-#ifdef CANNY_PLAIN_PASS
-constexpr bool PlainPass = true;
-#else
-constexpr bool PlainPass = false;
-#endif
 
 // Rows of one word of edge bits go through the short-row sweep, which takes
 // the whole picture as one long row: such pictures are held whole.
@@ -118,18 +113,7 @@ public:
 private:
     // Bands of a chunk of rows: as many as the pass over a whole picture
     // of the chunk's size cuts it into.
-    int BandsOf(int rows) const noexcept {
-        const int threads = ThreadsAsked(Threading);
-        if (threads <= 1)
-            return 1;
-        if (Threading.BandRows > 0)
-            return (rows + Threading.BandRows - 1) / Threading.BandRows;
-        const long long worth = static_cast<long long>(rows) * Width / PixelsPerThread;
-        if (worth < 2)
-            return 1;
-        const auto used = static_cast<int>(std::min<long long>(threads, worth));
-        return std::max(1, std::min(2 * used, rows / 16));
-    }
+    int BandsOf(int rows) const noexcept { return Edge::BandsOf(rows, Width, Threading); }
 
     std::uint8_t* SourceRow(int y) const noexcept {
         return Source.Data() + RowBytes * static_cast<std::size_t>(y);
@@ -253,8 +237,7 @@ private:
                            unions[static_cast<std::size_t>(i)].data());
         });
         writer.Hand(end);
-        const auto written =
-            static_cast<std::size_t>(writer.WaitFor(std::max(0, end - ChunkRows)));
+        const auto written = static_cast<std::size_t>(writer.WaitFor(std::max(0, end - ChunkRows)));
         // The sweep writes the next rows of the planes from Traced on, the
         // write-back the map's from end on.
         const auto rows = static_cast<std::size_t>(end);

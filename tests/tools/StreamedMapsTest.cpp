@@ -3,6 +3,7 @@
 // passed whole, in every format read and written, for every chunk of rows;
 // and a picture cut short must leave a file to be replaced as it was.
 #include "FileError.h"
+#include "MemoryStream.h"
 #include "OutputFile.h"
 #include "PictureFile.h"
 #include "PictureFiles.h"
@@ -14,14 +15,6 @@
 #include <vector>
 
 namespace {
-
-class TStringStream final : public TStream {
-public:
-    void WriteBuffer(const void* buffer, std::size_t count) override {
-        Bytes.append(static_cast<const char*>(buffer), count);
-    }
-    std::string Bytes;
-};
 
 // Soft gradients, hard-edged rings and a little noise: edges of every
 // direction all down the picture, so that a row out of place shows.
@@ -47,9 +40,9 @@ TBitmap Textured(int width, int height) {
 }
 
 std::string BmpOf(const TBitmap& picture) {
-    TStringStream stream;
+    TMemoryStream stream;
     picture.SaveToStream(&stream);
-    return stream.Bytes;
+    return {stream.Bytes.begin(), stream.Bytes.end()};
 }
 
 // A binary PNM of picture: P6, or P5 of its green channel.
