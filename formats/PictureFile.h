@@ -31,12 +31,12 @@ inline constexpr std::uint64_t MaxPixels = std::uint64_t{1} << 28;
 // How many pixels a picture may have to be read, checked before anything of
 // the picture's size is allocated. The formats that are read whole (WebP, and
 // a picture that can only be had whole: an interlaced PNG, a rotated JPEG or
-// TIFF, a bottom-up BMP from a pipe) hold it in memory and keep at most MaxPixels. Those read a few rows
-// at a time need memory for a few rows only, so their limit bounds time
-// alone: 2^34 pixels (17 gigapixels) by default, some minutes of decoding at
-// the codecs' pace of about 100 megapixels a second, so that an input whose
-// headers declare an absurd size is refused at once rather than decoded for
-// hours.
+// TIFF, a bottom-up BMP from a pipe) hold it in memory and keep at most
+// MaxPixels. Those read a few rows at a time need memory for a few rows
+// only, so their limit bounds time alone: 2^34 pixels (17 gigapixels) by
+// default, some minutes of decoding at the codecs' pace of about 100
+// megapixels a second, so that an input whose headers declare an absurd size
+// is refused at once rather than decoded for hours.
 struct TReadLimits {
     std::uint64_t WholeMaxPixels = MaxPixels;
     std::uint64_t StreamedMaxPixels = std::uint64_t{1} << 34;

@@ -14,10 +14,10 @@ namespace cannyedge {
 // allocated or decoded. ReadImage holds the whole picture, 3 bytes a pixel,
 // and reads at most MaxPixels (Image.h) unless told otherwise. WriteEdgeMap
 // reads at most MaxPixels from the formats it reads whole (WebP, an
-// interlaced PNG, a rotated JPEG or TIFF, a bottom-up BMP from a pipe) and at most StreamedMaxPixels, 2^34
-// (17 gigapixels, some minutes of decoding), from those it reads a few rows
-// at a time, which need no more memory for a larger picture: that limit
-// bounds only the time a declared size may take. Either function takes a
+// interlaced PNG, a rotated JPEG or TIFF, a bottom-up BMP from a pipe) and
+// at most StreamedMaxPixels, 2^34 (17 gigapixels, some minutes of decoding),
+// from those it reads a few rows at a time, which need no more memory for a
+// larger picture: that limit bounds only the time a declared size may take. Either function takes a
 // limit of its own for every format instead: ReadImage then gives pictures
 // of more than MaxPixels, read a few rows at a time straight into the image.
 // A format read whole has at most MaxPixels whatever is asked: that is the
