@@ -214,15 +214,17 @@ public:
 
     const spng_ihdr& Ihdr() const noexcept { return Header; }
     bool Deep() const noexcept { return Header.bit_depth == 16; }
+    // Grey, with or without alpha: handed out as grey.
+    bool Grey() const noexcept {
+        return Header.color_type == SPNG_COLOR_TYPE_GRAYSCALE ||
+               Header.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA;
+    }
     bool Interlaced() const noexcept { return Header.interlace_method != SPNG_INTERLACE_NONE; }
 
-    // Begins decoding row by row, in RGB8 or, for 16-bit samples, RGBA16,
-    // which Convert scales by the common rule.
-    void Start() {
-        Verify(spng_decode_image(Png.get(), nullptr, 0, Deep() ? SPNG_FMT_RGBA16 : SPNG_FMT_RGB8,
-                                 SPNG_DECODE_PROGRESSIVE));
+    // Begins decoding row by row into format, one of the TDecoded formats.
+    void Start(int format) {
+        Verify(spng_decode_image(Png.get(), nullptr, 0, format, SPNG_DECODE_PROGRESSIVE));
     }
-    std::size_t PixelBytes() const noexcept { return Deep() ? 8 : 3; }
 
     // Where the next row goes (for an interlaced picture, a row of a pass);
     // false once every row is decoded.
@@ -263,24 +265,71 @@ private:
 constexpr int XStart[7] = {0, 4, 0, 2, 0, 1, 0};
 constexpr int XStep[7] = {8, 8, 4, 4, 2, 2, 1};
 
-// The pixels first, first + step, ... of a decoded row into a row of BGR.
-void Convert(const std::uint8_t* decoded, std::size_t width, std::size_t first, std::size_t step,
-             bool deep, std::uint8_t* row) noexcept {
-    for (std::size_t x = first; x < width; x += step) {
-        std::uint8_t* to = row + 3 * x;
+// The format rows are decoded in, and what it takes to turn a decoded row
+// into the rows handed out: 8-bit RGB and grey straight into place (RGB
+// turned to BGR there), 16-bit samples scaled by the common rule, alpha
+// dropped.
+struct TDecoded {
+    int Format;
+    std::size_t PixelBytes;
+    TRowPixels Pixels;
+    // Rows decoded straight into place, or converted from a row of their own.
+    bool Direct;
+    // 16-bit samples.
+    bool Deep;
+
+    // BGR rows, for a picture decoded whole into the 24-bit picture.
+    static TDecoded Bgr(const TPngDecoder& decoder) noexcept {
+        return decoder.Deep() ? TDecoded{SPNG_FMT_RGBA16, 8, TRowPixels::Bgr, false, true}
+                              : TDecoded{SPNG_FMT_RGB8, 3, TRowPixels::Bgr, true, false};
+    }
+    // Grey rows for a grey picture, BGR ones for the others.
+    static TDecoded Rows(const TPngDecoder& decoder) noexcept {
+        if (!decoder.Grey()) {
+            return Bgr(decoder);
+        }
+        const bool deep = decoder.Deep();
+        // Grey and alpha as stored (the decoder takes no grey format for
+        // them); alpha dropped.
+        if (decoder.Ihdr().color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA) {
+            return {SPNG_FMT_PNG, deep ? 4u : 2u, TRowPixels::Grey, false, deep};
+        }
         if (deep) {
-            std::uint16_t rgba[4];
-            std::memcpy(rgba, decoded + 8 * x, sizeof rgba);
-            to[0] = Scale16(rgba[2]);
-            to[1] = Scale16(rgba[1]);
-            to[2] = Scale16(rgba[0]);
-        } else {
-            to[0] = decoded[3 * x + 2];
-            to[1] = decoded[3 * x + 1];
-            to[2] = decoded[3 * x];
+            return {SPNG_FMT_GA16, 4, TRowPixels::Grey, false, true};
+        }
+        return {SPNG_FMT_G8, 1, TRowPixels::Grey, true, false};
+    }
+
+    // The pixels first, first + step, ... of a decoded row into row.
+    void Convert(const std::uint8_t* decoded, std::size_t width, std::size_t first,
+                 std::size_t step, std::uint8_t* row) const noexcept {
+        for (std::size_t x = first; x < width; x += step) {
+            const std::uint8_t* from = decoded + PixelBytes * x;
+            if (Pixels == TRowPixels::Grey) {
+                row[x] = Deep ? Scale16(Sample16(from)) : from[0];
+                continue;
+            }
+            std::uint8_t* to = row + 3 * x;
+            if (Deep) {
+                to[0] = Scale16(Sample16(from + 4));
+                to[1] = Scale16(Sample16(from + 2));
+                to[2] = Scale16(Sample16(from));
+            } else {
+                to[0] = from[2];
+                to[1] = from[1];
+                to[2] = from[0];
+            }
         }
     }
-}
+
+private:
+    // The decoder gives 16-bit samples in the host's byte order.
+    static std::uint16_t Sample16(const std::uint8_t* bytes) noexcept {
+        std::uint16_t sample = 0;
+        std::memcpy(&sample, bytes, sizeof sample);
+        return sample;
+    }
+};
 
 // An interlaced picture comes as the rows of seven passes, each over the
 // whole picture: it is decoded whole, each pass's pixels converted in their
@@ -289,13 +338,14 @@ TBitmap DecodeInterlaced(TPngDecoder& decoder, std::uint64_t maxPixels) {
     const spng_ihdr& header = decoder.Ihdr();
     TBitmap picture = NewPicture(Format, header.width, header.height, maxPixels);
     const std::size_t width = header.width;
-    std::vector<std::uint8_t> decoded(width * decoder.PixelBytes());
-    decoder.Start();
+    const TDecoded decoded = TDecoded::Bgr(decoder);
+    std::vector<std::uint8_t> row(width * decoded.PixelBytes);
+    decoder.Start(decoded.Format);
     spng_row_info info{};
     while (decoder.NextRow(info)) {
-        const bool more = decoder.DecodeRow(decoded.data(), decoded.size());
-        Convert(decoded.data(), width, XStart[info.pass], XStep[info.pass], decoder.Deep(),
-                picture.ScanLine(static_cast<int>(info.row_num)));
+        const bool more = decoder.DecodeRow(row.data(), row.size());
+        decoded.Convert(row.data(), width, XStart[info.pass], XStep[info.pass],
+                        picture.ScanLine(static_cast<int>(info.row_num)));
         if (!more) {
             break;
         }
@@ -304,16 +354,15 @@ TBitmap DecodeInterlaced(TPngDecoder& decoder, std::uint64_t maxPixels) {
     return picture;
 }
 
-// The rows of a picture that is not interlaced, as they are decoded: 8-bit
-// samples straight into place, turned to BGR there.
+// The rows of a picture that is not interlaced, as they are decoded.
 class TPngRows final : public TFormatRows {
 public:
-    explicit TPngRows(std::unique_ptr<TPngDecoder> decoder)
+    TPngRows(std::unique_ptr<TPngDecoder> decoder, const TDecoded& decoded)
         : TFormatRows(static_cast<int>(decoder->Ihdr().width),
-                      static_cast<int>(decoder->Ihdr().height), TRowPixels::Bgr),
-          Decoder(std::move(decoder)),
-          Decoded(Decoder->Deep() ? Decoder->PixelBytes() * Decoder->Ihdr().width : 0) {
-        Decoder->Start();
+                      static_cast<int>(decoder->Ihdr().height), decoded.Pixels),
+          Decoder(std::move(decoder)), Decoded(decoded),
+          Row(decoded.Direct ? 0 : decoded.PixelBytes * Decoder->Ihdr().width) {
+        Decoder->Start(Decoded.Format);
     }
 
 private:
@@ -321,12 +370,14 @@ private:
         const auto width = static_cast<std::size_t>(Width());
         for (int i = 0; i < count; ++i) {
             std::uint8_t* row = rows + i * pitch;
-            if (Decoded.empty()) {
-                Decoder->DecodeRow(row, 3 * width);
-                SwapRedBlue(row, width);
+            if (Decoded.Direct) {
+                Decoder->DecodeRow(row, Decoded.PixelBytes * width);
+                if (Decoded.Pixels == TRowPixels::Bgr) {
+                    SwapRedBlue(row, width);
+                }
             } else {
-                Decoder->DecodeRow(Decoded.data(), Decoded.size());
-                Convert(Decoded.data(), width, 0, 1, true, row);
+                Decoder->DecodeRow(Row.data(), Row.size());
+                Decoded.Convert(Row.data(), width, 0, 1, row);
             }
         }
         if (RowsRead() + count == Height()) {
@@ -335,7 +386,9 @@ private:
     }
 
     std::unique_ptr<TPngDecoder> Decoder;
-    std::vector<std::uint8_t> Decoded;
+    TDecoded Decoded;
+    // A decoded row, for rows that are converted.
+    std::vector<std::uint8_t> Row;
 };
 
 } // namespace
@@ -358,7 +411,8 @@ std::unique_ptr<TRowReader> OpenPngRows(TPictureInput& input, const TReadLimits&
     if (decoder->Interlaced()) {
         return WholeRows(DecodeInterlaced(*decoder, limits.WholeMaxPixels));
     }
-    return std::make_unique<TPngRows>(std::move(decoder));
+    const TDecoded decoded = TDecoded::Rows(*decoder);
+    return std::make_unique<TPngRows>(std::move(decoder), decoded);
 }
 
 TBitmap ReadPng(TPictureInput& input, const TReadLimits& limits) {

@@ -163,28 +163,34 @@ TRowCase BmpCase(const std::string& name, std::function<TBytes()> bytes) {
     return {name, bytes, [bytes] { return BmpPixels(bytes()); }, TRowPixels::Bgr};
 }
 
+// A picture of width x height of levels, each pixel channels of them (grey,
+// or red, green and blue).
+TBitmap LevelsPicture(int width, int height, const std::vector<std::uint8_t>& levels,
+                      std::size_t channels) {
+    TBitmap picture;
+    picture.SetSize(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (std::size_t x = 0; x < std::size_t(width); ++x) {
+            const std::uint8_t* level =
+                levels.data() + (std::size_t(y) * std::size_t(width) + x) * channels;
+            std::uint8_t* to = picture.ScanLine(y) + 3 * x;
+            to[0] = level[channels - 1];
+            to[1] = level[channels == 3 ? 1 : 0];
+            to[2] = level[0];
+        }
+    }
+    return picture;
+}
+
 // A 3 x 2 picture in text: the header, then samples standing for the
 // levels given, round(v * 255 / maxval) worked out by hand.
 TRowCase Pnm(const std::string& name, const std::string& header, const TBytes& samples,
              const std::vector<std::uint8_t>& levels, TRowPixels pixels) {
     TBytes bytes(header.begin(), header.end());
     Append(bytes, samples);
-    const auto expected = [levels, pixels] {
-        TBitmap picture;
-        picture.SetSize(3, 2);
-        const std::size_t channels = pixels == TRowPixels::Grey ? 1 : 3;
-        for (int y = 0; y < 2; ++y) {
-            for (std::size_t x = 0; x < 3; ++x) {
-                const std::uint8_t* level = levels.data() + (std::size_t(y) * 3 + x) * channels;
-                std::uint8_t* to = picture.ScanLine(y) + 3 * x;
-                to[0] = level[channels - 1];
-                to[1] = level[channels == 3 ? 1 : 0];
-                to[2] = level[0];
-            }
-        }
-        return picture;
-    };
-    return {name, [bytes] { return bytes; }, expected, pixels};
+    const std::size_t channels = pixels == TRowPixels::Grey ? 1 : 3;
+    return {name, [bytes] { return bytes; },
+            [levels, channels] { return LevelsPicture(3, 2, levels, channels); }, pixels};
 }
 
 std::vector<TRowCase> RowCases() {
@@ -192,20 +198,33 @@ std::vector<TRowCase> RowCases() {
     const TRowPixels bgr = TRowPixels::Bgr;
     std::vector<TRowCase> cases;
     for (const char* file :
-         {"png-grey1.png", "png-grey2.png", "png-grey4.png", "png-grey8.png", "png-grey16.png",
-          "png-grey-alpha.png", "png-palette4.png", "png-palette8.png", "png-rgb.png",
-          "png-rgba.png", "png-rgb16.png", "png-interlaced.png", "png-rgb16-interlaced.png",
-          "png-odd-chunks.png", "ppm-binary.ppm", "ppm-plain.ppm", "ppm16-plain.ppm", "pam-rgb.pam",
-          "pam-rgba.pam", "pam-rgb16.pam", "pam-cmyk.pam",
+         {"png-palette4.png", "png-palette8.png", "png-rgb.png", "png-rgba.png", "png-rgb16.png",
+          "png-interlaced.png", "png-rgb16-interlaced.png", "png-odd-chunks.png", "ppm-binary.ppm",
+          "ppm-plain.ppm", "ppm16-plain.ppm", "pam-rgb.pam", "pam-rgba.pam", "pam-rgb16.pam",
+          "pam-cmyk.pam",
           // Formats read whole, handed out by rows.
           "jpeg-baseline.jpg", "tiff-lzw-rgb.tif", "webp-lossless.webp"}) {
         cases.push_back(Fixture(file, bgr));
     }
-    for (const char* file :
-         {"pbm-binary.pbm", "pgm-binary.pgm", "pgm16-binary.pgm", "pbm-plain.pbm", "pgm-plain.pgm",
-          "pam-grey.pam", "pam-grey-alpha.pam", "pam-bilevel.pam"}) {
+    for (const char* file : {"png-grey1.png", "png-grey2.png", "png-grey4.png", "png-grey8.png",
+                             "png-grey16.png", "png-grey-alpha.png", "pbm-binary.pbm",
+                             "pgm-binary.pgm", "pgm16-binary.pgm", "pbm-plain.pbm", "pgm-plain.pgm",
+                             "pam-grey.pam", "pam-grey-alpha.pam", "pam-bilevel.pam"}) {
         cases.push_back(Fixture(file, grey));
     }
+    // Grey and alpha of 16 bits, stored: grey round(v * 255 / 65535), worked
+    // out by hand, and alpha dropped.
+    cases.push_back({"PngGreyAlpha16",
+                     [] {
+                         // Each row: its filter byte, then grey and alpha of each pixel.
+                         const TBytes raw = {0, 0, 0, 0, 255, 255, 255, 255, 0, 128, 0,  0,   1,
+                                             0, 1, 1, 0, 0,   254, 254, 0,   0, 48,  57, 255, 255};
+                         return PngFile({3, 2, 16, 4, 0}, Stored(raw));
+                     },
+                     [] {
+                         return LevelsPicture(3, 2, {0, 255, 128, 1, 254, 48}, 1);
+                     },
+                     TRowPixels::Grey});
     // Maximum values other than 255 and 65535, in one and two bytes.
     cases.push_back(Pnm("P5Max1000", "P5 3 2 1000\n", {0, 0, 1, 244, 3, 232, 0, 1, 3, 231, 0, 250},
                         {0, 128, 255, 0, 255, 64}, grey));
