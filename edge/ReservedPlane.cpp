@@ -32,15 +32,20 @@ TReservedPlane::TReservedPlane(std::size_t bytes) : Mapped(PageUp(bytes, PageSiz
     Bytes = static_cast<std::uint8_t*>(map);
 }
 
-// The pages given up, and so the holes they leave, are unmapped with the
-// rest.
+// Recycle leaves the range whole, so that this takes away the plane and
+// nothing placed among its pages.
 TReservedPlane::~TReservedPlane() {
     if (Bytes != nullptr)
         ::munmap(Bytes, Mapped);
 }
 
 // A new page costs a fault and clearing it; moving a page costs a change of
-// its table entry alone.
+// its table entry alone. The pages move with MREMAP_DONTUNMAP, which leaves
+// the range they came from mapped, empty: a plain move would leave a hole in
+// the plane, where the system may place any later mapping (a buffer malloc
+// takes from it, a thread's stack), and the plane's munmap would then take
+// that mapping away under its owner. Where the system refuses the flag,
+// the pages go back to the system instead.
 void TReservedPlane::Recycle(TPart& part, std::size_t to, std::size_t unwritten,
                              std::size_t end) noexcept {
     const std::size_t page = PageSize();
@@ -52,8 +57,9 @@ void TReservedPlane::Recycle(TPart& part, std::size_t to, std::size_t unwritten,
     const std::size_t target = std::max(PageUp(unwritten, page), part.Moved);
     const std::size_t room = end > target ? (end - target) / page * page : 0;
     const std::size_t moved = std::min(last - first, room);
-    if (moved > 0 && ::mremap(Bytes + first, moved, moved, MREMAP_MAYMOVE | MREMAP_FIXED,
-                              Bytes + target) != MAP_FAILED) {
+    if (moved > 0 &&
+        ::mremap(Bytes + first, moved, moved, MREMAP_MAYMOVE | MREMAP_FIXED | MREMAP_DONTUNMAP,
+                 Bytes + target) != MAP_FAILED) {
         part.Moved = target + moved;
         first += moved;
     }
