@@ -30,14 +30,16 @@ wall time a pixel, and canny-edge's wall time as a multiple of vips's;
 REPEAT (default 2) runs each, the quickest counting.
 The 320 MP map is compared with cannyedge.detect over the whole picture,
 read back from the PNG by canny-huge-picture --pnm (libspng) in a process
-of its own. When canny-edge refuses a picture and has --max-pixels, it is
-run again with the limit raised, on the whole-picture path, if the memory
-that path took a pixel on the pictures before (8 bytes if none) fits in
-what the machine has free.
+of its own. When canny-edge refuses a picture as too large and has
+--max-pixels, it is run again with the limit raised to the picture's
+pixels, if the memory such a run took a pixel on the pictures before (8
+bytes if none) fits in what the machine has free. A run that fails is
+reported beside the figures of those that worked.
 """
 
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -66,35 +68,46 @@ def fail(message):
     sys.exit("bench/huge: " + message)
 
 
-def run(command, repeat, drain=False):
-    """The quickest of repeat runs: (wall s, cpu s, peak MB, error or None).
+def run(command, drain=False):
+    """One run: (wall s, cpu s, peak MB, None), or (..., the reason it failed).
     With drain, what the command writes to standard output is read and
     dropped."""
-    best = None
-    for _ in range(repeat):
-        start = time.perf_counter()
-        child = subprocess.Popen(command, stdout=subprocess.PIPE if drain else subprocess.DEVNULL,
-                                 stderr=subprocess.PIPE)
-        if drain:
-            buffer = bytearray(1 << 20)
-            while child.stdout.readinto(buffer):
-                pass
-            child.stdout.close()
-        # wait4 rather than wait, so that the child's usage is ours to read;
-        # stderr is small and fits the pipe.
-        _, status, usage = os.wait4(child.pid, 0)
-        wall = time.perf_counter() - start
-        error = child.stderr.read().decode(errors="replace").strip()
-        child.stderr.close()
-        if status != 0:
-            # The reason, without the program and file names that lead it.
-            reason = error.splitlines()[-1].split(": ", 2)[-1] if error else \
-                "exit status %d" % os.waitstatus_to_exitcode(status)
-            return wall, 0.0, usage.ru_maxrss / 1024, reason
-        figures = (wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024, None)
-        if best is None or figures[0] < best[0]:
-            best = figures
-    return best
+    start = time.perf_counter()
+    child = subprocess.Popen(command, stdout=subprocess.PIPE if drain else subprocess.DEVNULL,
+                             stderr=subprocess.PIPE)
+    if drain:
+        buffer = bytearray(1 << 20)
+        while child.stdout.readinto(buffer):
+            pass
+        child.stdout.close()
+    # wait4 rather than wait, so that the child's usage is ours to read;
+    # stderr is small and fits the pipe.
+    _, status, usage = os.wait4(child.pid, 0)
+    wall = time.perf_counter() - start
+    error = child.stderr.read().decode(errors="replace").strip()
+    child.stderr.close()
+    figures = (wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024)
+    if os.WIFSIGNALED(status):
+        return figures + ("killed by %s" % signal.Signals(os.WTERMSIG(status)).name,)
+    if status != 0:
+        # The reason, without the program and file names that lead it.
+        return figures + (error.splitlines()[-1].split(": ", 2)[-1] if error else
+                          "exit status %d" % os.waitstatus_to_exitcode(status),)
+    return figures + (None,)
+
+
+def best_of(outcomes):
+    """The figures of the quickest run of those that worked, what failed in
+    the others (a program that fails now and then has a fault, which its
+    figures must not hide), and whether any worked."""
+    worked = [o for o in outcomes if o[3] is None]
+    failed = [o[3] for o in outcomes if o[3] is not None]
+    note = ""
+    if failed:
+        note = failed[0] if not worked else "%s in %d of %d runs" % (failed[0], len(failed),
+                                                                    len(outcomes))
+    best = min(worked, key=lambda o: o[0]) if worked else (0.0, 0.0, 0.0)
+    return best[:3], note or None, bool(worked)
 
 
 def available_memory():
@@ -220,7 +233,8 @@ def main():
     print("%-18s %-13s %-24s %8s %8s %8s %7s %6s  %s" % (
         "picture", "size", "program", "wall-s", "cpu-s", "max-MB", "ns/px", "x vips", "note"))
 
-    results = {}  # (name, program) -> figures
+    results = {}  # (name, program) -> (wall, cpu, peak) of the quickest run, all runs sound
+    notes = {}  # (name, program) -> what failed
     verdicts = {}  # name -> what the check of its map found
     whole_bytes_per_pixel = 8.0
     for name in names:
@@ -236,68 +250,95 @@ def main():
             # session may stand for this one's.
             if os.path.exists(out):
                 os.remove(out)
-        rows = []
-        figures = run([ours, "--threads", str(threads), path, ours_out], repeat)
-        rows.append(("canny-edge", figures))
-        if figures[3] is not None and can_raise_limit:
+        ours_command = [ours, "--threads", str(threads), path, ours_out]
+        outcomes = {"canny-edge": [run(ours_command)]}
+        refused = outcomes["canny-edge"][0][3] is not None and \
+            "too large" in outcomes["canny-edge"][0][3]
+        commands = [] if refused else [("canny-edge", ours_command, False)]
+        if refused and can_raise_limit:
             if pixels * whole_bytes_per_pixel < 0.8 * available_memory():
-                figures = run([ours, "--threads", str(threads), "--max-pixels", str(pixels),
-                               path, ours_out], repeat)
-                rows.append(("canny-edge --max-pixels", figures))
-                if figures[3] is None:
-                    whole_bytes_per_pixel = figures[2] * 2**20 / pixels
+                commands.append(("canny-edge --max-pixels", ours_command[:3] +
+                                 ["--max-pixels", str(pixels)] + ours_command[3:], False))
             else:
-                rows.append(("canny-edge --max-pixels", (0, 0, 0, "not run: would need about %.0f GB"
-                                                         % (pixels * whole_bytes_per_pixel / 1e9))))
+                outcomes["canny-edge --max-pixels"] = [(0, 0, 0, "not run: would need about %.0f GB"
+                                                        % (pixels * whole_bytes_per_pixel / 1e9))]
         if ext == "png":
-            rows.append(("libspng decoding alone", run([maker, "--pnm", path], repeat, drain=True)))
-        rows.append(("vips canny", run(["vips", "--vips-concurrency=%d" % threads, "canny", path,
-                                        vips_out + "[compression=1,filter=none]"], repeat)))
-        vips_wall = rows[-1][1][0] if rows[-1][1][3] is None else None
-        for index, (program, (wall, cpu, peak, error)) in enumerate(rows):
+            commands.append(("libspng decoding alone", [maker, "--pnm", path], True))
+        commands.append(("vips canny", ["vips", "--vips-concurrency=%d" % threads, "canny", path,
+                                        vips_out + "[compression=1,filter=none]"], False))
+        # The programs in turn, round after round, so that a busy spell of
+        # the machine falls on each alike; canny-edge's first run is done.
+        for round_ in range(repeat):
+            for program, command, drain in commands:
+                if round_ > 0 or program != "canny-edge":
+                    outcomes.setdefault(program, []).append(run(command, drain))
+        vips = best_of(outcomes["vips canny"])
+        order = ["canny-edge", "canny-edge --max-pixels", "libspng decoding alone", "vips canny"]
+        for index, program in enumerate(p for p in order if p in outcomes):
+            (wall, cpu, peak), note, worked = best_of(outcomes[program])
             label = name if index == 0 else ""
             size = "%d x %d" % (width, height) if index == 0 else ""
-            if error is None:
+            if note is None:
                 results[(name, program)] = (wall, cpu, peak)
-                versus = "%6.2f" % (wall / vips_wall) if vips_wall and program != "vips canny" else ""
-                print("%-18s %-13s %-24s %8.2f %8.2f %8.0f %7.2f %6s" % (
-                    label, size, program, wall, cpu, peak, wall * 1e9 / pixels, versus), flush=True)
+            else:
+                notes[(name, program)] = note
+            if worked:
+                versus = "%6.2f" % (wall / vips[0][0]) if vips[2] and program != "vips canny" else ""
+                print("%-18s %-13s %-24s %8.2f %8.2f %8.0f %7.2f %6s  %s" % (
+                    label, size, program, wall, cpu, peak, wall * 1e9 / pixels, versus,
+                    note or ""), flush=True)
             else:
                 print("%-18s %-13s %-24s %8s %8s %8s %7s %6s  %s" % (
-                    label, size, program, "-", "-", "-", "-", "", error), flush=True)
-        ran = [p for p, (_, _, _, e) in rows if e is None and p.startswith("canny-edge")]
-        if name == "320mp.png" and ran:
+                    label, size, program, "-", "-", "-", "-", "", note), flush=True)
+        if (name, "canny-edge --max-pixels") in results:
+            whole_bytes_per_pixel = results[(name, "canny-edge --max-pixels")][2] * 2**20 / pixels
+        if name == "320mp.png" and os.path.exists(ours_out):
             # In a process of its own, so that its memory is not ours to
             # carry into the next runs.
             checked = subprocess.run([sys.executable, os.path.abspath(__file__), "--check", maker,
                                       path, ours_out, str(threads)], capture_output=True, text=True)
             verdict = checked.stdout.strip() if checked.returncode == 0 else \
                 "not checked: " + (checked.stderr.strip().splitlines() or ["the check failed"])[-1]
-            print("%-18s %-13s %-24s %s (%s)" % ("", "", "the map", verdict, ran[-1]))
+            print("%-18s %-13s %-24s %s" % ("", "", "the map", verdict))
             verdicts[name] = verdict
 
     print("targets (load average %.1f)" % os.getloadavg()[0])
+
     def ours_of(name):
         return results.get((name, "canny-edge"))
+
+    def why_not(name):
+        """Why canny-edge has no figures for the picture."""
+        note = notes.get((name, "canny-edge"), "not run")
+        raised = results.get((name, "canny-edge --max-pixels"))
+        if raised is not None:
+            note += "; with --max-pixels %.0f MB" % raised[2]
+        elif (name, "canny-edge --max-pixels") in notes:
+            note += "; with --max-pixels: " + notes[(name, "canny-edge --max-pixels")]
+        return note
+
     for name, limit in PEAK_TARGET_MB.items():
         if name not in names:
             continue
         figures = ours_of(name)
         if figures is None:
-            whole = results.get((name, "canny-edge --max-pixels"))
-            print("  %-18s peak at most %d MB: not met, canny-edge refused it%s" % (
-                name, limit, "" if whole is None else
-                "; %.0f MB on the whole-picture path (--max-pixels)" % whole[2]))
+            print("  %-18s peak at most %d MB: not met, %s" % (name, limit, why_not(name)))
         else:
             print("  %-18s peak %.0f MB, at most %d MB: %s" % (
                 name, figures[2], limit, "met" if figures[2] <= limit else "not met"))
         if name in verdicts:
             print("  %-18s map %s" % (name, verdicts[name]))
     for name in ("1gp.png", "1gp-unfiltered.png"):
+        if name not in names:
+            continue
         if ours_of(name) and (name, "vips canny") in results:
             ratio = ours_of(name)[0] / results[(name, "vips canny")][0]
             print("  %-18s wall %.2f x vips canny's, at most %.1f: %s" % (
                 name, ratio, VIPS_RATIO_TARGET, "met" if ratio <= VIPS_RATIO_TARGET else "not met"))
+        else:
+            print("  %-18s wall at most %.1f x vips canny's: not met, %s" % (
+                name, VIPS_RATIO_TARGET, why_not(name)))
+
     def time_a_pixel(name):
         return ours_of(name)[0] / (PICTURES[name][0] * PICTURES[name][1])
     for name in ("4gp.tif", "4gp-tiled.tif"):
