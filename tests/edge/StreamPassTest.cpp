@@ -158,6 +158,11 @@ TEST(StreamPass, StopsWithTheFailureOfItsSource) {
     };
     EXPECT_THROW(Edge::RunStreamPass(2000, 200, Edge::TChannels::Bgr, in, out, {}, {4, 0}, 100),
                  std::runtime_error);
+#ifdef CANNY_PLAIN_PASS
+    // The plain pass reads the whole picture before it writes a row.
+    EXPECT_TRUE(written.empty());
+    return;
+#endif
     ASSERT_FALSE(written.empty());
     ASSERT_LT(written.size(), plain.size());
     EXPECT_TRUE(std::equal(written.begin(), written.end(), plain.begin()));
