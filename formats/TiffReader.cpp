@@ -521,8 +521,7 @@ class TTileRows final : public TStoredRows {
 public:
     TTileRows(TOpenPage page, const TSampleLayout& layout, std::uint64_t width,
               std::uint64_t height)
-        : Page(std::move(page)), Layout(layout), Width(width), Height(height),
-          Planes(PlanesToRead(layout)) {
+        : Page(std::move(page)), Layout(layout), Width(width), Planes(PlanesToRead(layout)) {
         TIFF* tiff = Page.Tiff.get();
         TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &TileWidth);
         TIFFGetField(tiff, TIFFTAG_TILELENGTH, &TileHeight);
@@ -579,7 +578,6 @@ private:
     TOpenPage Page;
     TSampleLayout Layout;
     std::uint64_t Width;
-    std::uint64_t Height;
     int Planes;
     std::uint32_t TileWidth = 0;
     std::uint32_t TileHeight = 0;
