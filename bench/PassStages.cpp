@@ -8,16 +8,19 @@
 #include "ThreadClock.h"
 
 #include <chrono>
+#include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace {
 
+template <typename Clock>
 class TStageClock final : public Edge::TPassObserver {
 public:
-    TStageClock() : Start(TThreadClock::now()) {}
+    TStageClock() : Start(Clock::now()) {}
 
     void StageDone(const char* stage) override {
-        const auto now = TThreadClock::now();
+        const auto now = Clock::now();
         const std::chrono::duration<double> spent = now - Start;
         Times.push_back({stage, spent.count()});
         Start = now;
@@ -26,13 +29,13 @@ public:
     std::vector<TStageTime> Times;
 
 private:
-    TThreadClock::time_point Start;
+    typename Clock::time_point Start;
 };
 
 } // namespace
 
 std::vector<TStageTime> TimePassStages(const TBitmap& source) {
-    TStageClock clock;
+    TStageClock<TThreadClock> clock;
     TBitmap WorkBitmap = source;
     WorkBitmap.SetPixelFormat(pf24bit);
     // The pass makes its own copy when it first writes a row; here it is made
@@ -53,6 +56,26 @@ std::vector<TStageTime> TimePassStages(const TBitmap& source) {
     return clock.Times;
 }
 
+std::vector<TStageTime> TimePassPartsOnThreads(const TBitmap& source, int threads) {
+    const int height = source.Height();
+    const int width = source.Width();
+    const Edge::TThreading threading{threads, 0};
+    TStageClock<std::chrono::steady_clock> clock;
+    {
+        const auto edges = std::make_unique_for_overwrite<std::uint8_t[]>(
+            static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        std::optional<Edge::TPlaneArena> arena(std::in_place,
+                                               Edge::PassArenaBytes(height, width, threading));
+        clock.StageDone("memory");
+        Edge::RunPass({source.ScanLine(0), -source.RowStride(), Edge::TChannels::Bgr},
+                      {edges.get(), width, Edge::TEdgeBytes::Single}, height, width, *arena, {},
+                      &clock, threading);
+        arena.reset();
+    }
+    clock.StageDone("release");
+    return clock.Times;
+}
+
 std::vector<TStageTime> TimeNamedStages(const TBitmap& source) {
     TBitmap WorkBitmap = source;
     WorkBitmap.SetPixelFormat(pf24bit);
@@ -61,7 +84,7 @@ std::vector<TStageTime> TimeNamedStages(const TBitmap& source) {
     WorkBitmap.ScanLine(0);
     const int Height = WorkBitmap.Height();
     const int Width = WorkBitmap.Width();
-    TStageClock clock;
+    TStageClock<TThreadClock> clock;
     const Edge::TPlanes planes(Height, Width);
     clock.StageDone("planes");
     Edge::Standalone::ComputeLuminance(WorkBitmap, planes.GrayPlane(), planes.EdgePlane());

@@ -18,6 +18,11 @@ struct TStageTime {
 // suppression, write-back and release.
 std::vector<TStageTime> TimePassStages(const TBitmap& source);
 
+// The parts of the pass as the library's callers run it on threads threads
+// (the picture read where it lies, a new edge map of a byte a pixel), in wall
+// time: the memory, the sweep, suppression, write-back and release.
+std::vector<TStageTime> TimePassPartsOnThreads(const TBitmap& source, int threads);
+
 // The named stages of the pass in their fast forms, each run on its own over
 // whole planes in the pass's order, after the picture's copy: the planes'
 // memory, then luminance, smoothing, gradients, tracing, clean-up,

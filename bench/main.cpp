@@ -168,6 +168,11 @@ void TimeOnThreads(const std::string& name, const TBitmap& picture, const TBench
         if (library > 0)
             std::printf(" %9.2f", pass / library);
         std::printf("\n");
+        if (options.Stages)
+            PrintStages("parts ms:",
+                        BestStageTimes(picture, options.Repeat, [threads](const TBitmap& p) {
+                            return TimePassPartsOnThreads(p, threads);
+                        }));
         std::fflush(stdout);
     }
 }
