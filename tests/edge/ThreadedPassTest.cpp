@@ -18,25 +18,43 @@ namespace {
 
 using TPixelRows = std::vector<std::vector<std::uint8_t>>;
 
-// The pass's memory starts out with every bit set, so that a word a band
-// reads before anything writes it shows up.
-TPixelRows RunThreaded(const TBitmap& source, const Edge::TThreading& threading) {
+// The pass into the picture, which keeps the keys in its rows, and into rows
+// of its own, as the library's callers run it, with a plane of keys. The pass's
+// memory starts out with every bit set, so that a word a band reads before
+// anything writes it shows up.
+TPixelRows RunThreaded(const TBitmap& source, const Edge::TThreading& threading, bool inPlace) {
     TBitmap work = source;
     TRecordingMemory memory;
     memory.Fill = 0xFF;
-    Edge::RunPass(work, memory, {}, nullptr, threading);
+    if (inPlace) {
+        Edge::RunPass(work, memory, {}, nullptr, threading);
+    } else {
+        Edge::RunPass({source.ScanLine(0), -source.RowStride(), Edge::TChannels::Bgr},
+                      {work.ScanLine(0), -work.RowStride(), Edge::TEdgeBytes::Bgr,
+                       static_cast<std::size_t>(work.RowStride())},
+                      source.Height(), source.Width(), memory, {}, nullptr, threading);
+    }
     return PixelBytes(work);
+}
+
+// The pass into the picture at every split and count, and into rows of its
+// own, which differs from it only in where the keys and the rows around each
+// band lie, at some of them, so that the run stays short under
+// ThreadSanitizer.
+void ExpectPlain(const TBitmap& picture, const TPixelRows& plain, const std::string& kind,
+                 const Edge::TThreading& threading, bool intoRowsToo) {
+    for (const bool inPlace : {true, false}) {
+        if (!inPlace && !intoRowsToo)
+            continue;
+        ASSERT_EQ(RunThreaded(picture, threading, inPlace), plain)
+            << kind << " " << picture.Width() << "x" << picture.Height() << ", "
+            << threading.Threads << " threads, bands of " << threading.BandRows << " rows, "
+            << (inPlace ? "into the picture" : "into rows of its own");
+    }
 }
 
 TPixelRows RunPlain(const TBitmap& source) {
     return PixelBytes(Edge::Reference::DetectEdges(source));
-}
-
-std::string Describe(const std::string& kind, int width, int height,
-                     const Edge::TThreading& threading) {
-    return kind + " " + std::to_string(width) + "x" + std::to_string(height) + ", " +
-           std::to_string(threading.Threads) + " threads, bands of " +
-           std::to_string(threading.BandRows) + " rows";
 }
 
 // Every kind of picture, large enough that the pass cuts it into bands by
@@ -48,9 +66,9 @@ TEST(ThreadedPass, MatchesThePlainPassAtEveryThreadCount) {
         const TBitmap picture = MakeComparisonPicture(kind, Width, Height, 21);
         const TPixelRows plain = RunPlain(picture);
         for (int threads = 1; threads <= 16; ++threads) {
-            const Edge::TThreading threading{threads, 0};
-            ASSERT_EQ(RunThreaded(picture, threading), plain)
-                << Describe(kind, Width, Height, threading);
+            ExpectPlain(picture, plain, kind, {threads, 0}, threads % 5 == 1);
+            if (HasFatalFailure())
+                return;
         }
     }
 }
@@ -67,9 +85,10 @@ TEST(ThreadedPass, MatchesThePlainPassAtEveryBandSplit) {
             const TPixelRows plain = RunPlain(picture);
             for (int rows = 1; rows <= 7; ++rows) {
                 for (const int threads : {2, 3, 8}) {
-                    const Edge::TThreading threading{threads, rows};
-                    ASSERT_EQ(RunThreaded(picture, threading), plain)
-                        << Describe(kind, width, height, threading);
+                    ExpectPlain(picture, plain, kind, {threads, rows},
+                                threads == 3 && (rows == 1 || rows == 5));
+                    if (HasFatalFailure())
+                        return;
                 }
             }
         }
@@ -86,9 +105,9 @@ TEST(ThreadedPass, MatchesThePlainPassAcrossRunsLongerThanTheRunBuffer) {
             const TPixelRows plain = RunPlain(picture);
             for (const auto& [threads, rows] :
                  {std::pair{4, 3}, std::pair{5, 64}, std::pair{16, 17}, std::pair{2, 350}}) {
-                const Edge::TThreading threading{threads, rows};
-                ASSERT_EQ(RunThreaded(picture, threading), plain)
-                    << Describe(kind, width, height, threading);
+                ExpectPlain(picture, plain, kind, {threads, rows}, rows == 3 || rows == 17);
+                if (HasFatalFailure())
+                    return;
             }
         }
     }
