@@ -59,11 +59,11 @@ public:
 //
 // A pass on several threads cuts the picture into bands of rows, each swept
 // on its own (TRowSweep::TBand), with a sweep's storage, the front of its last
-// row, a row of bits for the write-back and a copy of the source rows around
-// its first row of its own.
+// row, a row of bits for the write-back and, when the keys go into the
+// picture's rows, a copy of the source rows around its first row of its own.
 struct TLayout {
-    TLayout(int height, int width, int bands = 1) noexcept
-        : Height(height), Width(width), Bands(bands) {}
+    TLayout(int height, int width, int bands = 1, bool keysInPicture = false) noexcept
+        : Height(height), Width(width), Bands(bands), Halos(bands > 1 && keysInPicture) {}
 
     // Rows up to ShortRowWidth pixels are swept a batch at a time.
     bool ShortRows() const noexcept { return Width <= ShortRowWidth; }
@@ -90,7 +90,7 @@ struct TLayout {
     // Rows of source pixels around a band's first row, as many on each side
     // as the sweep reads beyond a band; four bytes a pixel at most.
     static constexpr int HaloRows = 6;
-    std::size_t HaloBytes() const noexcept { return Bands > 1 ? HaloRows * RowBytes() : 0; }
+    std::size_t HaloBytes() const noexcept { return Halos ? HaloRows * RowBytes() : 0; }
     std::size_t RowBytes() const noexcept {
         return (4 * static_cast<std::size_t>(Width) + 63) / 64 * 64;
     }
@@ -111,6 +111,10 @@ struct TLayout {
     int Height;
     int Width;
     int Bands;
+    // Whether the bands read copies of the source rows around their first
+    // rows: only where the keys go into the picture's rows, which each band
+    // writes as it goes. A source of its own the pass only reads.
+    bool Halos;
 };
 
 // The parts of the scratch block.
@@ -145,8 +149,9 @@ struct TScratch {
     std::uint8_t* Bands;
 };
 
-TLayout LayoutOf(int height, int width, const TThreading& threading) {
-    return {height, width, width <= ShortRowWidth ? 1 : BandsOf(height, width, threading)};
+TLayout LayoutOf(int height, int width, const TThreading& threading, bool keysInPicture) {
+    return {height, width, width <= ShortRowWidth ? 1 : BandsOf(height, width, threading),
+            keysInPicture};
 }
 
 // The luminance of a pixel of the given kind.
@@ -207,6 +212,8 @@ void RunTrivialPass(const TSourceRows& source, const TEdgeRows& edges, int heigh
 // which two bands read (TRowSweep::TBand), taken before any band starts.
 void CopyHalos(const TLayout& layout, const TScratch& scratch, const TSourceRows& source,
                TPassThreads& threads) {
+    if (!layout.Halos)
+        return;
     const std::size_t rowBytes = static_cast<std::size_t>(BytesPerPixel(source.Channels)) *
                                  static_cast<std::size_t>(layout.Width);
     threads.ForEach(layout.Bands - 1, [&](int boundary) {
@@ -228,11 +235,12 @@ void SweepBand(const TLayout& layout, const TScratch& scratch, const TSweepPlane
     }
     const bool last = band + 1 == layout.Bands;
     TRowSweep(sweep, scratch.SweepStorage(band))
-        .RunBand(thresholds, {layout.First(band), layout.First(band + 1),
-                              band > 0 ? scratch.Halo(band) : nullptr,
-                              last ? nullptr : scratch.Halo(band + 1) + 3 * layout.RowBytes(),
-                              layout.RowBytes(), layout.Bands > 1 ? scratch.Front(band) : nullptr,
-                              band > 0 ? &shadows[static_cast<std::size_t>(band)] : nullptr});
+        .RunBand(thresholds,
+                 {layout.First(band), layout.First(band + 1),
+                  band > 0 && layout.Halos ? scratch.Halo(band) : nullptr,
+                  last || !layout.Halos ? nullptr : scratch.Halo(band + 1) + 3 * layout.RowBytes(),
+                  layout.RowBytes(), layout.Bands > 1 ? scratch.Front(band) : nullptr,
+                  band > 0 ? &shadows[static_cast<std::size_t>(band)] : nullptr});
 }
 
 // The pass, keeping the keys in rows of the picture when keysInPicture is
@@ -251,7 +259,7 @@ void Pass(const TSourceRows& source, const TEdgeRows& edges, int height, int wid
         done("write-back");
         return;
     }
-    const TLayout layout = LayoutOf(height, width, threading);
+    const TLayout layout = LayoutOf(height, width, threading, keysInPicture);
     // A pass on one band asks nothing of the pool.
     TPassThreads threads(layout.Bands > 1 ? ThreadsAsked(threading) : 1);
     TBlock keys(memory, keysInPicture ? 0 : layout.KeyBytes());
@@ -343,15 +351,15 @@ void RunPass(TBitmap& picture, TPlaneMemory& memory, const TThresholds& threshol
 std::size_t PassArenaBytesInPlace(int height, int width, const TThreading& threading) {
     if (height <= 0 || width <= 0 || TLayout(height, width).Trivial())
         return 0;
-    const TLayout layout = LayoutOf(height, width, threading);
-    return TPlaneArena::BlockSize(layout.ScratchBytes());
+    return TPlaneArena::BlockSize(LayoutOf(height, width, threading, true).ScratchBytes());
 }
 
 std::size_t PassArenaBytes(int height, int width, const TThreading& threading) {
-    const std::size_t scratch = PassArenaBytesInPlace(height, width, threading);
-    if (scratch == 0)
+    if (height <= 0 || width <= 0 || TLayout(height, width).Trivial())
         return 0;
-    return TPlaneArena::BlockSize(TLayout(height, width).KeyBytes()) + scratch;
+    const TLayout layout = LayoutOf(height, width, threading, false);
+    return TPlaneArena::BlockSize(layout.KeyBytes()) +
+           TPlaneArena::BlockSize(layout.ScratchBytes());
 }
 
 } // namespace Edge

@@ -58,9 +58,9 @@ public:
     // before any band began (their own band may write keys into them): rows
     // First - 3 to First - 1 at Above, End to End + 2 at Below, Pitch bytes
     // apart, or from the source where Above or Below is null (a picture swept
-    // as one band). It leaves in Front the front of its last row, and in
-    // Shadow the shadow of each of its rows from the first, as long as it
-    // reaches them (TraceFront.h), where they are not null.
+    // as one band, or a source that no band writes). It leaves in Front the front of its last row,
+    // and in Shadow the shadow of each of its rows from the first, as long as it reaches them
+    // (TraceFront.h), where they are not null.
     struct TBand {
         int First;
         int End;
