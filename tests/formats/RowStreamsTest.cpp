@@ -577,18 +577,20 @@ TEST(RowWriterOfEachFormat, RefusesAtOnceAMapItsFormatCannotTake) {
 
 // ---- Memory
 
-// A PNG of 20000 x 4000 pixels, 240 MB as the 24-bit picture, read in a
+// A picture of 20000 x 4000 pixels, 240 MB as the 24-bit picture, read in a
 // child process 64 rows at a time: it holds a few rows, far from the picture
 // that reading it whole holds. Written by rows itself, a stripe pattern
-// that changes from row to row.
-TEST(RowReader, HoldsAFewRowsOfALargePicture) {
+// that changes from row to row, in each format that is read by rows.
+class LargePicture : public ::testing::TestWithParam<TPictureFormat> {};
+
+TEST_P(LargePicture, IsReadHoldingAFewRows) {
     constexpr int Width = 20000;
     constexpr int Height = 4000;
     TScratch scratch;
-    const std::string path = scratch / "large.png";
+    const std::string path = scratch / "large";
     {
         TMemoryStream stream;
-        const auto writer = Formats::OpenRowWriter(stream, TPictureFormat::Png, Width, Height);
+        const auto writer = Formats::OpenRowWriter(stream, GetParam(), Width, Height);
         std::vector<std::uint8_t> row(Width);
         for (int y = 0; y < Height; ++y) {
             for (int x = 0; x < Width; ++x) {
@@ -612,5 +614,12 @@ TEST(RowReader, HoldsAFewRowsOfALargePicture) {
     RecordProperty("RowsPeakKiB", std::to_string(byRows.PeakBytes / 1024));
     RecordProperty("WholePeakKiB", std::to_string(whole.PeakBytes / 1024));
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, LargePicture,
+                         ::testing::Values(TPictureFormat::Png, TPictureFormat::Tiff,
+                                           TPictureFormat::Jpeg),
+                         [](const auto& info) {
+                             return Formats::FormatExtension(info.param).substr(1);
+                         });
 
 } // namespace
