@@ -13,6 +13,7 @@
 
 #include "FormatError.h"
 #include "FormatReaders.h"
+#include "FormatRows.h"
 #include "Orientation.h"
 #include "PictureFile.h"
 #include "PictureInput.h"
@@ -490,19 +491,22 @@ TBitmap ReadWhole(TJpegDecoder& decoder, std::uint64_t maxPixels) {
 }
 
 // A grey picture's rows in grey: a third of the bytes to hand on and to hold.
-class TJpegRows final : public TRowReader {
+// After a failure libjpeg's state is undefined: TFormatRows hands out nothing
+// more.
+class TJpegRows final : public TFormatRows {
 public:
     explicit TJpegRows(std::unique_ptr<TJpegDecoder> decoder)
-        : TRowReader(decoder->Width(), decoder->Height(),
-                     decoder->Grey() ? TRowPixels::Grey : TRowPixels::Bgr),
+        : TFormatRows(decoder->Width(), decoder->Height(),
+                      decoder->Grey() ? TRowPixels::Grey : TRowPixels::Bgr),
           Decoder(std::move(decoder)) {
         Decoder->Start(true);
     }
-    void Read(std::uint8_t* rows, std::ptrdiff_t pitch, int count) override {
+
+private:
+    void ReadRows(std::uint8_t* rows, std::ptrdiff_t pitch, int count) override {
         Decoder->Read(rows, pitch, count);
     }
 
-private:
     std::unique_ptr<TJpegDecoder> Decoder;
 };
 

@@ -11,6 +11,7 @@
 
 #include "FormatError.h"
 #include "FormatReaders.h"
+#include "FormatRows.h"
 #include "Orientation.h"
 #include "PictureFile.h"
 #include "PictureInput.h"
@@ -732,30 +733,26 @@ struct TTiffPages::TFile {
 namespace {
 
 // A grey page's rows in grey: a third of the bytes to hand on and to hold.
-class TTiffRows final : public TRowReader {
+class TTiffRows final : public TFormatRows {
 public:
     TTiffRows(std::shared_ptr<const TTiffPages::TFile> file, TPage page)
-        : TRowReader(static_cast<int>(page.Width), static_cast<int>(page.Height),
-                     page.Grey ? TRowPixels::Grey : TRowPixels::Bgr),
+        : TFormatRows(static_cast<int>(page.Width), static_cast<int>(page.Height),
+                      page.Grey ? TRowPixels::Grey : TRowPixels::Bgr),
           File(std::move(file)), Page(std::move(page)) {
         Page.Rows->GreyOut = Page.Grey;
     }
 
-    void Read(std::uint8_t* rows, std::ptrdiff_t pitch, int count) override {
-        if (count < 0 || count > Height() - Next) {
-            throw EReadError("Stream read error");
-        }
+private:
+    void ReadRows(std::uint8_t* rows, std::ptrdiff_t pitch, int count) override {
         const std::ptrdiff_t step = Page.Grey ? 1 : 3;
         for (int i = 0; i < count; ++i) {
-            Page.Rows->Row(static_cast<std::uint32_t>(Next++), rows + pitch * i, step);
+            Page.Rows->Row(static_cast<std::uint32_t>(RowsRead() + i), rows + pitch * i, step);
         }
     }
 
-private:
     // Kept open for as long as the rows are read.
     std::shared_ptr<const TTiffPages::TFile> File;
     TPage Page;
-    int Next = 0;
 };
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "PipeFeeder.h"
 #include "ReadProbeRun.h"
 #include "SysUtils.h"
+#include "TiffBytes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -318,6 +319,28 @@ TBytes StoredPng() {
     return PngFile(header, Stored(raw));
 }
 
+// A grey TIFF of 100 x 200 pixels whose directory comes before its one
+// uncompressed strip, which libtiff reads as strips of some 8 KB: a cut
+// keeps the directory and the rows before it. (Writers put the directory
+// last, where a cut takes it.)
+TBytes DirectoryFirstTiff() {
+    constexpr std::uint16_t Width = 100;
+    constexpr std::uint16_t Height = 200;
+    constexpr std::size_t Fields = 7;
+    TBytes pixels(std::size_t{Width} * Height);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = static_cast<std::uint8_t>(i * 7 + i / Width * 13);
+    }
+    return TiffBytes({{256, {Width}},
+                      {257, {Height}},
+                      {258, {8}},
+                      {262, {1}},
+                      {273, {static_cast<std::uint16_t>(TiffDataOffset(Fields))}},
+                      {278, {Height}},
+                      {279, {static_cast<std::uint16_t>(pixels.size())}}},
+                     pixels);
+}
+
 const TCutCase CutCases[] = {
     {"Png", StoredPng, 0.5, false},
     {"PngThroughPipe", StoredPng, 0.5, true},
@@ -326,6 +349,11 @@ const TCutCase CutCases[] = {
     {"Pam16", [] { return ReadBytes(FixturePath("pam-rgb16.pam")); }, 0.7, false},
     {"BmpTopDownThroughPipe", [] { return Bmp(24, true); }, 0.6, true},
     {"Bmp8TopDownThroughPipe", [] { return Bmp(8, true); }, 0.9, true},
+    {"Jpeg", [] { return ReadBytes(FixturePath("jpeg-baseline.jpg")); }, 0.6, false},
+    {"JpegThroughPipe", [] { return ReadBytes(FixturePath("jpeg-grey.jpg")); }, 0.6, true},
+    {"JpegCmyk", [] { return ReadBytes(FixturePath("jpeg-cmyk.jpg")); }, 0.6, false},
+    {"Tiff", DirectoryFirstTiff, 0.6, false},
+    {"TiffThroughPipe", DirectoryFirstTiff, 0.6, true},
 };
 
 class CutPicture : public ::testing::TestWithParam<TCutCase> {};
