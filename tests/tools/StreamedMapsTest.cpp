@@ -3,6 +3,7 @@
 // passed whole, in every format read and written, for every chunk of rows;
 // and a picture cut short must leave a file to be replaced as it was.
 #include "FileError.h"
+#include "FormatWriters.h"
 #include "MemoryStream.h"
 #include "OutputFile.h"
 #include "PictureFile.h"
@@ -37,6 +38,24 @@ TBitmap Textured(int width, int height) {
         }
     }
     return picture;
+}
+
+// The pictures as the pages of one TIFF (one bit a pixel), or one picture
+// as a grey JPEG: the formats read by rows through decoders of their own.
+std::string TiffPagesOf(const std::vector<TBitmap>& pictures) {
+    TMemoryStream stream;
+    Formats::TTiffMapPages pages(stream);
+    for (const TBitmap& picture : pictures) {
+        pages.AddPage(picture);
+    }
+    pages.Finish();
+    return {stream.Bytes.begin(), stream.Bytes.end()};
+}
+
+std::string JpegOf(const TBitmap& picture) {
+    TMemoryStream stream;
+    Formats::WritePicture(stream, picture, Formats::TPictureFormat::Jpeg);
+    return {stream.Bytes.begin(), stream.Bytes.end()};
 }
 
 std::string BmpOf(const TBitmap& picture) {
@@ -84,6 +103,9 @@ TEST(StreamedMaps, AreTheMapsOfThePicturesPassedWhole) {
         {"colour.bmp", BmpOf(colour)},
         // A stream of pictures of other sizes: each map follows the last.
         {"frames.ppm", PnmOf(colour, false) + PnmOf(tall, true) + PnmOf(colour, true)},
+        // The pages of a TIFF, streamed page by page.
+        {"pages.tif", TiffPagesOf({colour, tall})},
+        {"grey.jpg", JpegOf(tall)},
     };
     for (const auto& [name, bytes] : inputs) {
         WriteText(dir / name, bytes);
