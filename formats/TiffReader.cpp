@@ -94,6 +94,32 @@ void ConvertRow(const TSampleLayout& layout, const std::uint8_t* row, std::size_
     const int bits = layout.Bits;
     const std::size_t samples = plane < 0 ? static_cast<std::size_t>(layout.Samples) : 1;
     const std::uint32_t maxSample = (1u << bits) - 1;
+    const bool grey = layout.Photometric == PHOTOMETRIC_MINISBLACK ||
+                      layout.Photometric == PHOTOMETRIC_MINISWHITE;
+    if (grey && bits == 8) {
+        // Scans and microscope pictures are mostly 8-bit grey, the level its
+        // own sample: a loop of their own keeps reading them at the speed of
+        // memory rather than of the general conversion below.
+        const std::uint8_t flip = layout.Photometric == PHOTOMETRIC_MINISWHITE ? 255 : 0;
+        if (greyOut && step == 1 && samples == 1 && flip == 0) {
+            std::memcpy(bgr, row, count);
+            return;
+        }
+        for (std::size_t x = 0; x < count; ++x, bgr += step) {
+            bgr[0] = static_cast<std::uint8_t>(row[x * samples] ^ flip);
+            if (!greyOut) {
+                bgr[1] = bgr[2] = bgr[0];
+            }
+        }
+        return;
+    }
+    if (layout.Photometric == PHOTOMETRIC_RGB && bits == 8 && plane < 0 && samples == 3 &&
+        step == 3) {
+        // So too 8-bit RGB, the colour pictures' usual kind.
+        std::memcpy(bgr, row, 3 * count);
+        SwapRedBlue(bgr, count);
+        return;
+    }
     for (std::size_t x = 0; x < count; ++x, bgr += step) {
         const std::size_t at = x * samples;
         switch (layout.Photometric) {
