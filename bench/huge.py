@@ -243,8 +243,11 @@ def main():
         path = paths[name]
         warm(path)
         stem, ext = path.rsplit(".", 1)
-        ours_out = "%s-canny-edge.%s" % (stem, ext)
-        vips_out = stem + "-vips.png"
+        # Named after the picture with its format, so that 1gp.png and
+        # 1gp.tif have maps of their own, and no run pays for dropping the
+        # pages of another picture's map.
+        ours_out = "%s-%s-canny-edge.%s" % (stem, ext, ext)
+        vips_out = "%s-%s-vips.png" % (stem, ext)
         for out in (ours_out, vips_out):
             # A run that fails leaves what was there: no map of an earlier
             # session may stand for this one's.
