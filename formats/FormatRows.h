@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Classes.h"
+#include "FormatError.h"
 #include "Graphics.h"
 #include "RowStreams.h"
 
@@ -56,6 +57,33 @@ public:
     virtual ~TRowEncoder() = default;
     // The next row, Width pixels of pixels.
     virtual void Encode(const std::uint8_t* row, TRowPixels pixels) = 0;
+};
+
+// Counts the rows a writer is given against the map's height, refusing as
+// the JPEG and TIFF row writers refuse.
+class TRowCount {
+public:
+    TRowCount(const char* format, int height) noexcept : Format(format), Height(height) {}
+
+    // Takes count more rows; throws when they go past the last.
+    void Take(int count) {
+        if (count < 0 || count > Height - Done) {
+            ThrowInvalid(Format, "more rows than the map has");
+        }
+        Done += count;
+    }
+    // Throws unless every row was taken.
+    void CheckComplete() const {
+        if (Done != Height) {
+            ThrowInvalid(Format, "the map ends before its last row");
+        }
+    }
+    int Taken() const noexcept { return Done; }
+
+private:
+    const char* Format;
+    int Height;
+    int Done = 0;
 };
 
 std::unique_ptr<TRowEncoder> NewPngEncoder(TStream& stream, int width, int height);

@@ -53,6 +53,11 @@ private:
 // bytes WriteJpeg writes.
 std::unique_ptr<TRowWriter> OpenJpegRowWriter(TStream& stream, int width, int height);
 
+// A 24-bit BMP map, its rows put in place bottom row first in a temporary
+// file as they come, and the file written to stream by Finish: the bytes
+// WritePicture writes.
+std::unique_ptr<TRowWriter> OpenBmpRowWriter(TStream& stream, int width, int height);
+
 std::unique_ptr<TRowWriter> OpenTiffRowWriter(TStream& stream, int width, int height,
                                               TTiffSize size = TTiffSize::Automatic);
 

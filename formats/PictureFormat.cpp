@@ -114,38 +114,6 @@ std::unique_ptr<TRowEncoder> NewEncoder(TStream& stream, TPictureFormat format, 
     return nullptr;
 }
 
-// The name of a format written whole, as its messages begin.
-const char* WholeFormatName(TPictureFormat format) noexcept {
-    return format == TPictureFormat::WebP ? "WebP" : "BMP";
-}
-
-// Counts the rows a writer is given against the map's height, refusing as
-// the JPEG and TIFF row writers refuse.
-class TRowCount {
-public:
-    TRowCount(const char* format, int height) noexcept : Format(format), Height(height) {}
-
-    // Takes count more rows; throws when they go past the last.
-    void Take(int count) {
-        if (count < 0 || count > Height - Done) {
-            ThrowInvalid(Format, "more rows than the map has");
-        }
-        Done += count;
-    }
-    // Throws unless every row was taken.
-    void CheckComplete() const {
-        if (Done != Height) {
-            ThrowInvalid(Format, "the map ends before its last row");
-        }
-    }
-    int Taken() const noexcept { return Done; }
-
-private:
-    const char* Format;
-    int Height;
-    int Done = 0;
-};
-
 // The map's rows through the format's encoder as they come: the writer holds
 // a row at most, besides what the codec holds.
 class TEncodedRows final : public TRowWriter {
@@ -166,16 +134,11 @@ private:
     TRowCount Rows;
 };
 
-// A format whose writer takes the map whole: WebP, whose library encodes a
-// whole picture (of at most 16383 pixels a side), and BMP, whose rows go
-// bottom row first, which a stream written in order cannot take before it
-// has the last row. BMP is a format for small pictures (a file of at most
-// 4 GB): the map is held as the 24-bit picture and written by the same
-// encoder as a whole picture is.
-class TWholeMap final : public TRowWriter {
+// WebP's library encodes a whole picture (of at most 16383 pixels a side):
+// the map is held as the 24-bit picture and written by the whole writer.
+class TWebPMap final : public TRowWriter {
 public:
-    TWholeMap(TStream& stream, TPictureFormat format, int width, int height)
-        : Stream(stream), Format(format), Rows(WholeFormatName(format), height) {
+    TWebPMap(TStream& stream, int width, int height) : Stream(stream), Rows("WebP", height) {
         Map.SetPixelFormat(pf24bit);
         Map.SetSize(width, height);
     }
@@ -194,12 +157,11 @@ public:
     }
     void Finish() override {
         Rows.CheckComplete();
-        WritePicture(Stream, Map, Format);
+        WriteWebP(Stream, Map);
     }
 
 private:
     TStream& Stream;
-    TPictureFormat Format;
     TRowCount Rows;
     TBitmap Map;
 };
@@ -221,18 +183,12 @@ std::unique_ptr<TRowWriter> OpenRowWriter(TStream& stream, TPictureFormat format
     if (format == TPictureFormat::Tiff) {
         return OpenTiffRowWriter(stream, width, height);
     }
-    // The map is held whole: at most as large as a picture read whole, and
-    // refused before the pass has made it where the format cannot hold it.
-    if (format == TPictureFormat::WebP) {
-        CheckWebPSize(width, height);
+    if (format == TPictureFormat::Bmp) {
+        return OpenBmpRowWriter(stream, width, height);
     }
-    if (std::uint64_t(width) * std::uint64_t(height) > MaxPixels) {
-        ThrowInvalid(WholeFormatName(format),
-                     "the edge map is too large to be written in this format (" +
-                         std::to_string(width) + " x " + std::to_string(height) +
-                         " pixels; at most " + std::to_string(MaxPixels) + ")");
-    }
-    return std::make_unique<TWholeMap>(stream, format, width, height);
+    // Refused before the pass has made a map the format cannot hold.
+    CheckWebPSize(width, height);
+    return std::make_unique<TWebPMap>(stream, width, height);
 }
 
 void WritePicture(TStream& stream, const TBitmap& edgeMap, TPictureFormat format) {

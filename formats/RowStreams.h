@@ -70,10 +70,11 @@ public:
 };
 
 // A writer of a width x height edge map to stream in format: the same bytes
-// WritePicture writes for the map as a whole. PNG, PNM, JPEG and TIFF go out
-// as the rows come; BMP (bottom row first) and WebP are held as the 24-bit
-// map and written at Finish, at most MaxPixels. Throws Exception when the
-// format cannot hold a map of that size, before anything is written.
+// WritePicture writes for the map as a whole. PNG, PNM and JPEG go out as
+// the rows come; TIFF and BMP (bottom row first) are put together in a
+// temporary file and written at Finish; WebP (at most 16383 pixels a side) is
+// held as the 24-bit map. Throws Exception when the format cannot hold a map
+// of that size, before anything is written.
 std::unique_ptr<TRowWriter> OpenRowWriter(TStream& stream, TPictureFormat format, int width,
                                           int height);
 

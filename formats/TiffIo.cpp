@@ -159,16 +159,6 @@ TiffHandle OpenTiff(TTiffData& data, const char* mode) {
                                         CloseProc, SizeProc, MapProc, UnmapProc, options.get()));
 }
 
-int OpenUnnamedTemporaryFile(const std::string& purpose) {
-    const char* folder = std::getenv("TMPDIR");
-    const int fd = ::open(folder != nullptr && *folder != '\0' ? folder : "/tmp",
-                          O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        throw EFOpenError("Cannot create a temporary file " + purpose);
-    }
-    return fd;
-}
-
 std::string TiffError(const TTiffData& data, const char* fallback) {
     if (data.Error.empty()) {
         return fallback;

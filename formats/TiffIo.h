@@ -4,6 +4,8 @@
 // keep the first error message for the exception.
 #pragma once
 
+#include "TemporaryFile.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,11 +42,6 @@ using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 // Opens data with mode ("r" or "w"). Nothing when libtiff refuses it, with
 // the reason in data.Error.
 TiffHandle OpenTiff(TTiffData& data, const char* mode);
-
-// A file with no name in the folder for temporary files, read and written,
-// gone once closed. Throws EFOpenError with what it is for ("for a TIFF read
-// from a pipe") when it cannot be made.
-int OpenUnnamedTemporaryFile(const std::string& purpose);
 
 // libtiff's error, or fallback when it gave none.
 std::string TiffError(const TTiffData& data, const char* fallback);

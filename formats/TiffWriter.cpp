@@ -166,19 +166,7 @@ void TTiffMapPages::Finish() {
     if (!state.Data.Error.empty()) {
         ThrowInvalid(Format, state.Data.Error);
     }
-    std::vector<std::uint8_t> piece(std::size_t{1} << 20);
-    for (std::uint64_t at = 0; at < state.Data.FileSize;) {
-        const ssize_t got =
-            ::pread(state.Data.File, piece.data(), piece.size(), static_cast<off_t>(at));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            throw EWriteError("Cannot read back the temporary file of a TIFF being written");
-        }
-        state.Stream.WriteBuffer(piece.data(), static_cast<std::size_t>(got));
-        at += static_cast<std::uint64_t>(got);
-    }
+    CopyToStream(state.Data.File, state.Data.FileSize, state.Stream, "of a TIFF being written");
 }
 
 std::unique_ptr<TRowWriter> OpenTiffRowWriter(TStream& stream, int width, int height,

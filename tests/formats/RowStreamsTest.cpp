@@ -584,9 +584,9 @@ TEST(RowWriterOfEachFormat, RefusesAtOnceAMapItsFormatCannotTake) {
         const char* Refusal;
     };
     const TCase cases[] = {
-        {TPictureFormat::Bmp, 1 << 15, 1 << 14,
-         "BMP: the edge map is too large to be written in this format (32768 x 16384 pixels; at "
-         "most 268435456)"},
+        // 4.8 GB of rows; a BMP file holds at most 4 GB.
+        {TPictureFormat::Bmp, 40000, 40000,
+         "BMP: the edge map is too large for a BMP file (40000 x 40000 pixels; at most 4 GB)"},
         {TPictureFormat::WebP, 16384, 2,
          "WebP: the picture is too large for WebP (at most 16383 pixels a side)"},
         {TPictureFormat::Png, 0, 2, "Cannot save an empty bitmap"},

@@ -1,6 +1,7 @@
 #include "BmpWriter.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -23,25 +24,26 @@ void WriteU32(std::uint8_t* p, std::uint32_t value) noexcept {
 
 constexpr std::size_t FileHeaderSize = 14;
 constexpr std::size_t InfoHeaderSize = 40;
+static_assert(Bmp24HeaderBytes == FileHeaderSize + InfoHeaderSize);
 // 72 dots per inch, in dots per metre.
 constexpr std::uint32_t DotsPerMetre = 2835;
 
 // Bytes of a pixel row in the file, padding included, and of the file.
 struct TFileLayout {
-    explicit TFileLayout(const TBmpImage& source)
-        : Stride(RowStride(source.Width, 24)),
-          PixelBytes(Stride * static_cast<std::size_t>(source.Height)) {
+    TFileLayout(int width, int height)
+        : Stride(RowStride(width, 24)), PixelBytes(Stride * static_cast<std::size_t>(height)) {
         if (PixelBytes > 0xFFFFFFFFu - HeaderBytes) {
             throw std::length_error("picture too large for a BMP file");
         }
     }
+    explicit TFileLayout(const TBmpImage& source) : TFileLayout(source.Width, source.Height) {}
 
-    static constexpr std::size_t HeaderBytes = FileHeaderSize + InfoHeaderSize;
+    static constexpr std::size_t HeaderBytes = Bmp24HeaderBytes;
     std::size_t Stride;
     std::size_t PixelBytes;
 };
 
-void WriteHeaders(const TBmpImage& source, const TFileLayout& layout, std::uint8_t* p) {
+void WriteHeaders(int width, int height, const TFileLayout& layout, std::uint8_t* p) {
     std::memset(p, 0, TFileLayout::HeaderBytes);
     p[0] = 'B';
     p[1] = 'M';
@@ -49,8 +51,8 @@ void WriteHeaders(const TBmpImage& source, const TFileLayout& layout, std::uint8
     WriteU32(p + 10, static_cast<std::uint32_t>(TFileLayout::HeaderBytes));
     std::uint8_t* info = p + FileHeaderSize;
     WriteU32(info, InfoHeaderSize);
-    WriteU32(info + 4, static_cast<std::uint32_t>(source.Width));
-    WriteU32(info + 8, static_cast<std::uint32_t>(source.Height));
+    WriteU32(info + 4, static_cast<std::uint32_t>(width));
+    WriteU32(info + 8, static_cast<std::uint32_t>(height));
     WriteU16(info + 12, 1);
     WriteU16(info + 14, 24);
     WriteU32(info + 20, static_cast<std::uint32_t>(layout.PixelBytes));
@@ -140,6 +142,12 @@ void PutRow(std::uint8_t* out, const std::uint8_t* row, std::size_t rowBytes,
 
 } // namespace
 
+std::array<std::uint8_t, Bmp24HeaderBytes> Bmp24Headers(int width, int height) {
+    std::array<std::uint8_t, Bmp24HeaderBytes> headers{};
+    WriteHeaders(width, height, TFileLayout(width, height), headers.data());
+    return headers;
+}
+
 std::size_t Bmp24FileSize(const TBmpImage& source) {
     return TFileLayout::HeaderBytes + TFileLayout(source).PixelBytes;
 }
@@ -152,7 +160,7 @@ void WriteBmp24(const TBmpImage& source, TStream& stream) {
         // The rows lie in memory exactly as in the file, bottom row first: they
         // go out straight from there, after the headers.
         std::uint8_t headers[TFileLayout::HeaderBytes];
-        WriteHeaders(source, layout, headers);
+        WriteHeaders(source.Width, source.Height, layout, headers);
         stream.WriteBuffer(headers, sizeof headers);
         stream.WriteBuffer(source.Row(source.Height - 1), layout.PixelBytes);
         return;
@@ -161,7 +169,7 @@ void WriteBmp24(const TBmpImage& source, TStream& stream) {
         std::min(WriteBlockBytes, TFileLayout::HeaderBytes + layout.PixelBytes);
     // Left uncleared: every byte written out is set first.
     const auto block = std::make_unique_for_overwrite<std::uint8_t[]>(blockBytes);
-    WriteHeaders(source, layout, block.get());
+    WriteHeaders(source.Width, source.Height, layout, block.get());
     std::size_t used = TFileLayout::HeaderBytes;
     if (source.Stride == layout.Stride && layout.Stride <= blockBytes) {
         // The rows lie in memory as in the file, bottom row first: they go
