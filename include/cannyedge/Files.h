@@ -85,7 +85,8 @@ CANNYEDGE_EXPORT void WriteImage(const std::string& path, const ImageView& image
 // thrown. Each page of a multi-page TIFF gets a map too; maps written as TIFF
 // are the pages of one file. A picture of more than 2^25 pixels (32
 // million) is read, passed and written a few hundred rows at a time, in
-// memory that stays near 200 MB however large it is; it may have as many
+// memory that grows with its width alone (near 200 MB at 40000 pixels a row;
+// rows of 64 pixels or fewer are held whole); it may have as many
 // pixels as its format's limit allows (above: StreamedMaxPixels for the
 // formats read by rows, MaxPixels for those read whole), and if it ends part
 // way, output is left as it was (a pipe has the rows written before).

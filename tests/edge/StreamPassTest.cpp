@@ -7,6 +7,7 @@
 #include "StreamPass.h"
 
 #include "ComparisonPictures.h"
+#include "DetectEdges.h"
 #include "Reference.h"
 #include "TestPictures.h"
 
@@ -114,10 +115,14 @@ TEST(StreamPass, HoldsABoundedWindowOfRows) {
 #ifdef CANNY_PLAIN_PASS
     GTEST_SKIP() << "the plain pass holds the whole picture";
 #endif
+    const TBitmap picture = MakeComparisonPicture("ramps-v", 100, 4000, 33);
+    // The pass over the whole picture, which the tests above hold to the
+    // plain one, is the quicker reference (this test runs under
+    // ThreadSanitizer too).
+    const TPixelRows whole = PixelBytes(DetectEdges(picture));
     for (const int chunkRows : {16, 200}) {
-        const TBitmap picture = MakeComparisonPicture("ramps-v", 100, 4000, 33);
         const TStreamed streamed = RunStreamed(picture, {2, 0}, chunkRows);
-        EXPECT_EQ(streamed.Map, RunPlain(picture));
+        EXPECT_EQ(streamed.Map, whole);
         EXPECT_LE(streamed.MostRowsHeld, 2 * 330 + 4 * chunkRows + 6)
             << chunkRows << " rows a chunk";
         EXPECT_GE(streamed.MostRowsHeld, chunkRows);
