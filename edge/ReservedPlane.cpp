@@ -46,6 +46,12 @@ TReservedPlane::~TReservedPlane() {
 // takes from it, a thread's stack), and the plane's munmap would then take
 // that mapping away under its owner. Where the system refuses the flag,
 // the pages go back to the system instead.
+//
+// Pages moved on are mappings of their own, which seldom merge with their
+// neighbours once they have moved more than once, and a process may hold
+// some 65,000 mappings: past MaxMoves moves a plane's pages go back to the
+// system too, so that a picture of thousands of chunks of rows costs new
+// pages for the rest of it rather than mappings other code needs.
 void TReservedPlane::Recycle(TPart& part, std::size_t to, std::size_t unwritten,
                              std::size_t end) noexcept {
     const std::size_t page = PageSize();
@@ -57,11 +63,12 @@ void TReservedPlane::Recycle(TPart& part, std::size_t to, std::size_t unwritten,
     const std::size_t target = std::max(PageUp(unwritten, page), part.Moved);
     const std::size_t room = end > target ? (end - target) / page * page : 0;
     const std::size_t moved = std::min(last - first, room);
-    if (moved > 0 &&
+    if (moved > 0 && Moves < MaxMoves &&
         ::mremap(Bytes + first, moved, moved, MREMAP_MAYMOVE | MREMAP_FIXED | MREMAP_DONTUNMAP,
                  Bytes + target) != MAP_FAILED) {
         part.Moved = target + moved;
         first += moved;
+        ++Moves;
     }
     if (first < last)
         ::madvise(Bytes + first, last - first, MADV_DONTNEED);

@@ -39,6 +39,10 @@ public:
 private:
     std::uint8_t* Bytes = nullptr;
     std::size_t Mapped = 0;
+    // Moves of pages so far, and how many a plane makes at most (each makes
+    // a mapping or two): some 2,500 mappings for the five planes of a pass.
+    int Moves = 0;
+    static constexpr int MaxMoves = 512;
 };
 
 } // namespace Edge

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
@@ -127,6 +128,42 @@ TEST(StreamPass, HoldsABoundedWindowOfRows) {
             << chunkRows << " rows a chunk";
         EXPECT_GE(streamed.MostRowsHeld, chunkRows);
     }
+}
+
+// The mappings of this process, as the system lists them.
+std::size_t Mappings() {
+    std::ifstream maps("/proc/self/maps");
+    std::size_t lines = 0;
+    for (std::string line; std::getline(maps, line);)
+        ++lines;
+    return lines;
+}
+
+// The pages of rows given up move on to the rows ahead, each move a mapping
+// or two of its own: a picture of thousands of chunks must not take the
+// process to its limit of mappings (some 65,000), which every other mmap,
+// malloc's and thread stacks among them, shares. Here 3,750 chunks would
+// make some 7,800 mappings; the pass stops moving pages after 512 moves a
+// plane and makes some 1,300.
+TEST(StreamPass, KeepsItsMappingsBoundedOverThousandsOfChunks) {
+#ifdef CANNY_PLAIN_PASS
+    GTEST_SKIP() << "the plain pass holds the whole picture";
+#endif
+    constexpr int Width = 4096;
+    constexpr int Height = 60000;
+    const std::size_t before = Mappings();
+    std::size_t most = before;
+    int row = 0;
+    Edge::RunStreamPass(
+        Height, Width, Edge::TChannels::Grey,
+        [&](std::uint8_t* rows, std::ptrdiff_t pitch, int count) {
+            for (int i = 0; i < count; ++i, ++row)
+                for (int x = 0; x < Width; ++x)
+                    rows[i * pitch + x] = static_cast<std::uint8_t>(25 * ((x + row) % 9));
+        },
+        [&](const std::uint8_t*, std::ptrdiff_t, int) { most = std::max(most, Mappings()); }, {},
+        {2, 0}, 16);
+    EXPECT_LT(most - before, std::size_t{6000});
 }
 
 // Rows of a word or less, and pictures without an inside row, are passed as
