@@ -113,6 +113,17 @@ void ConvertRow(const TSampleLayout& layout, const std::uint8_t* row, std::size_
         }
         return;
     }
+    if (grey && bits == 1 && samples == 1) {
+        // And one-bit scans of documents: each bit black or white.
+        const std::uint8_t white = layout.Photometric == PHOTOMETRIC_MINISWHITE ? 0 : 255;
+        for (std::size_t x = 0; x < count; ++x, bgr += step) {
+            bgr[0] = (row[x / 8] >> (7 - x % 8)) & 1 ? white : static_cast<std::uint8_t>(~white);
+            if (!greyOut) {
+                bgr[1] = bgr[2] = bgr[0];
+            }
+        }
+        return;
+    }
     if (layout.Photometric == PHOTOMETRIC_RGB && bits == 8 && plane < 0 && samples == 3 &&
         step == 3) {
         // So too 8-bit RGB, the colour pictures' usual kind.

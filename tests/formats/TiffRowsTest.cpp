@@ -241,6 +241,40 @@ TEST(TiffRowsLimits, AreTheLimitsOfTheirWayOfReading) {
     }
 }
 
+// One-bit pages, whose bits are their levels: 1 is white in min-is-black,
+// black in min-is-white, the first pixel in the top bit.
+TEST(TiffOneBitPages, AreBlackAndWhiteByTheirPhotometric) {
+    struct TCase {
+        std::uint16_t Photometric;
+        std::uint8_t Levels[9];
+    };
+    const TCase cases[] = {
+        {PHOTOMETRIC_MINISBLACK, {255, 0, 255, 255, 0, 0, 0, 255, 255}},
+        {PHOTOMETRIC_MINISWHITE, {0, 255, 0, 0, 255, 255, 255, 0, 0}},
+    };
+    TScratch scratch;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Photometric);
+        // Nine pixels: a whole byte and the top bit of the next.
+        WriteBytes(scratch / "bits.tif",
+                   TiffBytes({{256, {9}},
+                              {257, {1}},
+                              {258, {1}},
+                              {262, {c.Photometric}},
+                              {273, {static_cast<std::uint16_t>(TiffDataOffset(7))}},
+                              {278, {1}},
+                              {279, {2}}},
+                             {0b10110001, 0b10000000}));
+        const TBitmap whole = Formats::ReadPicture(scratch / "bits.tif");
+        ASSERT_EQ(whole.Width(), 9);
+        for (int x = 0; x < 9; ++x) {
+            EXPECT_EQ(whole.ScanLine(0)[3 * x], c.Levels[x]) << "pixel " << x;
+        }
+        Formats::TPictureInput input(scratch / "bits.tif");
+        EXPECT_EQ(FirstRowDifference(*Formats::OpenTiffRowReader(input, {}), whole, 1), "");
+    }
+}
+
 // A page may hold far more pixels than a picture held whole, but each side
 // must fit the int a row reader gives it.
 TEST(TiffRowsLimits, RefuseASideBeyondAnInt) {
