@@ -1,6 +1,7 @@
 // The row readers and encoders of the formats, which the dispatch in
-// RowStreams.cpp and the whole-picture reader and writer pick from: one
-// decoder and one encoder per format, whichever way the picture goes.
+// ReadPicture.cpp and PictureFormat.cpp picks from, reading and writing
+// whole or by rows: one decoder and one encoder per format, whichever way
+// the picture goes.
 #pragma once
 
 #include "Classes.h"
