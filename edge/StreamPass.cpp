@@ -12,7 +12,6 @@
 #include "WriteBackRows.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -86,8 +85,8 @@ public:
             storage.resize(sweepWords + 4 * static_cast<std::size_t>(Words));
     }
 
-    // Rows are read a chunk ahead of the sweep and handed out up to a
-    // chunks behind the write-back, each on a thread of its own.
+    // Rows are read a chunk ahead of the sweep and handed out up to a chunk
+    // behind the write-back, each on a thread of its own.
     void Run(const TRowsIn& in, const TRowsOut& out) {
         TRowWorker reader(
             [&](int first, int end) {
@@ -125,7 +124,7 @@ private:
 
     // Stages 1 to 4 of rows Traced to end - 1, in bands; then what arrives
     // into them from the rows above, the front of the last row traced
-    // before them.
+    // before them. The reader may be writing any source row before reading.
     void Sweep(int end, int reading) {
         const int rows = end - Traced;
         const int bands = std::min(BandsOf(rows), static_cast<int>(BandStorage.size()));
