@@ -51,19 +51,6 @@ TBitmap Expected(const std::string& name) {
     return LoadBmp(FixturePath(name.substr(0, name.rfind('.')) + ".expected.bmp"));
 }
 
-// A 4 x 2 picture in RLE8, whose data the platform reader reads ahead of its
-// decoding: only its declared size keeps the next picture out of reach.
-TBytes Rle8Picture() {
-    BmpFixture::FileLayout layout;
-    layout.Width = 4;
-    layout.Height = 2;
-    layout.BitsPerPixel = 8;
-    layout.Compression = BmpFixture::BiRle8;
-    layout.Palette = {{0, 0, 0}, {255, 255, 255}};
-    layout.Pixels = {4, 1, 0, 0, 2, 0, 2, 1, 0, 1};
-    return BmpFixture::Build(layout);
-}
-
 TBitmap Rle8Expected() {
     TBitmap picture = WhiteBox(4, 2, 0, 1, 4, 2);
     std::uint8_t* top = picture.ScanLine(0);
@@ -116,7 +103,9 @@ TEST(PictureStream, GivesEveryPictureInTurnWhateverTheFormats) {
         stream.insert(stream.end(), bytes.begin(), bytes.end());
         want.push_back(Expected(name));
     }
-    const TBytes rle = Rle8Picture();
+    // The platform reader reads an RLE picture's data ahead of its decoding:
+    // only its declared size keeps the next picture out of reach.
+    const TBytes rle = BmpFixture::SmallRle8();
     stream.insert(stream.end(), rle.begin(), rle.end());
     want.push_back(Rle8Expected());
     // The RLE picture read ahead would swallow the one after it.

@@ -139,19 +139,6 @@ TBytes Bmp(int bits, bool topDown, std::uint32_t compression = BmpFixture::BiRgb
     return BmpFixture::Build(layout);
 }
 
-// A small picture in RLE8: runs of both colours, then the end of the
-// picture.
-TBytes Rle8Bmp() {
-    BmpFixture::FileLayout layout;
-    layout.Width = 4;
-    layout.Height = 2;
-    layout.BitsPerPixel = 8;
-    layout.Compression = BmpFixture::BiRle8;
-    layout.Palette = {{0, 0, 0}, {255, 255, 255}};
-    layout.Pixels = {4, 1, 0, 0, 2, 0, 2, 1, 0, 1};
-    return BmpFixture::Build(layout);
-}
-
 // The platform's own reader of the whole file, for the pixels a BMP holds.
 TBitmap BmpPixels(const TBytes& bytes) {
     TBitmap bitmap;
@@ -250,7 +237,7 @@ std::vector<TRowCase> RowCases() {
         cases.push_back(BmpCase("Bmp24Unpadded" + order,
                                 [topDown] { return Bmp(24, topDown, BmpFixture::BiRgb, 12); }));
     }
-    cases.push_back(BmpCase("BmpRle8", Rle8Bmp));
+    cases.push_back(BmpCase("BmpRle8", BmpFixture::SmallRle8));
     return cases;
 }
 
@@ -450,7 +437,7 @@ const TLimitCase LimitCases[] = {
      {116, Big},
      "BMP: the picture is too large (13 x 9 pixels; at most 116)"},
     {"RleBmpIsHeldWhole",
-     Rle8Bmp,
+     BmpFixture::SmallRle8,
      false,
      {7, Big},
      "BMP: the picture is too large (4 x 2 pixels; at most 7)"},

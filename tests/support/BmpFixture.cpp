@@ -81,6 +81,17 @@ std::vector<std::uint8_t> Build(const FileLayout& layout) {
     return out;
 }
 
+std::vector<std::uint8_t> SmallRle8() {
+    FileLayout layout;
+    layout.Width = 4;
+    layout.Height = 2;
+    layout.BitsPerPixel = 8;
+    layout.Compression = BiRle8;
+    layout.Palette = {{0, 0, 0}, {255, 255, 255}};
+    layout.Pixels = {4, 1, 0, 0, 2, 0, 2, 1, 0, 1};
+    return Build(layout);
+}
+
 std::vector<std::uint8_t> PackRows(const std::vector<std::vector<std::uint32_t>>& rows,
                                    int bitsPerPixel) {
     std::vector<std::uint8_t> out;

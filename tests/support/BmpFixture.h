@@ -63,6 +63,10 @@ struct FileLayout {
 
 std::vector<std::uint8_t> Build(const FileLayout& layout);
 
+// A 4 x 2 picture in RLE8, black and white: runs of both colours, then the
+// end of the picture.
+std::vector<std::uint8_t> SmallRle8();
+
 // Rows in file order, each a list of pixel values (palette indexes for 1 to 8
 // bits, whole pixels for 16 and 32 bits, 0xRRGGBB for 24 bits), packed as BMP
 // rows: high bits first within a byte, little-endian pixels, each row padded

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class TMemoryStream final : public TStream {
@@ -15,6 +16,9 @@ public:
         Bytes.insert(Bytes.end(), bytes, bytes + Count);
         ++Writes;
     }
+    // What was written, as text.
+    std::string Text() const { return {Bytes.begin(), Bytes.end()}; }
+
     std::vector<std::uint8_t> Bytes;
     int Writes = 0;
 };

@@ -2,6 +2,7 @@
 // write them: one map for each picture, in order, in the output format, each
 // map out as soon as its picture is in; a stream cut inside a picture keeps
 // the maps before it.
+#include "MemoryStream.h"
 #include "PictureFile.h"
 #include "ToolFixture.h"
 #include "WriteAll.h"
@@ -20,18 +21,10 @@
 
 namespace {
 
-class TStringStream final : public TStream {
-public:
-    void WriteBuffer(const void* buffer, std::size_t count) override {
-        Bytes.append(static_cast<const char*>(buffer), count);
-    }
-    std::string Bytes;
-};
-
 std::string Encoded(const TBitmap& picture, Formats::TPictureFormat format) {
-    TStringStream stream;
+    TMemoryStream stream;
     Formats::WritePicture(stream, picture, format);
-    return stream.Bytes;
+    return stream.Text();
 }
 
 // A PAM of picture, as netpbm and ffmpeg write one: RGB, 8 bits.

@@ -2,6 +2,7 @@
 // pages of one TIFF when the output is TIFF and as a stream of maps in the
 // other formats; and any stream of pictures written to TIFF becomes pages.
 #include "FormatWriters.h"
+#include "MemoryStream.h"
 #include "PictureFile.h"
 #include "PictureInput.h"
 #include "TiffPages.h"
@@ -13,14 +14,6 @@
 
 namespace {
 
-class TStringStream final : public TStream {
-public:
-    void WriteBuffer(const void* buffer, std::size_t count) override {
-        Bytes.append(static_cast<const char*>(buffer), count);
-    }
-    std::string Bytes;
-};
-
 // Pages of different sizes, so that a map given to the wrong page shows.
 std::vector<TBitmap> Pictures() {
     return {SquarePicture(64, 48), SquarePicture(37, 70), SquarePicture(90, 31)};
@@ -29,13 +22,13 @@ std::vector<TBitmap> Pictures() {
 // The pictures as the pages of one TIFF (one bit a pixel, which keeps the
 // squares' edges).
 std::string PagesOf(const std::vector<TBitmap>& pictures) {
-    TStringStream stream;
+    TMemoryStream stream;
     Formats::TTiffMapPages pages(stream);
     for (const TBitmap& picture : pictures) {
         pages.AddPage(picture);
     }
     pages.Finish();
-    return stream.Bytes;
+    return stream.Text();
 }
 
 // What canny-edge writes for each page given as a TIFF of its own, in format.
@@ -108,9 +101,9 @@ TEST(Pages, AStreamOfFramesWrittenToTiffIsOneFileOfPages) {
     const std::vector<TBitmap> pictures = Pictures();
     std::string frames;
     for (const TBitmap& picture : pictures) {
-        TStringStream stream;
+        TMemoryStream stream;
         Formats::WritePicture(stream, picture, Formats::TPictureFormat::Ppm);
-        frames += stream.Bytes;
+        frames += stream.Text();
     }
     WriteText(dir / "frames.ppm", frames);
     const TRun run = RunTool({dir / "frames.ppm", dir / "edges.tif"});
@@ -118,9 +111,9 @@ TEST(Pages, AStreamOfFramesWrittenToTiffIsOneFileOfPages) {
     const std::vector<TBitmap> got = PagesIn(dir / "edges.tif");
     ASSERT_EQ(got.size(), pictures.size());
     for (std::size_t page = 0; page < got.size(); ++page) {
-        TStringStream stream;
+        TMemoryStream stream;
         Formats::WritePicture(stream, pictures[page], Formats::TPictureFormat::Ppm);
-        WriteText(dir / "frame.ppm", stream.Bytes);
+        WriteText(dir / "frame.ppm", stream.Text());
         ASSERT_EQ(RunTool({dir / "frame.ppm", dir / "frame.tif"}).Status, 0);
         EXPECT_TRUE(SamePixels(got[page], Formats::ReadPicture(dir / "frame.tif")))
             << "page " << page;

@@ -49,19 +49,19 @@ std::string TiffPagesOf(const std::vector<TBitmap>& pictures) {
         pages.AddPage(picture);
     }
     pages.Finish();
-    return {stream.Bytes.begin(), stream.Bytes.end()};
+    return stream.Text();
 }
 
 std::string JpegOf(const TBitmap& picture) {
     TMemoryStream stream;
     Formats::WritePicture(stream, picture, Formats::TPictureFormat::Jpeg);
-    return {stream.Bytes.begin(), stream.Bytes.end()};
+    return stream.Text();
 }
 
 std::string BmpOf(const TBitmap& picture) {
     TMemoryStream stream;
     picture.SaveToStream(&stream);
-    return {stream.Bytes.begin(), stream.Bytes.end()};
+    return stream.Text();
 }
 
 // A binary PNM of picture: P6, or P5 of its green channel.
