@@ -46,8 +46,12 @@ std::uint32_t Touch(const TBitmap& bitmap) {
     return sum;
 }
 
-// One limit for every way of reading: the whole picture's.
-const Formats::TReadLimits Limits = Formats::TReadLimits::All(Formats::MaxPixels);
+// One limit for every way of reading, far below the whole picture's: each
+// input is held up to three times at once (from the file, from the pipe, by
+// rows), and three pictures at 2^28 pixels would pass the fuzzer's memory
+// limit on a header of a few bytes. The checks against the limit are the
+// same code at any limit.
+const Formats::TReadLimits Limits = Formats::TReadLimits::All(std::uint64_t{1} << 24);
 
 std::optional<TBitmap> Read(int fd) {
     Formats::TPictureInput input(fd, "fuzz");
