@@ -46,6 +46,11 @@ TBitmap ReadAllRows(TRowReader& rows, const char* format);
 
 // The row readers of the formats that stream, each taking the input at its
 // signature, its headers read and its size checked against limits.
+// How PNG's picture data is decoded: 8-bit pictures that are not interlaced
+// by zlib and our own unfiltering (PngData.h), or every one by libspng.
+enum class TPngDecoding { OwnFilters, Libspng };
+std::unique_ptr<TRowReader> OpenPngRows(TPictureInput& input, const TReadLimits& limits,
+                                        TPngDecoding decoding);
 std::unique_ptr<TRowReader> OpenPngRows(TPictureInput& input, const TReadLimits& limits);
 std::unique_ptr<TRowReader> OpenPnmRows(TPictureInput& input, const TReadLimits& limits);
 std::unique_ptr<TRowReader> OpenBmpRows(TPictureInput& input, const TReadLimits& limits);

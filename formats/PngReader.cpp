@@ -1,12 +1,15 @@
 // PNG through libspng, which reports failures by return codes (no longjmp)
 // and reads from a callback, so the file streams in as it is decoded. It asks
-// for nothing past IEND, so in a stream the next picture is left unread.
+// for nothing past IEND, so in a stream the next picture is left unread. The
+// picture data of 8-bit pictures that are not interlaced is decoded by
+// TPngData (PngData.h) once libspng has read the header.
 
 #include "FormatError.h"
 #include "FormatReaders.h"
 #include "FormatRows.h"
 #include "PictureInput.h"
 #include "PictureRows.h"
+#include "PngData.h"
 #include "WholeRows.h"
 
 #include <algorithm>
@@ -16,6 +19,7 @@
 #include <span>
 #include <spng.h>
 #include <vector>
+#include <zlib.h>
 
 namespace Formats {
 
@@ -38,6 +42,12 @@ std::uint32_t Big32(const std::uint8_t* bytes) noexcept {
            std::uint32_t{bytes[2]} << 8 | bytes[3];
 }
 
+void PutBig32(std::uint8_t* bytes, std::uint32_t value) noexcept {
+    for (int i = 0; i < 4; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+    }
+}
+
 // The file as the decoder sees it: the signature and the critical chunks
 // (IHDR, PLTE, IDAT, IEND, and any unknown one, which the decoder refuses),
 // while every ancillary chunk is skipped unread. None of them changes the
@@ -46,16 +56,18 @@ std::uint32_t Big32(const std::uint8_t* bytes) noexcept {
 // chunks too. A suggested palette (PLTE) of a picture that is not a palette
 // one is skipped with them, as other readers do. Skipped bytes cost reading
 // time only.
-class TCriticalChunks {
+class TCriticalChunks final : public TPngChunkSource {
 public:
     explicit TCriticalChunks(TPictureInput& input) : Input(input) {}
 
-    // The next length bytes of the filtered file into into; false when the
+    // The next length bytes of the filtered file into into; fewer when the
     // input ends first.
-    bool Read(std::uint8_t* into, std::size_t length) {
+    std::size_t Read(std::uint8_t* into, std::size_t length) override {
+        Handed += length;
+        const std::size_t asked = length;
         while (length > 0) {
             if (Passing == 0 && !NextChunk()) {
-                return false;
+                return asked - length;
             }
             if (!Header.empty()) {
                 const std::size_t part = std::min(length, Header.size() - HeaderAt);
@@ -72,15 +84,19 @@ public:
             }
             const std::size_t part =
                 static_cast<std::size_t>(std::min<std::uint64_t>(length, Passing));
-            if (Input.Read(into, part) < part) {
-                return false;
+            const std::size_t got = Input.Read(into, part);
+            Passing -= got;
+            into += got;
+            length -= got;
+            if (got < part) {
+                return asked - length;
             }
-            Passing -= part;
-            into += part;
-            length -= part;
         }
-        return true;
+        return asked;
     }
+
+    // Bytes asked for so far.
+    std::uint64_t BytesHanded() const noexcept { return Handed; }
 
 private:
     // Moves to the next chunk to pass on, skipping the others; Passing
@@ -154,6 +170,7 @@ private:
     std::vector<std::uint8_t> Header;
     std::size_t HeaderAt = 0;
     int ColourType = -1;
+    std::uint64_t Handed = 0;
 };
 
 // What the read callback saw: an exception cannot cross the C decoder, so it
@@ -166,7 +183,9 @@ struct TSource {
 int ReadFromInput(spng_ctx*, void* user, void* into, std::size_t length) {
     auto& source = *static_cast<TSource*>(user);
     try {
-        return source.Chunks->Read(static_cast<std::uint8_t*>(into), length) ? 0 : SPNG_IO_EOF;
+        return source.Chunks->Read(static_cast<std::uint8_t*>(into), length) == length
+                   ? 0
+                   : SPNG_IO_EOF;
     } catch (...) {
         source.Failure = std::current_exception();
         return SPNG_IO_ERROR;
@@ -220,6 +239,36 @@ public:
                Header.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA;
     }
     bool Interlaced() const noexcept { return Header.interlace_method != SPNG_INTERLACE_NONE; }
+
+    // The chunks after IHDR, for TPngData to read the picture data in the
+    // decoder's place, when the decoder has read no further; null otherwise.
+    // The decoder reads a chunk's CRC with the next chunk, so IHDR's is
+    // checked here.
+    TPngChunkSource* ChunksAfterHeader() {
+        constexpr std::uint64_t throughIhdr = 8 + 8 + 13;
+        if (Chunks.BytesHanded() == throughIhdr + 4) {
+            return &Chunks;
+        }
+        if (Chunks.BytesHanded() != throughIhdr) {
+            return nullptr;
+        }
+        std::uint8_t ihdr[17] = {'I', 'H', 'D', 'R'};
+        PutBig32(ihdr + 4, Header.width);
+        PutBig32(ihdr + 8, Header.height);
+        ihdr[12] = Header.bit_depth;
+        ihdr[13] = Header.color_type;
+        ihdr[14] = Header.compression_method;
+        ihdr[15] = Header.filter_method;
+        ihdr[16] = Header.interlace_method;
+        std::uint8_t stored[4];
+        if (Chunks.Read(stored, sizeof stored) != sizeof stored) {
+            ThrowTruncated(Format);
+        }
+        if (Big32(stored) != crc32(0, ihdr, sizeof ihdr)) {
+            ThrowInvalid(Format, spng_strerror(SPNG_ECHUNK_CRC));
+        }
+        return &Chunks;
+    }
 
     // Begins decoding row by row into format, one of the TDecoded formats.
     void Start(int format) {
@@ -391,9 +440,77 @@ private:
     std::vector<std::uint8_t> Row;
 };
 
+// The rows of an 8-bit picture that is not interlaced, from TPngData: grey
+// with or without alpha as grey, RGB with or without alpha as BGR, alpha
+// dropped as libspng drops it.
+class TUnfilteredRows final : public TFormatRows {
+public:
+    TUnfilteredRows(std::unique_ptr<TPngDecoder> decoder, TPngChunkSource& chunks)
+        : TFormatRows(static_cast<int>(decoder->Ihdr().width),
+                      static_cast<int>(decoder->Ihdr().height),
+                      decoder->Grey() ? TRowPixels::Grey : TRowPixels::Bgr),
+          Channels(ChannelsOf(decoder->Ihdr().color_type)), Decoder(std::move(decoder)),
+          Data(chunks, Decoder->Ihdr().width, Channels) {}
+
+    // Whether the picture is one TPngData reads.
+    static bool Takes(const spng_ihdr& header) noexcept {
+        return header.bit_depth == 8 && header.interlace_method == SPNG_INTERLACE_NONE &&
+               ChannelsOf(header.color_type) > 0;
+    }
+
+private:
+    static std::size_t ChannelsOf(std::uint8_t colourType) noexcept {
+        switch (colourType) {
+        case SPNG_COLOR_TYPE_GRAYSCALE:
+            return 1;
+        case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA:
+            return 2;
+        case SPNG_COLOR_TYPE_TRUECOLOR:
+            return 3;
+        case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA:
+            return 4;
+        default:
+            return 0;
+        }
+    }
+
+    void ReadRows(std::uint8_t* rows, std::ptrdiff_t pitch, int count) override {
+        const auto width = static_cast<std::size_t>(Width());
+        for (int i = 0; i < count; ++i) {
+            const std::uint8_t* from = Data.NextRow();
+            std::uint8_t* row = rows + i * pitch;
+            switch (Channels) {
+            case 1:
+                std::memcpy(row, from, width);
+                break;
+            case 2:
+                for (std::size_t x = 0; x < width; ++x) {
+                    row[x] = from[2 * x];
+                }
+                break;
+            default:
+                for (std::size_t x = 0; x < width; ++x, from += Channels, row += 3) {
+                    row[0] = from[2];
+                    row[1] = from[1];
+                    row[2] = from[0];
+                }
+            }
+        }
+        if (RowsRead() + count == Height()) {
+            Data.Finish();
+        }
+    }
+
+    std::size_t Channels;
+    // Holds the chunks Data reads.
+    std::unique_ptr<TPngDecoder> Decoder;
+    TPngData Data;
+};
+
 } // namespace
 
-std::unique_ptr<TRowReader> OpenPngRows(TPictureInput& input, const TReadLimits& limits) {
+std::unique_ptr<TRowReader> OpenPngRows(TPictureInput& input, const TReadLimits& limits,
+                                        TPngDecoding decoding) {
     // The size in the IHDR chunk is checked before the decoder sees it: the
     // decoder refuses sides above 2^31 - 1 only with "arithmetic overflow".
     // An interlaced picture is held whole.
@@ -411,8 +528,17 @@ std::unique_ptr<TRowReader> OpenPngRows(TPictureInput& input, const TReadLimits&
     if (decoder->Interlaced()) {
         return WholeRows(DecodeInterlaced(*decoder, limits.WholeMaxPixels));
     }
+    if (decoding == TPngDecoding::OwnFilters && TUnfilteredRows::Takes(header)) {
+        if (TPngChunkSource* chunks = decoder->ChunksAfterHeader()) {
+            return std::make_unique<TUnfilteredRows>(std::move(decoder), *chunks);
+        }
+    }
     const TDecoded decoded = TDecoded::Rows(*decoder);
     return std::make_unique<TPngRows>(std::move(decoder), decoded);
+}
+
+std::unique_ptr<TRowReader> OpenPngRows(TPictureInput& input, const TReadLimits& limits) {
+    return OpenPngRows(input, limits, TPngDecoding::OwnFilters);
 }
 
 TBitmap ReadPng(TPictureInput& input, const TReadLimits& limits) {

@@ -20,7 +20,7 @@ BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config libgtest-dev
                 qt6-base-dev qt6-base-dev-tools libgl-dev libx11-dev xvfb xauth
                 libhwy-dev libtbb-dev nettle-dev
                 help2man librsvg2-bin desktop-file-utils bash-completion zsh fish man-db
-                libspng-dev libjpeg62-turbo-dev libtiff-dev libwebp-dev
+                libspng-dev zlib1g-dev libjpeg62-turbo-dev libtiff-dev libwebp-dev
                 python3-pil imagemagick
                 python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest
                 python3-distributed

@@ -1,0 +1,79 @@
+// The picture data of an 8-bit PNG that is not interlaced, inflated by zlib
+// and unfiltered here, a row at a time. libspng unfilters a picture of one
+// byte a pixel one byte per step of a loop that takes every filter in turn;
+// on a gigapixel grey PNG that was more than half of the time to read it
+// (bench/RESULTS.md). The other PNGs (fewer or more bits, palettes,
+// interlacing) go through libspng, which also reads every picture's header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Formats {
+
+// The PNG's critical chunks from the one after IHDR on, as bytes.
+class TPngChunkSource {
+public:
+    virtual ~TPngChunkSource() = default;
+    // The next length bytes into into; fewer when the input ends first.
+    virtual std::size_t Read(std::uint8_t* into, std::size_t length) = 0;
+};
+
+// The predictor of the Paeth filter: of the pixels left, above and above
+// left, the one nearest to left + above - above left, ties going to left,
+// then above. Written with the smaller and larger of left and above against
+// one threshold, which gives the same choice (checked over every triple)
+// with fewer steps between one pixel and the next.
+inline int PaethPredictor(int left, int above, int aboveLeft) noexcept {
+    const int threshold = 3 * aboveLeft - (left + above);
+    const int low = left < above ? left : above;
+    const int high = left < above ? above : left;
+    const int notLow = high <= threshold ? low : aboveLeft;
+    return threshold <= low ? high : notLow;
+}
+
+class TPngData {
+public:
+    // The data of a picture width pixels wide of channels bytes (1 grey, 2
+    // grey and alpha, 3 RGB, 4 RGBA), from the chunks of source.
+    TPngData(TPngChunkSource& source, std::uint32_t width, std::size_t channels);
+    ~TPngData();
+    TPngData(const TPngData&) = delete;
+    TPngData& operator=(const TPngData&) = delete;
+
+    // The next row's samples as stored, unfiltered: valid until the next call.
+    const std::uint8_t* NextRow();
+
+    // After the last row: the rest of the compressed data and the chunks up
+    // to IEND, with their checksums.
+    void Finish();
+
+private:
+    struct TInflater;
+
+    // Fills the row (its filter byte first) from the compressed data.
+    void Inflate(std::uint8_t* into, std::size_t bytes);
+    // More compressed data from the picture chunks; false after the last.
+    bool Refill();
+    // Reads the next chunk's header; its CRC begins with the type.
+    void NextChunk();
+    void CheckCrc();
+
+    TPngChunkSource& Source;
+    std::size_t Channels;
+    std::size_t RowBytes;
+    // The row being read, and the row above it (zeros above the first).
+    std::vector<std::uint8_t> Current;
+    std::vector<std::uint8_t> Previous;
+    std::vector<std::uint8_t> Input;
+    std::unique_ptr<TInflater> Zlib;
+    // The chunk being read: its type, the data bytes left, its CRC so far.
+    std::uint8_t Type[4] = {};
+    std::uint32_t DataLeft = 0;
+    std::uint32_t Crc = 0;
+    bool InPictureData = false;
+};
+
+} // namespace Formats
