@@ -15,8 +15,11 @@ namespace {
 
 // Every frame of a video goes through these loops: on x86 they are also
 // compiled for AVX2, where the compiler vectorises their three-byte pixels,
-// and the processor's version is picked when the program loads.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// and the processor's version is picked when the program loads. Not under
+// ThreadSanitizer, whose checks in the picking code would run before the
+// sanitizer is set up, and crash the program as it loads.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) &&                            \
+    !defined(__SANITIZE_THREAD__)
 #define CANNY_PIXEL_LOOP __attribute__((target_clones("avx2", "default")))
 #else
 #define CANNY_PIXEL_LOOP

@@ -36,9 +36,17 @@ inline int PaethPredictor(int left, int above, int aboveLeft) noexcept {
 
 class TPngData {
 public:
-    // The data of a picture width pixels wide of channels bytes (1 grey, 2
-    // grey and alpha, 3 RGB, 4 RGBA), from the chunks of source.
-    TPngData(TPngChunkSource& source, std::uint32_t width, std::size_t channels);
+    // Picture data of more bytes than this (before compression) is inflated
+    // on a thread of its own, a few rows ahead of the rows unfiltered: zlib
+    // and unfiltering take about as long each, so each takes a core. Below
+    // it, the thread would cost more than it saves.
+    static constexpr std::uint64_t AheadBytes = std::uint64_t{1} << 22;
+
+    // The data of a picture of width x height pixels of channels bytes (1
+    // grey, 2 grey and alpha, 3 RGB, 4 RGBA), from the chunks of source,
+    // which the thread reads (if there is one) until Finish or destruction.
+    TPngData(TPngChunkSource& source, std::uint32_t width, std::uint32_t height,
+             std::size_t channels, std::uint64_t aheadAbove = AheadBytes);
     ~TPngData();
     TPngData(const TPngData&) = delete;
     TPngData& operator=(const TPngData&) = delete;
@@ -51,29 +59,19 @@ public:
     void Finish();
 
 private:
-    struct TInflater;
+    class TCompressed;
+    class TAhead;
 
-    // Fills the row (its filter byte first) from the compressed data.
-    void Inflate(std::uint8_t* into, std::size_t bytes);
-    // More compressed data from the picture chunks; false after the last.
-    bool Refill();
-    // Reads the next chunk's header; its CRC begins with the type.
-    void NextChunk();
-    void CheckCrc();
-
-    TPngChunkSource& Source;
     std::size_t Channels;
     std::size_t RowBytes;
-    // The row being read, and the row above it (zeros above the first).
+    std::unique_ptr<TCompressed> Compressed;
+    // A filtered row, its filter byte first, when rows are inflated here.
+    std::vector<std::uint8_t> Filtered;
+    // The row handed out, and the row above it (zeros above the first).
     std::vector<std::uint8_t> Current;
     std::vector<std::uint8_t> Previous;
-    std::vector<std::uint8_t> Input;
-    std::unique_ptr<TInflater> Zlib;
-    // The chunk being read: its type, the data bytes left, its CRC so far.
-    std::uint8_t Type[4] = {};
-    std::uint32_t DataLeft = 0;
-    std::uint32_t Crc = 0;
-    bool InPictureData = false;
+    // Destroyed first: its thread reads Compressed.
+    std::unique_ptr<TAhead> Ahead;
 };
 
 } // namespace Formats

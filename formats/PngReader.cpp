@@ -450,7 +450,7 @@ public:
                       static_cast<int>(decoder->Ihdr().height),
                       decoder->Grey() ? TRowPixels::Grey : TRowPixels::Bgr),
           Channels(ChannelsOf(decoder->Ihdr().color_type)), Decoder(std::move(decoder)),
-          Data(chunks, Decoder->Ihdr().width, Channels) {}
+          Data(chunks, Decoder->Ihdr().width, Decoder->Ihdr().height, Channels) {}
 
     // Whether the picture is one TPngData reads.
     static bool Takes(const spng_ihdr& header) noexcept {

@@ -249,4 +249,81 @@ TEST_P(BrokenPng, IsReadOrRefusedAsLibspngDoes) {
 INSTANTIATE_TEST_SUITE_P(PngData, BrokenPng, ::testing::ValuesIn(Broken),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// ---- Inflated ahead on a thread
+
+// The chunks of a PNG written without ancillary chunks, after its IHDR.
+class TChunksAfterHeader final : public Formats::TPngChunkSource {
+public:
+    explicit TChunksAfterHeader(TBytes bytes)
+        : Bytes(std::move(bytes)), At(std::min<std::size_t>(33, Bytes.size())) {}
+
+    std::size_t Read(std::uint8_t* into, std::size_t length) override {
+        const std::size_t part = std::min(length, Bytes.size() - At);
+        std::copy_n(Bytes.begin() + std::ptrdiff_t(At), part, into);
+        At += part;
+        return part;
+    }
+
+private:
+    TBytes Bytes;
+    std::size_t At;
+};
+
+// Every row TPngData gives, one after another, then "end" or the failure's
+// message.
+std::string RowsAndEnd(const TBytes& file, const TPngHeader& header, std::uint64_t aheadAbove) {
+    const std::size_t channels[] = {1, 0, 3, 0, 2, 0, 4};
+    const std::size_t rowBytes = header.Width * channels[header.ColourType];
+    std::string rows;
+    try {
+        TChunksAfterHeader source(file);
+        Formats::TPngData data(source, header.Width, header.Height, channels[header.ColourType],
+                               aheadAbove);
+        for (std::uint32_t y = 0; y < header.Height; ++y) {
+            const std::uint8_t* row = data.NextRow();
+            rows.append(reinterpret_cast<const char*>(row), rowBytes);
+        }
+        data.Finish();
+        return rows + "end";
+    } catch (const Exception& failure) {
+        return rows + failure.Message();
+    }
+}
+
+TEST(PngData, InflatedAheadGivesTheSameRowsAndFailures) {
+    std::mt19937 random(11);
+    std::vector<std::pair<TPngHeader, TBytes>> files;
+    for (const TPngHeader header : {TPngHeader{1, 3000, 8, 0, 0}, TPngHeader{4000, 40, 8, 6, 0},
+                                    TPngHeader{301, 257, 8, 2, 0}}) {
+        files.emplace_back(header, PngFile(header, Deflated(FilteredRows(header, random))));
+    }
+    for (const TBroken& broken : Broken) {
+        files.emplace_back(SmallHeader(), broken.Bytes());
+    }
+    for (const auto& [header, file] : files) {
+        const std::string alone = RowsAndEnd(file, header, Formats::TPngData::AheadBytes);
+        for (int run = 0; run < 3; ++run) {
+            EXPECT_EQ(RowsAndEnd(file, header, 0), alone) << header.Width << " x " << header.Height;
+        }
+    }
+}
+
+// A reader given up part way stops its thread (under ThreadSanitizer in CI,
+// and within the test's time), having given the first rows.
+TEST(PngData, InflatingAheadStopsWithThePictureLeftUnread) {
+    std::mt19937 random(5);
+    const TPngHeader header{64, 5000, 8, 0, 0};
+    const TBytes file = PngFile(header, Deflated(FilteredRows(header, random)));
+    const std::string whole = RowsAndEnd(file, header, Formats::TPngData::AheadBytes);
+    for (const std::size_t rows : {0, 1, 700}) {
+        TChunksAfterHeader source(file);
+        Formats::TPngData data(source, header.Width, header.Height, 1, 0);
+        std::string got;
+        for (std::size_t y = 0; y < rows; ++y) {
+            got.append(reinterpret_cast<const char*>(data.NextRow()), header.Width);
+        }
+        EXPECT_EQ(got, whole.substr(0, rows * header.Width));
+    }
+}
+
 } // namespace
