@@ -1,6 +1,7 @@
 #include "OutputFile.h"
 
 #include "AtomicFile.h"
+#include "ByteSource.h"
 #include "FileError.h"
 
 #include <cerrno>
@@ -17,7 +18,9 @@ namespace {
 class TDirectFile final : public TPictureOutput {
 public:
     TDirectFile(int descriptor, TFileHandle owned, const std::string& name)
-        : Descriptor(descriptor), Owned(std::move(owned)), Name(name) {}
+        : Descriptor(descriptor), Owned(std::move(owned)), Name(name) {
+        Platform::WidenPipe(descriptor);
+    }
 
     void WriteBuffer(const void* Buffer, std::size_t Count) override {
         WriteAll(Descriptor, Buffer, Count, Name);

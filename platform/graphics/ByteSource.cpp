@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,12 +38,23 @@ std::size_t TByteSource::Read(std::uint8_t* into, std::size_t bytes) {
     return done;
 }
 
+void WidenPipe(int descriptor) noexcept {
+    constexpr int Wide = 1 << 20;
+    const int size = ::fcntl(descriptor, F_GETPIPE_SZ);
+    if (size >= 0 && size < Wide) {
+        ::fcntl(descriptor, F_SETPIPE_SZ, Wide);
+    }
+}
+
 TDescriptorSource::TDescriptorSource(int descriptor) noexcept : Descriptor(descriptor) {
     struct stat status {};
     if (::fstat(descriptor, &status) != 0) {
         return;
     }
     Fifo = S_ISFIFO(status.st_mode);
+    if (Fifo) {
+        WidenPipe(descriptor);
+    }
     if (S_ISREG(status.st_mode)) {
         const off_t at = ::lseek(descriptor, 0, SEEK_CUR);
         if (at >= 0 && at <= status.st_size) {

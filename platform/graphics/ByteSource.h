@@ -44,6 +44,13 @@ private:
     int ErrorValue = 0;
 };
 
+// Raises the buffer of the pipe at descriptor to 1 MiB, the most any user may
+// ask for by default, so that the programs at its two ends pass a 1080p frame
+// in a few pieces rather than a hundred of the usual 64 KiB, each a wait and
+// a wake-up of both. Anything but a pipe, or a pipe the system will not
+// widen, is left as it was.
+void WidenPipe(int descriptor) noexcept;
+
 // An open file descriptor read from its current offset, which it neither
 // owns nor closes. A regular file's length is known and skipping seeks. A
 // descriptor opened without blocking is waited on with poll, and a FIFO is

@@ -336,6 +336,18 @@ TEST_P(CutStream, EveryCutThroughAPipeIsAReadError) {
 INSTANTIATE_TEST_SUITE_P(Streams, CutStream, testing::ValuesIn(CutCases),
                          [](const auto& info) { return info.param.Name; });
 
+// A pipe read from is widened to 1 MiB, so that a frame of video passes in a
+// few pieces.
+TEST(PipeSource, WidensThePipeItReads) {
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    ASSERT_LT(::fcntl(ends[0], F_GETPIPE_SZ), 1 << 20);
+    { const Platform::TDescriptorSource source(ends[0]); }
+    EXPECT_EQ(::fcntl(ends[0], F_GETPIPE_SZ), 1 << 20);
+    ::close(ends[0]);
+    ::close(ends[1]);
+}
+
 TEST_F(StreamFolder, FailedReadKeepsTheSystemsReason) {
     // A descriptor open for writing only cannot be read: EBADF.
     const std::string path = PathOf("written.bmp");

@@ -21,11 +21,12 @@ std::string SignalName(const ::testing::TestParamInfo<int>& info) {
 }
 
 // The FIFO's reader never reads, so the tool stops in the middle of writing
-// (the picture is larger than a pipe holds) until the signal comes.
+// (the map, 3 MB, is larger than the pipe holds once the tool has widened it
+// to 1 MiB) until the signal comes.
 TEST_P(SignalTest, WhileBlockedWritingIntoAFifo) {
     const int signal = GetParam();
     TScratch dir;
-    SquarePicture(300, 300).SaveToFile(dir / "in.bmp");
+    SquarePicture(1000, 1000).SaveToFile(dir / "in.bmp");
     ASSERT_EQ(::mkfifo((dir / "out.bmp").c_str(), 0600), 0);
     const int reader = ::open((dir / "out.bmp").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
