@@ -11,7 +11,8 @@ i / 60 s, as a camera would, for each map's latency: from the moment its
 frame is offered to the moment its map's last byte is in. Prints one line:
 frames, frames a second, the command's processor time a frame (user and
 system, all its threads), and the latency's median, 99th percentile and
-largest in milliseconds.
+largest in milliseconds, then the first map's (which waits for the command
+to start) and the largest of the others.
 """
 import os
 import subprocess
@@ -121,10 +122,13 @@ def main():
     cpu = (usage.ru_utime + usage.ru_stime) * 1000 / count
     line = "frames %d  fps %.1f  cpu ms/frame %.2f" % (count, count / seconds, cpu)
     if rate > 0:
-        latency = sorted((d - o) * 1000 for d, o in zip(done, offered))
-        line += "  latency ms median %.1f p99 %.1f max %.1f" % (
+        each = [(d - o) * 1000 for d, o in zip(done, offered)]
+        latency = sorted(each)
+        # The first frame is offered as the command starts, so its map waits
+        # for the program to load too: said apart, and the slowest after it.
+        line += "  latency ms median %.1f p99 %.1f max %.1f (first %.1f, max after it %.1f)" % (
             latency[len(latency) // 2], latency[min(len(latency) - 1, int(len(latency) * 0.99))],
-            latency[-1])
+            latency[-1], each[0], max(each[1:], default=each[0]))
     print(line)
 
 
