@@ -284,8 +284,8 @@ public:
     }
 
 private:
-    // About as many rows as zlib and unfiltering take for a few hundred
-    // microseconds, so that neither waits for the other's slower rows.
+    // Rows for a few milliseconds of zlib or of unfiltering, so that neither
+    // waits on the other's slower stretches; at least 4 rows, at most 256.
     static constexpr std::size_t RingBytes = std::size_t{1} << 20;
 
     std::uint8_t* Slot(std::uint32_t row) noexcept {
