@@ -18,10 +18,6 @@
 namespace Edge {
 namespace {
 
-// Rows of one word of edge bits go through the short-row sweep, which takes
-// the whole picture as one long row: such pictures are held whole.
-constexpr int NarrowWidth = 64;
-
 // How far tracing must have gone below the rows whose runs are thinned: a
 // run's visits read RunBufferSize pixels ahead along it, and the starts of
 // the runs must be found (two rows ahead) below what thinning clears.
@@ -297,7 +293,7 @@ void RunStreamPass(int height, int width, TChannels channels, const TRowsIn& in,
                    int chunkRows) {
     if (height <= 0 || width <= 0)
         return;
-    if (PlainPass || width <= NarrowWidth || height < 3)
+    if (PlainPass || width <= WholeRowWidth || height < 3)
         return RunWholePass(height, width, channels, in, out, thresholds, threading);
     TStreamPass(height, width, channels, thresholds, threading, chunkRows).Run(in, out);
 }

@@ -33,10 +33,14 @@ using TRowsOut = std::function<void(const std::uint8_t* rows, std::ptrdiff_t pit
 // each on a thread of its own, so that reading, the pass and writing go on
 // at the same time; the bands of each chunk run on threading.Threads
 // threads.
-// Pictures of at most 64 pixels a row, and with CANNY_PLAIN_PASS every
-// picture, are read whole and passed as a whole. Throws EOutOfMemory when
+// Pictures of at most WholeRowWidth pixels a row, and with CANNY_PLAIN_PASS
+// every picture, are read whole and passed as a whole. Throws EOutOfMemory when
 // memory cannot be had; whatever in and out throw goes through, and the pass
 // stops there.
+// Rows of one word of edge bits go through the short-row sweep, which takes
+// the whole picture as one long row.
+inline constexpr int WholeRowWidth = 64;
+
 void RunStreamPass(int height, int width, TChannels channels, const TRowsIn& in,
                    const TRowsOut& out, const TThresholds& thresholds = {},
                    const TThreading& threading = {}, int chunkRows = 0);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -207,6 +208,20 @@ void WriteEdgeMapFile(const TSourceFile& source, const TOutputFile& target,
                 const TBitmap edges = DetectEdges(std::move(picture), thresholds, threading);
                 About(target.Name(), [&] { output.Write(edges); });
                 continue;
+            }
+            // Narrow pictures are passed whole (Edge::WholeRowWidth), so
+            // they are held to the limit of pictures held whole: a header
+            // of a few bytes must not make the pass take all of memory.
+            if (width <= Edge::WholeRowWidth &&
+                static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) >
+                    limits.WholeMaxPixels) {
+                reading([&] {
+                    throw EInvalidGraphic(
+                        "the picture is too large to be passed whole (" + std::to_string(width) +
+                        " x " + std::to_string(height) + " pixels; at most " +
+                        std::to_string(limits.WholeMaxPixels) + " in rows of " +
+                        std::to_string(Edge::WholeRowWidth) + " pixels or fewer)");
+                });
             }
             partial = true;
             About(target.Name(), [&] {

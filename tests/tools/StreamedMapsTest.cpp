@@ -140,4 +140,31 @@ TEST(StreamedMaps, APictureCutShortLeavesTheFileAsItWas) {
     EXPECT_EQ(ReadText(dir / "map.png"), "old map");
 }
 
+// Rows of 64 pixels or fewer are passed whole, so such a picture is held to
+// the limit of pictures held whole, before anything of its size is taken;
+// one within it, and a wide one of as many pixels, are passed.
+TEST(StreamedMaps, ANarrowPictureIsHeldToTheLimitOfPicturesHeldWhole) {
+    TScratch dir;
+    const Formats::TReadLimits limits{1000, Formats::TReadLimits{}.StreamedMaxPixels};
+    const Api::TStreaming streaming{0, 0};
+    const auto write = [&](const TBitmap& picture) {
+        WriteText(dir / "in.pgm", PnmOf(picture, true));
+        Api::WriteEdgeMapFile(TSourceFile(dir / "in.pgm"), TOutputFile(dir / "map.pgm"),
+                              Formats::TPictureFormat::Pgm, {}, {2, 0}, limits, nullptr, streaming);
+    };
+    WriteText(dir / "map.pgm", "old map");
+    try {
+        write(Textured(8, 200));
+        FAIL() << "a narrow picture past the limit was passed";
+    } catch (const EFileError& error) {
+        EXPECT_EQ(error.FileName(), dir / "in.pgm");
+        EXPECT_NE(std::string(error.what()).find("too large to be passed whole (8 x 200 pixels"),
+                  std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(ReadText(dir / "map.pgm"), "old map");
+    EXPECT_NO_THROW(write(Textured(8, 100)));
+    EXPECT_NO_THROW(write(Textured(200, 8)));
+}
+
 } // namespace
