@@ -19,24 +19,12 @@ std::vector<TBitmap> Pictures() {
     return {SquarePicture(64, 48), SquarePicture(37, 70), SquarePicture(90, 31)};
 }
 
-// The pictures as the pages of one TIFF (one bit a pixel, which keeps the
-// squares' edges).
-std::string PagesOf(const std::vector<TBitmap>& pictures) {
-    TMemoryStream stream;
-    Formats::TTiffMapPages pages(stream);
-    for (const TBitmap& picture : pictures) {
-        pages.AddPage(picture);
-    }
-    pages.Finish();
-    return stream.Text();
-}
-
 // What canny-edge writes for each page given as a TIFF of its own, in format.
 std::vector<std::string> SingleMaps(TScratch& dir, const std::vector<TBitmap>& pictures,
                                     const std::string& format) {
     std::vector<std::string> maps;
     for (const TBitmap& picture : pictures) {
-        WriteText(dir / "single.tif", PagesOf({picture}));
+        WriteText(dir / "single.tif", TiffPagesOf({picture}));
         const TRun run = RunTool({"--format", format, dir / "single.tif", dir / "single.out"});
         EXPECT_EQ(run.Status, 0) << run.Err;
         maps.push_back(ReadText(dir / "single.out"));
@@ -58,7 +46,7 @@ std::vector<TBitmap> PagesIn(const std::string& path) {
 TEST(Pages, EveryFrontEndWritesAPageOfMapForEachPage) {
     TScratch dir;
     const std::vector<TBitmap> pictures = Pictures();
-    WriteText(dir / "pages.tif", PagesOf(pictures));
+    WriteText(dir / "pages.tif", TiffPagesOf(pictures));
     std::vector<TBitmap> want;
     for (const std::string& map : SingleMaps(dir, pictures, "tif")) {
         WriteText(dir / "map.tif", map);
@@ -84,7 +72,7 @@ TEST(Pages, EveryFrontEndWritesAPageOfMapForEachPage) {
 TEST(Pages, InAnotherFormatFollowOneAnother) {
     TScratch dir;
     const std::vector<TBitmap> pictures = Pictures();
-    WriteText(dir / "pages.tif", PagesOf(pictures));
+    WriteText(dir / "pages.tif", TiffPagesOf(pictures));
     std::string want;
     for (const std::string& map : SingleMaps(dir, pictures, "pgm")) {
         want += map;

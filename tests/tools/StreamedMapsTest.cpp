@@ -40,18 +40,7 @@ TBitmap Textured(int width, int height) {
     return picture;
 }
 
-// The pictures as the pages of one TIFF (one bit a pixel), or one picture
-// as a grey JPEG: the formats read by rows through decoders of their own.
-std::string TiffPagesOf(const std::vector<TBitmap>& pictures) {
-    TMemoryStream stream;
-    Formats::TTiffMapPages pages(stream);
-    for (const TBitmap& picture : pictures) {
-        pages.AddPage(picture);
-    }
-    pages.Finish();
-    return stream.Text();
-}
-
+// One picture as a grey JPEG, read by rows through a decoder of its own.
 std::string JpegOf(const TBitmap& picture) {
     TMemoryStream stream;
     Formats::WritePicture(stream, picture, Formats::TPictureFormat::Jpeg);

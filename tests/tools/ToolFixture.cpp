@@ -2,6 +2,8 @@
 
 #include "CannyEdgeTool.h"
 #include "DetectEdges.h"
+#include "FormatWriters.h"
+#include "MemoryStream.h"
 
 #include <algorithm>
 #include <cannyedge/CannyEdge.h>
@@ -38,6 +40,16 @@ std::vector<std::string> TScratch::Names() const {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::string TiffPagesOf(const std::vector<TBitmap>& pictures) {
+    TMemoryStream stream;
+    Formats::TTiffMapPages pages(stream);
+    for (const TBitmap& picture : pictures) {
+        pages.AddPage(picture);
+    }
+    pages.Finish();
+    return stream.Text();
 }
 
 TBitmap SquarePicture(int width, int height) {

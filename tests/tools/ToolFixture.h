@@ -29,6 +29,9 @@ TBitmap SquarePicture(int width, int height);
 bool SamePixels(const TBitmap& a, const TBitmap& b);
 // The bytes canny-edge writes for picture.
 std::string EdgeFileOf(const TBitmap& picture);
+// The pictures as the pages of one TIFF, one bit a pixel (which keeps the
+// edges of pictures made of flat areas).
+std::string TiffPagesOf(const std::vector<TBitmap>& pictures);
 
 void WriteText(const std::string& path, const std::string& text);
 std::string ReadText(const std::string& path);
