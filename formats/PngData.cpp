@@ -22,11 +22,6 @@ constexpr const char* Format = "PNG";
 // Compressed bytes read from the chunks at a time.
 constexpr std::size_t InputBytes = std::size_t{1} << 16;
 
-std::uint32_t Big32(const std::uint8_t* bytes) noexcept {
-    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
-           std::uint32_t{bytes[2]} << 8 | bytes[3];
-}
-
 bool IsType(const std::uint8_t* type, const char* name) noexcept {
     return std::memcmp(type, name, 4) == 0;
 }
@@ -205,7 +200,7 @@ private:
             ThrowTruncated(Format);
         }
         std::memcpy(Type, header + 4, 4);
-        DataLeft = Big32(header);
+        DataLeft = PngNumber(header);
         Crc = static_cast<std::uint32_t>(crc32(0, Type, 4));
         InPictureData = IsType(Type, "IDAT");
     }
@@ -215,7 +210,7 @@ private:
         if (Source.Read(stored, sizeof stored) != sizeof stored) {
             ThrowTruncated(Format);
         }
-        if (Big32(stored) != Crc) {
+        if (PngNumber(stored) != Crc) {
             ThrowSpng(SPNG_ECHUNK_CRC);
         }
     }

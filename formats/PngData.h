@@ -13,6 +13,12 @@
 
 namespace Formats {
 
+// A number as PNG stores it: four bytes, the most significant first.
+inline std::uint32_t PngNumber(const std::uint8_t* bytes) noexcept {
+    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
+           std::uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
 // The PNG's critical chunks from the one after IHDR on, as bytes.
 class TPngChunkSource {
 public:

@@ -37,12 +37,7 @@ struct ContextDeleter {
 };
 using Context = std::unique_ptr<spng_ctx, ContextDeleter>;
 
-std::uint32_t Big32(const std::uint8_t* bytes) noexcept {
-    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
-           std::uint32_t{bytes[2]} << 8 | bytes[3];
-}
-
-void PutBig32(std::uint8_t* bytes, std::uint32_t value) noexcept {
+void PutPngNumber(std::uint8_t* bytes, std::uint32_t value) noexcept {
     for (int i = 0; i < 4; ++i) {
         bytes[i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
     }
@@ -111,7 +106,7 @@ private:
             if (Input.Read(header, 8) < 8) {
                 return false;
             }
-            const std::uint32_t length = Big32(header);
+            const std::uint32_t length = PngNumber(header);
             if (length > 0x7FFFFFFFu) {
                 ThrowInvalid(Format, "a chunk is longer than the format allows");
             }
@@ -253,8 +248,8 @@ public:
             return nullptr;
         }
         std::uint8_t ihdr[17] = {'I', 'H', 'D', 'R'};
-        PutBig32(ihdr + 4, Header.width);
-        PutBig32(ihdr + 8, Header.height);
+        PutPngNumber(ihdr + 4, Header.width);
+        PutPngNumber(ihdr + 8, Header.height);
         ihdr[12] = Header.bit_depth;
         ihdr[13] = Header.color_type;
         ihdr[14] = Header.compression_method;
@@ -264,7 +259,7 @@ public:
         if (Chunks.Read(stored, sizeof stored) != sizeof stored) {
             ThrowTruncated(Format);
         }
-        if (Big32(stored) != crc32(0, ihdr, sizeof ihdr)) {
+        if (PngNumber(stored) != crc32(0, ihdr, sizeof ihdr)) {
             ThrowInvalid(Format, spng_strerror(SPNG_ECHUNK_CRC));
         }
         return &Chunks;
@@ -516,7 +511,7 @@ std::unique_ptr<TRowReader> OpenPngRows(TPictureInput& input, const TReadLimits&
     // An interlaced picture is held whole.
     const std::span<const std::uint8_t> head = input.Peek(29);
     if (head.size() == 29 && std::memcmp(head.data() + 12, "IHDR", 4) == 0) {
-        CheckPictureSize(Format, Big32(head.data() + 16), Big32(head.data() + 20),
+        CheckPictureSize(Format, PngNumber(head.data() + 16), PngNumber(head.data() + 20),
                          head[28] != 0 ? limits.WholeMaxPixels : limits.StreamedMaxPixels);
     }
     auto decoder = std::make_unique<TPngDecoder>(input);
