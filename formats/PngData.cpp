@@ -26,16 +26,11 @@ bool IsType(const std::uint8_t* type, const char* name) noexcept {
     return std::memcmp(type, name, 4) == 0;
 }
 
-// Failures in libspng's words, so that a file is refused alike whichever
-// decoder reads it.
-[[noreturn]] void ThrowSpng(int code) {
-    ThrowInvalid(Format, spng_strerror(code));
-}
 [[noreturn]] void ThrowDataTruncated() {
-    ThrowInvalid(Format, "the picture data is truncated");
+    ThrowPngFailure(SPNG_EIDAT_TOO_SHORT);
 }
 [[noreturn]] void ThrowDataCorrupt() {
-    ThrowInvalid(Format, "the picture data is corrupt");
+    ThrowPngFailure(SPNG_EZLIB);
 }
 
 // Undoes filter on raw into row, bytes long (a whole number of pixels of
@@ -84,7 +79,7 @@ void UnfilterRow(std::uint8_t filter, const std::uint8_t* raw, std::uint8_t* row
         }
         return;
     default:
-        ThrowSpng(SPNG_EFILTER);
+        ThrowPngFailure(SPNG_EFILTER);
     }
 }
 
@@ -105,6 +100,16 @@ void Unfilter(const std::uint8_t* filtered, std::uint8_t* row, const std::uint8_
 
 } // namespace
 
+void ThrowPngFailure(int code) {
+    if (code == SPNG_EIDAT_TOO_SHORT) {
+        ThrowInvalid(Format, "the picture data is truncated");
+    }
+    if (code == SPNG_EIDAT_STREAM || code == SPNG_EZLIB) {
+        ThrowInvalid(Format, "the picture data is corrupt");
+    }
+    ThrowInvalid(Format, spng_strerror(code));
+}
+
 // The compressed side: the picture chunks, their checksums, and zlib.
 class TPngData::TCompressed {
 public:
@@ -112,7 +117,7 @@ public:
         NextChunk();
         if (!InPictureData) {
             // No picture data before IEND, or a critical chunk no decoder knows.
-            ThrowSpng(IsType(Type, "IEND") ? SPNG_ECHUNK_POS : SPNG_ECHUNK_UNKNOWN_CRITICAL);
+            ThrowPngFailure(IsType(Type, "IEND") ? SPNG_ECHUNK_POS : SPNG_ECHUNK_UNKNOWN_CRITICAL);
         }
         if (inflateInit(&Stream) != Z_OK) {
             throw EOutOfMemory("Out of memory");
@@ -148,10 +153,10 @@ public:
             Stream.avail_in = 0;
         }
         if (!IsType(Type, "IEND")) {
-            ThrowSpng(SPNG_ECHUNK_UNKNOWN_CRITICAL);
+            ThrowPngFailure(SPNG_ECHUNK_UNKNOWN_CRITICAL);
         }
         if (DataLeft != 0) {
-            ThrowSpng(SPNG_ECHUNK_SIZE);
+            ThrowPngFailure(SPNG_ECHUNK_SIZE);
         }
         CheckCrc();
     }
@@ -211,7 +216,7 @@ private:
             ThrowTruncated(Format);
         }
         if (PngNumber(stored) != Crc) {
-            ThrowSpng(SPNG_ECHUNK_CRC);
+            ThrowPngFailure(SPNG_ECHUNK_CRC);
         }
     }
 

@@ -19,6 +19,11 @@ inline std::uint32_t PngNumber(const std::uint8_t* bytes) noexcept {
            std::uint32_t{bytes[2]} << 8 | bytes[3];
 }
 
+// Refuses a PNG for the failure libspng reports as code (or would, where
+// TPngData finds it), in libspng's words, except for picture data that ends
+// before the rows do or does not inflate, which are said so.
+[[noreturn]] void ThrowPngFailure(int code);
+
 // The PNG's critical chunks from the one after IHDR on, as bytes.
 class TPngChunkSource {
 public:

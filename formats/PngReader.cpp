@@ -199,15 +199,7 @@ void Check(int result, const TSource& source) {
     if (result == SPNG_IO_EOF) {
         ThrowTruncated(Format);
     }
-    // The compressed picture data ends before the rows do, or does not
-    // decode: said so rather than in the decoder's words.
-    if (result == SPNG_EIDAT_TOO_SHORT) {
-        ThrowInvalid(Format, "the picture data is truncated");
-    }
-    if (result == SPNG_EIDAT_STREAM || result == SPNG_EZLIB) {
-        ThrowInvalid(Format, "the picture data is corrupt");
-    }
-    ThrowInvalid(Format, spng_strerror(result));
+    ThrowPngFailure(result);
 }
 
 // The decoder over the input, its header read: the state that the read
@@ -260,7 +252,7 @@ public:
             ThrowTruncated(Format);
         }
         if (PngNumber(stored) != crc32(0, ihdr, sizeof ihdr)) {
-            ThrowInvalid(Format, spng_strerror(SPNG_ECHUNK_CRC));
+            ThrowPngFailure(SPNG_ECHUNK_CRC);
         }
         return &Chunks;
     }
